@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sgpt {
+
+// Centres a text on 80 columns: (80 - length) / 2 blanks in front, a half
+// rounded to the even neighbour; a text of 79 characters or more is returned
+// unchanged.
+std::string CentreText(std::string_view text);
+
+// A whole number as its decimal digits, "-" in front when negative, no blank.
+std::string NumberText(double number);
+
+// Appends blanks up to `width`; never shortens.
+std::string PadRight(std::string_view text, size_t width);
+
+// Puts "," between groups of three digits, working on the characters:
+// "2400" -> "2,400", "1200000" -> "1,200,000"; three characters or fewer stay.
+std::string GroupThousands(std::string_view text);
+
+// The number a text begins with (leading blanks skipped, optional sign, digits,
+// decimal point, exponent); 0 when it begins with none.
+double ParseNumber(std::string_view text);
+
+// Upper-cases the letters a to z only.
+std::string UpperCase(std::string_view text);
+
+}  // namespace sgpt

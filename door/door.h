@@ -1,0 +1,169 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/door_config.h"
+#include "door/door_exit.h"
+#include "door/drop_file.h"
+#include "platform/platform.h"
+
+namespace sgpt {
+
+// The door's whole state for one visit. Routines take no arguments and
+// communicate through these fields.
+struct Session {
+  std::string productName = "Signpost";
+  std::string versionText = "Version 2.0";
+  std::string commandLine;
+  bool localMode = false;
+  sgpt::DoorConfig DoorConfig;
+  sgpt::CallerInfo CallerInfo;
+  std::string callerName;
+  std::string baudText;
+  std::string portName;
+  uint16_t mcrPort = 0;
+  uint16_t msrPort = 0;
+  uint8_t savedBiosCom2Low = 0;
+  uint8_t savedBiosCom2High = 0;
+  bool inErrorHandler = false;
+  int64_t startSeconds = 0;
+  int64_t endSeconds = 0;
+  std::string OutText;
+  bool noLineEnd = false;
+  int lineCount = 0;
+  std::string pendingAnsi;
+  bool nonStop = false;
+  std::string ansiEsc;
+  std::string InputLine;
+  std::string lastKey;
+  std::string typeAhead;
+  std::string inputTimeoutText;
+  int64_t inputDeadline = 0;
+  std::string shownMinutes;
+  int warnedMinutes = 0;
+  std::string ansiRed;
+  std::string ansiWhite;
+  std::string ansiLightBlue;
+  std::string ansiLightGreen;
+  std::string ansiLightRed;
+  std::string ansiYellow;
+  std::string ansiBrightWhite;
+
+  // Fixed texts, set during start-up.
+  std::string CR;
+  std::string LF;
+  std::string FF;
+  std::string localBackspace;
+  std::string remoteBackspace;
+};
+
+// One listing typed by the caller.
+struct ListingRecord {
+  std::string boardName;
+  double nodeCount = 0;
+  std::string location;
+  std::string hours;
+  std::string phoneNode1;
+  std::string phoneNode2;
+  std::string sysopName;
+  std::string comment1;
+  std::string comment2;
+  std::string software;
+  double lowestBaud = 0;
+  double highestBaud = 0;
+};
+
+// The bulletin entry of a listing: the ANSI form when `ansi`, else the plain
+// form.
+std::string BulletinEntry(const ListingRecord& listing, bool ansi);
+
+// One door instance: the session, the listing and the platform it runs on.
+// Every routine that ends the visit runs its exit steps and throws DoorExit.
+class Door {
+ public:
+  explicit Door(Platform& platform);
+
+  // Start-up to exit; returns the exit status.
+  int Run(std::string_view arguments);
+
+  Session session;
+  ListingRecord listing;
+
+  // Start-up and exits.
+  void StartUp(std::string_view arguments);
+  [[noreturn]] void ExitToBbs();
+  [[noreturn]] void ExitOnTimeLimit();
+  int64_t TimeOfDaySeconds();
+
+  // Serial line.
+  void OpenModemChannel();
+  void WaitForCts();
+  void CheckCarrier();
+  void RestoreBiosCom2();
+
+  // Output.
+  void Emit();
+  void ShowColoured();
+  void ShowRed();
+  void ShowWhite();
+  void ShowLightBlue();
+  void ShowLightGreen();
+  void ShowLightRed();
+  void ShowYellow();
+  void ShowBrightWhite();
+  void SetupColour();
+  void SetupMono();
+
+  // Input and paging.
+  void ReadLine();
+  void PressEnter();
+  void MorePrompt();
+
+  // Time and status bar.
+  void RefreshMinutes();
+  void CheckTimeLimit();
+  void CheckTimeWarning();
+  void DrawStatusBar();
+  void AddFiveMinutes();
+  void TakeFiveMinutes();
+
+  // Error handler.
+  [[noreturn]] void HandleRunTimeError(int code, int line);
+
+  // Screens.
+  void ShowTitle();
+  void ShowIntro();
+  void MainMenu();
+  void ConfirmQuit();
+  void EnterListing();
+  void ReviewListing();
+  [[noreturn]] void PreviewListing();
+  [[noreturn]] void AppendBulletin();
+  [[noreturn]] void ShowReturning();
+  void ShowInstructions();
+
+  // Screen steps shared by the screens.
+  void WriteInColour(int colour, std::string_view text);
+  void EndLine();
+  void ClearScreen();
+  void PlaceCursor(int row, int column);
+  void PlaceCursorFixed(int row, int column);
+  void Beep();
+
+ private:
+  void SendToModem(std::string_view bytes);
+  void WriteLocal(std::string_view text);
+  void WriteLocalLine(std::string_view text);
+  void PlaceCursorWith(std::string_view escape, int row, int column);
+  void PaintAndWait();
+  std::string MinutesFigure();
+  [[noreturn]] void EndProcess(ExitStatus status);
+  void CloseLineRaisingDtr();
+  void CloseLineKeepingDtrValue();
+
+  Platform& platform_;
+};
+
+}  // namespace sgpt

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+
+namespace sgpt {
+
+struct LocalDateTime {
+  int year = 1980;
+  int month = 1;
+  int day = 1;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+// The system clock. Abstract so tests can drive time; nothing else in the
+// programs reads the system time.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Whole seconds since midnight of the day the program started. Past
+  // midnight the count goes on (86400 and up), so limits set before midnight
+  // still run out after it.
+  virtual int64_t TimeOfDaySeconds() = 0;
+  // The local date and time, for logs.
+  virtual LocalDateTime Now() = 0;
+};
+
+// Local time of the host.
+class SystemClock : public Clock {
+ public:
+  SystemClock();
+  int64_t TimeOfDaySeconds() override;
+  LocalDateTime Now() override;
+
+ private:
+  int64_t startDay_;  // days since the epoch of the starting local date
+};
+
+}  // namespace sgpt

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace sgpt {
+
+// Run-time error codes of the door, as its error handler and log know them.
+namespace error_code {
+inline constexpr int kCommPortIo = 57;
+inline constexpr int kFileNotFound = 53;
+inline constexpr int kDiskFull = 61;
+inline constexpr int kInputPastEnd = 62;
+inline constexpr int kBadFileName = 64;
+inline constexpr int kPermissionDenied = 70;
+inline constexpr int kPathFileAccess = 75;
+inline constexpr int kPathNotFound = 76;
+}  // namespace error_code
+
+// The one way the platform reports a failure: the error code that the door's
+// error handler logs and shows. `what()` names the operation for diagnostics.
+class DosError : public std::runtime_error {
+ public:
+  DosError(int code, const std::string& what) : std::runtime_error(what), code_(code) {}
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// Maps an errno value from a file operation to the door's error code.
+int ErrorCodeFromErrno(int err);
+
+}  // namespace sgpt

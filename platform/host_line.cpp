@@ -1,0 +1,27 @@
+#include "platform/host_line.h"
+
+#include "platform/dos_error.h"
+
+namespace sgpt {
+
+MemoryBiosDataArea::MemoryBiosDataArea() {
+  bytes_[0x02] = 0xF8;
+  bytes_[0x03] = 0x02;
+}
+
+uint8_t MemoryBiosDataArea::Read(uint16_t offset) { return bytes_.at(offset); }
+
+void MemoryBiosDataArea::Write(uint16_t offset, uint8_t value) { bytes_.at(offset) = value; }
+
+void HostSerialChannel::Open(std::string_view openText) {
+  throw DosError(error_code::kCommPortIo,
+                 "serial ports are not available: " + std::string(openText));
+}
+
+void HostSerialChannel::Write(std::string_view) {
+  throw DosError(error_code::kCommPortIo, "serial port is not open");
+}
+
+uint8_t NoModemLinesPorts::In(uint16_t) { return uart::kCts | uart::kCarrierDetect; }
+
+}  // namespace sgpt

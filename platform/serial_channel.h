@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sgpt {
+
+// The caller's line as the serial driver offers it. Abstract so tests can
+// play the caller and record every byte the door sends.
+class SerialChannel {
+ public:
+  virtual ~SerialChannel() = default;
+  // Opens the port from an open text such as "COM1:2400,N,8,1,CS,DS,CD".
+  // Throws DosError 64 for an unusable port name, speed or settings and 57
+  // when the device cannot be used.
+  virtual void Open(std::string_view openText) = 0;
+  virtual bool IsOpen() const = 0;
+  // Sends the bytes unchanged. Throws DosError 57 on a device failure.
+  virtual void Write(std::string_view bytes) = 0;
+  virtual bool HasInput() = 0;
+  // One received byte; only after HasInput() said so.
+  virtual char ReadByte() = 0;
+  virtual void Close() = 0;
+  // A descriptor that becomes readable when input may be waiting, or -1.
+  virtual int WaitDescriptor() const { return -1; }
+};
+
+// The UART registers the door reads and writes by address: the modem control
+// register (3FCh, 2FCh) and the modem status register (3FEh, 2FEh).
+class IoPorts {
+ public:
+  virtual ~IoPorts() = default;
+  virtual uint8_t In(uint16_t address) = 0;
+  virtual void Out(uint16_t address, uint8_t value) = 0;
+};
+
+// The BIOS data area bytes the door patches: the COM2 base word at
+// 0040:0002 (low byte) and 0040:0003 (high byte).
+class BiosDataArea {
+ public:
+  virtual ~BiosDataArea() = default;
+  virtual uint8_t Read(uint16_t offset) = 0;
+  virtual void Write(uint16_t offset, uint8_t value) = 0;
+};
+
+namespace uart {
+inline constexpr uint8_t kDtr = 0x01;
+inline constexpr uint8_t kCts = 0x10;
+inline constexpr uint8_t kCarrierDetect = 0x80;
+}  // namespace uart
+
+}  // namespace sgpt
