@@ -51,12 +51,12 @@ struct Session {
   std::string ansiYellow;
   std::string ansiBrightWhite;
 
-  // Fixed texts, set during start-up.
-  std::string CR;
-  std::string LF;
-  std::string FF;
-  std::string localBackspace;
-  std::string remoteBackspace;
+  // Fixed texts.
+  std::string CR = "\r";
+  std::string LF = "\n";
+  std::string FF = "\f";
+  std::string localBackspace = "\x1D \x1D";
+  std::string remoteBackspace = "\b \b";
 };
 
 // One listing typed by the caller.
@@ -78,6 +78,14 @@ struct ListingRecord {
 // The bulletin entry of a listing: the ANSI form when `ansi`, else the plain
 // form.
 std::string BulletinEntry(const ListingRecord& listing, bool ansi);
+
+// "2,400 to 19,200": the listing's baud rates as every screen and the bulletin
+// show them.
+std::string BaudRatesText(const ListingRecord& listing);
+
+// One line of DPERR.LOG, CR LF included.
+std::string ErrorLogLine(std::string_view productName, int code, int line,
+                         const LocalDateTime& when);
 
 // One door instance: the session, the listing and the platform it runs on.
 // Every routine that ends the visit runs its exit steps and throws DoorExit.

@@ -1,0 +1,131 @@
+// The listing's preview, the bulletin entry and its append, and the
+// "Returning to" screen.
+#include <string>
+
+#include "common/text_routines.h"
+#include "door/door.h"
+
+namespace sgpt {
+namespace {
+
+const std::string kRule(79, '\xC4');
+constexpr const char* kCrLf = "\r\n";
+
+// The colour sequences of the ANSI form; the plain form leaves them out.
+struct EntryColours {
+  std::string blue;
+  std::string white;
+  std::string green;
+};
+
+EntryColours ColoursFor(bool ansi) {
+  if (!ansi) return {};
+  return {"\x1B[34;40m", "\x1B[37;40m", "\x1B[32;40m"};
+}
+
+}  // namespace
+
+std::string BaudRatesText(const ListingRecord& listing) {
+  return GroupThousands(NumberText(listing.lowestBaud)) + " to " +
+         GroupThousands(NumberText(listing.highestBaud));
+}
+
+std::string BulletinEntry(const ListingRecord& l, bool ansi) {
+  const EntryColours c = ColoursFor(ansi);
+  const std::string gap(4, ' ');
+  std::string entry = std::string(kCrLf) + kCrLf;
+  entry += c.blue + kRule + kCrLf;
+  entry += c.white + "BBS Name:  " + c.green + PadRight(l.boardName, 25) + gap + c.white +
+           "Phone Number (Node 1):  " + c.green + PadRight(l.phoneNode1, 14) + kCrLf;
+  entry += c.white + "BBS Location:  " + c.green + PadRight(l.location, 20) + gap + c.white +
+           "Phone Number (Node 2):  " + c.green + PadRight(l.phoneNode2, 14) + kCrLf;
+  entry += c.white + "SysOp's Name:  " + c.green + PadRight(l.sysopName, 20) + gap + c.white +
+           "BBS Software:  " + c.green + PadRight(l.software, 20) + kCrLf;
+  entry += c.white + "Hours of Operation:  " + c.green + PadRight(l.hours, 14) + gap +
+           c.white + "Baud Rates Supported:  " + c.green + BaudRatesText(l) + kCrLf;
+  entry += c.white + "Special Comments:" + kCrLf;
+  entry += c.green + l.comment1 + kCrLf;
+  entry += c.green + l.comment2 + kCrLf;
+  entry += c.blue + kRule + kCrLf;
+  return entry;
+}
+
+void Door::PreviewListing() {
+  const ListingRecord& l = listing;
+  ClearScreen();
+  PlaceCursor(2, 1);
+  WriteInColour(15, CentreText("BBS LISTING FOR " + l.boardName + " WILL LOOK LIKE THIS"));
+  EndLine();
+  PlaceCursor(3, 1);
+  WriteInColour(4, std::string(79, '\xCD'));
+  EndLine();
+  PlaceCursor(5, 1);
+  WriteInColour(9, kRule);
+  EndLine();
+  auto field = [this](int row, int column, std::string_view label, std::string_view value) {
+    PlaceCursor(row, column);
+    WriteInColour(15, label);
+    WriteInColour(10, value);
+    EndLine();
+  };
+  field(6, 1, "BBS Name: ", l.boardName);
+  field(6, 40, "BBS Phone (Node 1): ", l.phoneNode1);
+  field(7, 1, "BBS Location: ", l.location);
+  field(7, 40, "BBS Phone (Node 2): ", l.phoneNode2);
+  field(8, 1, "SysOp's Name: ", l.sysopName);
+  field(8, 40, "BBS Software: ", l.software);
+  field(9, 1, "Hours of Operation: ", l.hours);
+  field(9, 40, "Baud Rates Supported: ", BaudRatesText(l));
+  PlaceCursor(10, 1);
+  WriteInColour(15, "Special Comments: ");
+  EndLine();
+  WriteInColour(10, l.comment1);
+  EndLine();
+  WriteInColour(10, l.comment2);
+  EndLine();
+  PlaceCursor(14, 1);
+  WriteInColour(9, kRule);
+  EndLine();
+  PlaceCursor(22, 1);
+  PressEnter();
+
+  ClearScreen();
+  PlaceCursor(11, 1);
+  WriteInColour(12,
+                CentreText("Look for your BBS advertisment to appear in the bulletins menu."));
+  EndLine();
+  PlaceCursor(13, 1);
+  WriteInColour(
+      14, CentreText("Thanks for using the Signpost from Quorvel Systems International!"));
+  EndLine();
+  PlaceCursor(22, 1);
+  PressEnter();
+  AppendBulletin();
+}
+
+void Door::AppendBulletin() {
+  ClearScreen();
+  // The paths are read again at save time so that a SysOp's change to
+  // SGPT.CFG applies to the next listing without a restart.
+  const BulletinPaths paths = ReadBulletinPaths(platform_.files);
+  if (session.commandLine == "LOCAL" || paths.ansiPath.empty()) ShowReturning();
+  platform_.files.Append(paths.ansiPath, BulletinEntry(listing, true));
+  if (paths.asciiPath.empty()) ShowReturning();
+  platform_.files.Append(paths.asciiPath, BulletinEntry(listing, false));
+  ShowReturning();
+}
+
+void Door::ShowReturning() {
+  PlaceCursorFixed(12, 15);
+  WriteInColour(15, "Returning to ");
+  WriteInColour(9, "\xAE");
+  WriteInColour(10, session.DoorConfig.bbsName);
+  WriteInColour(9, "\xAF");
+  WriteInColour(15, " ...");
+  EndLine();
+  PlaceCursorFixed(14, 15);
+  PressEnter();
+  ExitToBbs();
+}
+
+}  // namespace sgpt

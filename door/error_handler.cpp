@@ -1,0 +1,72 @@
+// The run-time error handler and its log, DPERR.LOG.
+#include <cstdio>
+
+#include "door/door.h"
+#include "platform/dos_error.h"
+
+namespace sgpt {
+namespace {
+
+// A number as the log and the messages write it: a blank where a minus sign
+// would stand.
+std::string NumberItemText(int number) {
+  return (number < 0 ? "-" : " ") + std::to_string(number < 0 ? -number : number);
+}
+
+const char* MessageFor(int code) {
+  switch (code) {
+    case error_code::kCommPortIo:
+      return "Comm Port I/O Error";
+    case error_code::kBadFileName:
+      return "Bad file name specified";
+    case error_code::kFileNotFound:
+      return "File not found";
+    case error_code::kPermissionDenied:
+      return "Permission denied";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+std::string ErrorLogLine(std::string_view productName, int code, int line,
+                         const LocalDateTime& when) {
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%02d-%02d-%04d at %02d:%02d:%02d", when.month % 100,
+                when.day % 100, when.year % 10000, when.hour % 100, when.minute % 100,
+                when.second % 100);
+  return std::string(productName) + " ERROR" + NumberItemText(code) + " at line" +
+         NumberItemText(line) + " on " + stamp + "\r\n";
+}
+
+void Door::HandleRunTimeError(int code, int line) {
+  Session& s = session;
+  s.inErrorHandler = true;
+  try {
+    platform_.files.Append("DPERR.LOG",
+                           ErrorLogLine(s.productName, code, line, platform_.clock.Now()));
+  } catch (const DosError&) {
+    // A log that cannot be written must not hide the failure from the caller.
+  }
+  try {
+    if (const char* message = MessageFor(code)) {
+      s.OutText = message;
+      Emit();
+    }
+    s.OutText = "Please notify SYSOP: Pgm failure in " + s.productName;
+    Emit();
+    s.OutText = "Error " + NumberItemText(code) + " in line " + NumberItemText(line);
+    Emit();
+    s.lineCount = 1;
+    EndLine();
+    WriteInColour(15, "\xAE Closing Door and Returning to your BBS -- Please Wait \xAF");
+    EndLine();
+  } catch (const DosError&) {
+    // The line failed while the messages went out; the exit steps still run.
+  }
+  CloseLineKeepingDtrValue();
+  throw DoorExit{ExitStatus::kRunTimeError};
+}
+
+}  // namespace sgpt

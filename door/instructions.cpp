@@ -1,0 +1,36 @@
+// The SysOp's instructions, SGPT.TXT, shown with page pauses.
+#include <memory>
+
+#include "door/door.h"
+
+namespace sgpt {
+namespace {
+
+// Each line counts twice (once here, once when it ends), so the display's own
+// pause comes after every 18 lines.
+constexpr int kPauseAfterCount = 34;
+
+}  // namespace
+
+void Door::ShowInstructions() {
+  Session& s = session;
+  ClearScreen();
+  s.lineCount = 0;
+  {
+    std::unique_ptr<LineReader> text = platform_.files.OpenForReading("SGPT.TXT");
+    while (!text->AtEnd()) {
+      ++s.lineCount;
+      WriteInColour(15, text->ReadLine());
+      EndLine();
+      if (s.lineCount > kPauseAfterCount) {
+        s.nonStop = false;
+        MorePrompt();
+        s.lineCount = 0;
+      }
+    }
+  }
+  PlaceCursorFixed(22, 1);
+  PressEnter();
+}
+
+}  // namespace sgpt

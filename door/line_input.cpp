@@ -1,0 +1,128 @@
+// Line input: echo, erase, type-ahead and the inactivity limit.
+#include <algorithm>
+#include <chrono>
+
+#include "common/text_routines.h"
+#include "door/door.h"
+
+namespace sgpt {
+namespace {
+
+constexpr size_t kLongestLine = 255;
+constexpr std::chrono::milliseconds kLongestWait{50};
+
+std::string KeyText(const std::optional<PcKey>& key) {
+  if (!key) return "";
+  if (!key->extended()) return std::string(1, static_cast<char>(key->character));
+  return std::string{'\0', static_cast<char>(key->scan)};
+}
+
+}  // namespace
+
+void Door::PaintAndWait() {
+  platform_.view.Paint(platform_.screen);
+  const int lineFd =
+      session.localMode || !platform_.line.IsOpen() ? -1 : platform_.line.WaitDescriptor();
+  platform_.wait.WaitForInput(platform_.keyboard.WaitDescriptor(), lineFd, kLongestWait);
+}
+
+void Door::ReadLine() {
+  Session& s = session;
+  s.noLineEnd = true;
+  Emit();
+  s.InputLine.clear();
+  s.lineCount = 0;
+  s.inputTimeoutText = "5";
+  s.inputDeadline =
+      TimeOfDaySeconds() + static_cast<int64_t>(ParseNumber(s.inputTimeoutText)) * 60;
+  for (;;) {
+    if (TimeOfDaySeconds() > s.inputDeadline) {
+      s.OutText = "No input in " + s.inputTimeoutText + " minutes!  Returning to BBS.";
+      Emit();
+      EndProcess(ExitStatus::kInactivity);
+    }
+    if (!s.typeAhead.empty()) {
+      s.lastKey = s.typeAhead.substr(0, 1);
+      s.typeAhead.erase(0, 1);
+    } else {
+      CheckCarrier();
+      s.lastKey = KeyText(platform_.keyboard.Poll());
+    }
+    if (s.lastKey.empty() && !s.localMode && platform_.line.IsOpen() &&
+        platform_.line.HasInput()) {
+      s.lastKey = std::string(1, platform_.line.ReadByte());
+    }
+    if (s.lastKey.empty()) {
+      PaintAndWait();
+      continue;
+    }
+    if (s.lastKey == s.CR) break;
+    if (s.lastKey == "\b" || s.lastKey == "\a") {
+      if (!s.InputLine.empty()) {
+        s.InputLine.pop_back();
+        WriteLocal(s.localBackspace);
+        if (!s.localMode) {
+          WaitForCts();
+          SendToModem(s.remoteBackspace);
+        }
+      }
+      continue;
+    }
+    if (static_cast<unsigned char>(s.lastKey[0]) < ' ') continue;
+    if (s.InputLine.size() >= kLongestLine) continue;
+    WriteLocal(s.lastKey);
+    if (!s.localMode) {
+      WaitForCts();
+      SendToModem(s.lastKey);
+    }
+    s.InputLine += s.lastKey;
+    s.OutText = s.lastKey;
+    s.noLineEnd = true;
+    CheckCarrier();
+  }
+  s.noLineEnd = false;
+  s.OutText.clear();
+  Emit();
+  const size_t semicolon = s.InputLine.find(';');
+  if (semicolon != std::string::npos) {
+    s.typeAhead += s.InputLine.substr(semicolon + 1);
+    s.InputLine.resize(semicolon);
+    std::replace(s.typeAhead.begin(), s.typeAhead.end(), ';', '\r');
+    s.typeAhead += s.CR;
+  }
+  s.noLineEnd = false;
+  s.OutText.clear();
+  s.pendingAnsi.clear();
+}
+
+void Door::PressEnter() {
+  session.lineCount = 0;
+  WriteInColour(15, "Press [");
+  WriteInColour(10, "ENTER");
+  WriteInColour(15, "] to continue...");
+  session.OutText.clear();
+  ReadLine();
+}
+
+void Door::MorePrompt() {
+  Session& s = session;
+  if (!s.nonStop) {
+    EndLine();
+    for (;;) {
+      WriteInColour(15, "More: (");
+      WriteInColour(10, "Enter");
+      WriteInColour(15, ") or (");
+      WriteInColour(10, "C");
+      WriteInColour(15, ")ontinue, or (");
+      WriteInColour(10, "N");
+      WriteInColour(15, ")onstop? ");
+      ReadLine();
+      s.InputLine = s.InputLine.empty() ? "" : UpperCase(s.InputLine.substr(s.InputLine.size() - 1));
+      if (s.InputLine == "C" || s.InputLine == "N" || s.InputLine.empty()) break;
+    }
+    if (s.InputLine == "N") s.nonStop = true;
+  }
+  s.lineCount = 0;
+}
+
+}  // namespace sgpt

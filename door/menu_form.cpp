@@ -1,0 +1,231 @@
+// The intro screen, the main menu, the quit question, the listing form and
+// its review.
+#include <string>
+
+#include "common/text_routines.h"
+#include "door/door.h"
+
+namespace sgpt {
+namespace {
+
+const std::string kBlanks79(79, ' ');
+
+std::string Repeat(char c, size_t n) { return std::string(n, c); }
+
+}  // namespace
+
+void Door::ShowIntro() {
+  const Session& s = session;
+  ClearScreen();
+  ShowTitle();
+  ClearScreen();
+  PlaceCursorFixed(8, 1);
+  WriteInColour(10, CentreText(UpperCase(s.productName)));
+  EndLine();
+  EndLine();
+  WriteInColour(9, CentreText(s.versionText));
+  EndLine();
+  EndLine();
+  if (s.DoorConfig.bbsType == "1") {
+    WriteInColour(4, CentreText("A door game for Wildcat Version 1.x & 2.x"));
+    EndLine();
+  } else if (s.DoorConfig.bbsType == "2") {
+    WriteInColour(4, CentreText("A door game for Wildcat Version 3.x & Other BBS'"));
+    EndLine();
+  }
+  EndLine();
+  WriteInColour(10, CentreText("Quorvel Systems International"));
+  EndLine();
+  PlaceCursorFixed(22, 1);
+  PressEnter();
+  MainMenu();
+}
+
+void Door::MainMenu() {
+  static constexpr const char* kItems[] = {
+      " 1.  Enter A BBS Listing   ",
+      " 2.  Read Instructions     ",
+      " 3.  Return to BBS         ",
+  };
+  const std::string indent(25, ' ');
+  for (;;) {
+    ClearScreen();
+    PlaceCursorFixed(8, 26);
+    WriteInColour(9, "\xC9" + Repeat('\xCD', 28) + "\xBB");
+    EndLine();
+    for (const char* item : kItems) {
+      WriteInColour(9, indent + "\xBA");
+      WriteInColour(15, item);
+      WriteInColour(9, " \xBA");
+      EndLine();
+    }
+    session.OutText = indent + "\xC8" + Repeat('\xCD', 28) + "\xBC";
+    Emit();
+    EndLine();
+    EndLine();
+    WriteInColour(15, std::string(26, ' ') + "Enter your selection ==> ");
+    WriteInColour(10, "");
+    ReadLine();
+    const std::string choice = session.InputLine;
+    if (choice == "1") {
+      EnterListing();
+    } else if (choice == "2") {
+      ShowInstructions();
+    } else if (choice == "3") {
+      ConfirmQuit();
+    } else {
+      Beep();
+    }
+  }
+}
+
+void Door::ConfirmQuit() {
+  for (;;) {
+    ClearScreen();
+    PlaceCursorFixed(12, 20);
+    WriteInColour(9, "Do you really want to quit ");
+    WriteInColour(15, "<Y/N>? ");
+    WriteInColour(10, "");
+    ReadLine();
+    const std::string answer = UpperCase(session.InputLine);
+    if (answer == "Y") ExitToBbs();
+    if (answer == "N") return;
+    Beep();
+  }
+}
+
+namespace {
+
+// Asks one question of the form: the prompt in light green at column 5 of its
+// row, the answer echoed in bright white.
+void Ask(Door& door, int row, std::string_view prompt) {
+  door.PlaceCursor(row, 5);
+  door.WriteInColour(10, prompt);
+  door.WriteInColour(15, "");
+  door.ReadLine();
+}
+
+// A comment question takes its answer on the row below, over the full width.
+void AskComment(Door& door, int row, std::string_view prompt) {
+  door.PlaceCursor(row, 5);
+  door.WriteInColour(10, prompt);
+  door.WriteInColour(15, "");
+  door.EndLine();
+  door.PlaceCursor(row + 1, 1);
+  door.WriteInColour(10, "");
+  door.WriteInColour(15, "");
+  door.ReadLine();
+}
+
+}  // namespace
+
+void Door::EnterListing() {
+  Session& s = session;
+  ListingRecord& l = listing;
+  for (;;) {
+    ClearScreen();
+    s.nonStop = true;
+    MorePrompt();
+    Ask(*this, 2, "BBS Name:  ");
+    l.boardName = s.InputLine;
+    for (;;) {
+      Ask(*this, 4, "Multi-Line BBS? (Y/N):  ");
+      const std::string answer = UpperCase(s.InputLine);
+      if (answer == "Y") {
+        Ask(*this, 6, "How many nodes?:  ");
+        l.nodeCount = ParseNumber(s.InputLine);
+        break;
+      }
+      if (answer == "N") {
+        l.nodeCount = 1;
+        break;
+      }
+      Beep();
+      PlaceCursor(4, 1);
+      s.OutText = kBlanks79;
+      Emit();
+    }
+    Ask(*this, 8, "Where is the BBS located (City, ST)?:  ");
+    l.location = s.InputLine;
+    Ask(*this, 10, "What are the hours of operation?:  ");
+    l.hours = s.InputLine;
+    if (l.nodeCount == 1) {
+      Ask(*this, 12, "Enter the BBS Area Code & telephone number:  ");
+      l.phoneNode1 = s.InputLine;
+      l.phoneNode2.clear();
+    } else if (l.nodeCount > 1) {
+      Ask(*this, 12, "Enter the BBS Area Code & telephone number for Node 1:  ");
+      l.phoneNode1 = s.InputLine;
+      Ask(*this, 13, "Enter the BBS Area Code & telephone number for Node 2:  ");
+      l.phoneNode2 = s.InputLine;
+    }
+    Ask(*this, 14, "What is the SysOp's Name?:  ");
+    l.sysopName = s.InputLine;
+    AskComment(*this, 16, "Enter any comments on your BBS (Line 1 of 2 - NO WORD WRAP!):  ");
+    l.comment1 = s.InputLine;
+    AskComment(*this, 19, "Enter any comments on your BBS (Line 2 of 2 - NO WORD WRAP!):  ");
+    l.comment2 = s.InputLine;
+    Ask(*this, 22, "BBS Software you are running:  ");
+    l.software = s.InputLine;
+    ClearScreen();
+    Ask(*this, 2, "Lowest baud rate you support:  ");
+    l.lowestBaud = ParseNumber(s.InputLine);
+    Ask(*this, 4, "Highest baud rate you support:  ");
+    l.highestBaud = ParseNumber(s.InputLine);
+    ReviewListing();
+  }
+}
+
+void Door::ReviewListing() {
+  const ListingRecord& l = listing;
+  ClearScreen();
+  PlaceCursor(1, 1);
+  WriteInColour(15, CentreText("BBS LISTING FOR " + l.boardName));
+  EndLine();
+  PlaceCursor(2, 1);
+  WriteInColour(4, Repeat('\xCD', 79));
+  EndLine();
+  auto show = [this](int row, std::string_view label, std::string_view value) {
+    PlaceCursor(row, 5);
+    WriteInColour(15, label);
+    WriteInColour(9, value);
+    EndLine();
+  };
+  show(4, "BBS Name:  ", l.boardName);
+  show(5, "BBS Phone (Node 1):  ", l.phoneNode1);
+  show(6, "BBS Phone (Node 2):  ", l.phoneNode2);
+  show(7, "SysOp's Name:  ", l.sysopName);
+  show(8, "BBS Location (City, ST):  ", l.location);
+  show(9, "BBS Software:  ", l.software);
+  if (l.nodeCount == 1) {
+    show(10, "Multi-Line BBS:  ", "Not a Multi-Line BBS");
+  } else if (l.nodeCount > 1) {
+    show(10, "Multi-Line BBS:  ", "Multi-Line BBS with " + NumberText(l.nodeCount) + " nodes");
+  }
+  show(11, "Hours of Operation:  ", l.hours);
+  auto showComment = [this](int row, std::string_view label, std::string_view comment) {
+    PlaceCursor(row, 5);
+    WriteInColour(15, label);
+    EndLine();
+    WriteInColour(9, comment);
+    EndLine();
+  };
+  showComment(12, "Comments (Line 1 of 2):  ", l.comment1);
+  showComment(14, "Comments (Line 2 of 2):  ", l.comment2);
+  show(16, "Baud Rates Supported:  ", BaudRatesText(l));
+  for (;;) {
+    PlaceCursor(18, 5);
+    WriteInColour(15, "Is this information correct (Y/N)? ");
+    WriteInColour(14, "");
+    ReadLine();
+    const std::string answer = UpperCase(session.InputLine);
+    if (answer == "Y") PreviewListing();
+    if (answer == "N") return;
+    Beep();
+    PlaceCursor(18, 1);
+    session.OutText = kBlanks79;
+    Emit();
+  }
+}
+
+}  // namespace sgpt

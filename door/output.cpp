@@ -1,0 +1,177 @@
+// The output routine, the colour routines and the screen steps built on them.
+#include "common/text_routines.h"
+#include "door/door.h"
+
+namespace sgpt {
+namespace {
+
+constexpr char kEsc = '\x1B';
+constexpr double kLocalPageThreshold = 21;
+
+struct Palette {
+  int foreground;
+  const char* sequence;  // behind the escape character
+  std::string Session::*field;
+};
+
+constexpr Palette kRed{4, "[0;31;40m", &Session::ansiRed};
+constexpr Palette kWhite{7, "[0;37;40m", &Session::ansiWhite};
+constexpr Palette kLightBlue{9, "[1;34;40m", &Session::ansiLightBlue};
+constexpr Palette kLightGreen{10, "[1;32;40m", &Session::ansiLightGreen};
+constexpr Palette kLightRed{12, "[1;31;40m", &Session::ansiLightRed};
+constexpr Palette kYellow{14, "[1;33;40m", &Session::ansiYellow};
+constexpr Palette kBrightWhite{15, "[1;37;40m", &Session::ansiBrightWhite};
+constexpr Palette kPalettes[] = {kRed,    kWhite,  kLightBlue,  kLightGreen,
+                                 kLightRed, kYellow, kBrightWhite};
+
+}  // namespace
+
+void Door::SendToModem(std::string_view bytes) {
+  if (!bytes.empty() && platform_.line.IsOpen()) platform_.line.Write(bytes);
+}
+
+void Door::WriteLocal(std::string_view text) { platform_.screen.Write(text); }
+
+void Door::WriteLocalLine(std::string_view text) {
+  platform_.screen.Write(text);
+  platform_.screen.NewLine();
+}
+
+void Door::Emit() {
+  Session& s = session;
+  RefreshMinutes();
+  if (s.noLineEnd) {
+    s.noLineEnd = false;
+    WriteLocal(s.OutText);
+    if (!s.localMode) {
+      WaitForCts();
+      SendToModem(s.pendingAnsi);
+      s.pendingAnsi.clear();
+      WaitForCts();
+      SendToModem(s.OutText);
+      CheckCarrier();
+    }
+  } else {
+    ++s.lineCount;
+    WriteLocalLine(s.OutText);
+    if (!s.localMode) {
+      WaitForCts();
+      SendToModem(s.pendingAnsi);
+      s.pendingAnsi.clear();
+      WaitForCts();
+      SendToModem(s.OutText + s.CR);
+      WaitForCts();
+      SendToModem(s.LF);
+      CheckCarrier();
+    }
+  }
+  const double threshold =
+      s.localMode ? kLocalPageThreshold : ParseNumber(s.CallerInfo[21]) - 2;
+  if (s.lineCount == threshold) MorePrompt();
+  // Both checks see OutText as just written: a warning or the time-limit
+  // message shows it once more.
+  CheckTimeLimit();
+  CheckTimeWarning();
+  s.OutText.clear();
+  s.noLineEnd = false;
+}
+
+void Door::ShowColoured() {
+  Session& s = session;
+  WriteLocal(s.OutText);
+  CheckCarrier();
+  if (!s.localMode) {
+    WaitForCts();
+    SendToModem(s.pendingAnsi);
+    WaitForCts();
+    SendToModem(s.OutText);
+  }
+  s.OutText.clear();
+  s.pendingAnsi.clear();
+}
+
+namespace {
+
+void ShowIn(Door& door, TextScreen& screen, const Palette& palette) {
+  screen.SetColour(palette.foreground, 0);
+  door.session.pendingAnsi = door.session.*palette.field;
+  door.ShowColoured();
+}
+
+}  // namespace
+
+void Door::ShowRed() { ShowIn(*this, platform_.screen, kRed); }
+void Door::ShowWhite() { ShowIn(*this, platform_.screen, kWhite); }
+void Door::ShowLightBlue() { ShowIn(*this, platform_.screen, kLightBlue); }
+void Door::ShowLightGreen() { ShowIn(*this, platform_.screen, kLightGreen); }
+void Door::ShowLightRed() { ShowIn(*this, platform_.screen, kLightRed); }
+void Door::ShowYellow() { ShowIn(*this, platform_.screen, kYellow); }
+void Door::ShowBrightWhite() { ShowIn(*this, platform_.screen, kBrightWhite); }
+
+void Door::SetupColour() {
+  session.ansiEsc = std::string(1, kEsc);
+  for (const Palette& palette : kPalettes) {
+    session.*palette.field = kEsc + std::string(palette.sequence);
+  }
+}
+
+void Door::SetupMono() {
+  session.ansiEsc.clear();
+  for (const Palette& palette : kPalettes) (session.*palette.field).clear();
+}
+
+void Door::WriteInColour(int colour, std::string_view text) {
+  session.OutText = std::string(text);
+  switch (colour) {
+    case 4:
+      return ShowRed();
+    case 7:
+      return ShowWhite();
+    case 9:
+      return ShowLightBlue();
+    case 10:
+      return ShowLightGreen();
+    case 12:
+      return ShowLightRed();
+    case 14:
+      return ShowYellow();
+    default:
+      return ShowBrightWhite();
+  }
+}
+
+void Door::EndLine() {
+  session.OutText.clear();
+  Emit();
+}
+
+void Door::ClearScreen() {
+  session.OutText = session.FF;
+  Emit();
+  DrawStatusBar();
+}
+
+void Door::PlaceCursorWith(std::string_view escape, int row, int column) {
+  Session& s = session;
+  if (!escape.empty()) {
+    s.pendingAnsi = std::string(escape) + "[" + std::to_string(row) + ";" +
+                    std::to_string(column) + "H";
+  }
+  s.noLineEnd = true;
+  s.OutText.clear();
+  Emit();
+  platform_.screen.MoveTo(row, column);
+}
+
+void Door::PlaceCursor(int row, int column) { PlaceCursorWith(session.ansiEsc, row, column); }
+
+void Door::PlaceCursorFixed(int row, int column) {
+  PlaceCursorWith(std::string(1, kEsc), row, column);
+}
+
+void Door::Beep() {
+  session.pendingAnsi = "\a";
+  EndLine();
+}
+
+}  // namespace sgpt

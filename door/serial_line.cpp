@@ -1,0 +1,101 @@
+// The caller's line: opening it, CTS and carrier, DTR and the BIOS COM2 word.
+#include "common/text_routines.h"
+#include "door/door.h"
+
+namespace sgpt {
+namespace {
+
+constexpr uint16_t kBiosCom2Low = 0x02;
+constexpr uint16_t kBiosCom2High = 0x03;
+constexpr uint8_t kCom2BaseLow = 0xF8;
+constexpr uint8_t kCom2BaseHigh = 0x02;
+
+std::string RateText(std::string_view connectRate) {
+  const double rate = ParseNumber(connectRate);
+  for (double known : {2400.0, 300.0, 1200.0, 9600.0, 19200.0}) {
+    if (rate == known) return NumberText(rate);
+  }
+  return "";
+}
+
+std::string LineSettings(std::string_view dataBits) {
+  if (dataBits == "7") return ",E,7,1,CS,DS,CD";
+  if (dataBits == "8") return ",N,8,1,CS,DS,CD";
+  return "";
+}
+
+}  // namespace
+
+void Door::OpenModemChannel() {
+  Session& s = session;
+  s.portName = s.CallerInfo[1];
+  if (s.portName == "COM1:") {
+    s.mcrPort = 0x3FC;
+    s.msrPort = 0x3FE;
+  }
+  if (s.portName == "COM2:") {
+    s.mcrPort = 0x2FC;
+    s.msrPort = 0x2FE;
+    BiosDataArea& bios = platform_.bios;
+    s.savedBiosCom2Low = bios.Read(kBiosCom2Low);
+    s.savedBiosCom2High = bios.Read(kBiosCom2High);
+    if (s.savedBiosCom2Low != kCom2BaseLow) bios.Write(kBiosCom2Low, kCom2BaseLow);
+    if (s.savedBiosCom2High != kCom2BaseHigh) bios.Write(kBiosCom2High, kCom2BaseHigh);
+  }
+  const std::string rate = RateText(s.CallerInfo[2]);
+  s.DoorConfig.lockedBaud = UpperCase(s.DoorConfig.lockedBaud);
+  if (s.DoorConfig.lockedBaud == "NO") s.DoorConfig.lockedBaud = rate;
+  const std::string& speed = s.DoorConfig.lockedBaud;
+  if (s.CallerInfo[20] == "GR") SetupColour();
+  if (s.CallerInfo[20] == "NG") SetupMono();
+  const std::string settings = LineSettings(s.CallerInfo[3]);
+  s.baudText = rate;
+  platform_.line.Open(s.portName + speed + settings);
+}
+
+// Both line checks need a port that was set up: before that (or for a port
+// name the door does not know) there is no register to read.
+void Door::WaitForCts() {
+  const Session& s = session;
+  if (s.localMode || s.inErrorHandler || s.msrPort == 0) return;
+  while ((platform_.ports.In(s.msrPort) & uart::kCts) == 0) PaintAndWait();
+}
+
+void Door::CheckCarrier() {
+  Session& s = session;
+  if (s.localMode || s.msrPort == 0) return;
+  if (platform_.ports.In(s.msrPort) & uart::kCarrierDetect) return;
+  TextScreen& screen = platform_.screen;
+  screen.SetWindow(1, TextScreen::kRows);
+  screen.ClearWindow();
+  for (int i = 0; i < 4; ++i) screen.NewLine();
+  screen.SetColour(12, 0);
+  const int length = static_cast<int>(s.DoorConfig.bbsName.size());
+  screen.MoveTo(screen.row(), std::max(1, (51 - length) / 2));
+  WriteLocalLine("Carrier Dropped - Returning to " + s.DoorConfig.bbsName);
+  EndProcess(ExitStatus::kCarrierLost);
+}
+
+void Door::CloseLineRaisingDtr() {
+  if (platform_.line.IsOpen()) platform_.line.Close();
+  const uint16_t mcr = session.mcrPort;
+  if (mcr != 0) platform_.ports.Out(mcr, platform_.ports.In(mcr) | uart::kDtr);
+}
+
+void Door::CloseLineKeepingDtrValue() {
+  const uint16_t mcr = session.mcrPort;
+  const uint8_t value = mcr != 0 ? platform_.ports.In(mcr) | uart::kDtr : 0;
+  if (platform_.line.IsOpen()) platform_.line.Close();
+  if (mcr != 0) platform_.ports.Out(mcr, value);
+}
+
+void Door::RestoreBiosCom2() {
+  const Session& s = session;
+  if (s.portName != "COM2:") return;
+  if (s.savedBiosCom2Low != kCom2BaseLow) platform_.bios.Write(kBiosCom2Low, s.savedBiosCom2Low);
+  if (s.savedBiosCom2High != kCom2BaseHigh) {
+    platform_.bios.Write(kBiosCom2High, s.savedBiosCom2High);
+  }
+}
+
+}  // namespace sgpt

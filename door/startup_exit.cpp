@@ -1,0 +1,109 @@
+// Start-up, the orderly exits and the clock.
+#include <algorithm>
+#include <cmath>
+
+#include "common/text_routines.h"
+#include "door/door.h"
+#include "platform/dos_error.h"
+
+namespace sgpt {
+namespace {
+
+// Minutes granted beyond this are as good as unlimited; the bound keeps the
+// end time arithmetic finite whatever a drop file says.
+constexpr double kMostMinutes = 1e9;
+
+std::string CommandLineText(std::string_view arguments) {
+  const size_t first = arguments.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string()
+                                         : UpperCase(arguments.substr(first));
+}
+
+}  // namespace
+
+Door::Door(Platform& platform) : platform_(platform) {}
+
+int Door::Run(std::string_view arguments) {
+  try {
+    try {
+      StartUp(arguments);
+      ShowIntro();
+    } catch (const DosError& error) {
+      HandleRunTimeError(error.code(), 0);
+    }
+  } catch (const DoorExit& exit) {
+    platform_.view.Paint(platform_.screen);
+    return static_cast<int>(exit.status);
+  }
+  return static_cast<int>(ExitStatus::kReturnedToBbs);
+}
+
+void Door::StartUp(std::string_view arguments) {
+  Session& s = session;
+  TextScreen& screen = platform_.screen;
+  screen.SetWindow(1, TextScreen::kRows);
+  screen.ClearWindow();
+  screen.SetWindow(1, 23);
+  s.commandLine = CommandLineText(arguments);
+  if (s.commandLine.empty()) {
+    WriteLocalLine("");
+    WriteLocalLine("Invalid command line parameters.");
+    s.localMode = true;
+  }
+  screen.SetColour(13, 0);
+  // From here on every failure reaches HandleRunTimeError through Run().
+  if (s.commandLine == "LOCAL") {
+    s.localMode = true;
+    s.DoorConfig.bbsType = "2";
+    s.callerName = "SysOp";
+    s.baudText = "Local";
+    s.CallerInfo[19] = "999";
+    s.DoorConfig.bbsName = "Your Computer";
+    SetupColour();
+  } else {
+    s.DoorConfig = ReadDoorConfig(platform_.files, s.commandLine);
+    s.CallerInfo =
+        ReadDropFile(platform_.files, s.DoorConfig.dropFilePath, s.DoorConfig.bbsType);
+    s.callerName = s.CallerInfo[10];
+    if (s.CallerInfo[1] == "COM0:") {
+      s.localMode = true;
+      s.baudText = "Local";
+      s.portName = "COM0:";
+    } else {
+      OpenModemChannel();
+    }
+  }
+  s.startSeconds = TimeOfDaySeconds();
+  const double minutes = std::clamp(ParseNumber(s.CallerInfo[19]), -kMostMinutes, kMostMinutes);
+  s.endSeconds = s.startSeconds + std::llround(minutes * 60) - 60;
+}
+
+int64_t Door::TimeOfDaySeconds() { return platform_.clock.TimeOfDaySeconds(); }
+
+void Door::ExitToBbs() {
+  Session& s = session;
+  s.lineCount = 1;
+  Emit();
+  WriteInColour(15, "\xAE ");
+  WriteInColour(9, "Closing Door and Returning to ");
+  WriteInColour(12, "BBS");
+  WriteInColour(9, " ....");
+  WriteInColour(15, " \xAF");
+  EndLine();
+  CloseLineRaisingDtr();
+  RestoreBiosCom2();
+  throw DoorExit{ExitStatus::kReturnedToBbs};
+}
+
+void Door::ExitOnTimeLimit() {
+  CloseLineKeepingDtrValue();
+  RestoreBiosCom2();
+  throw DoorExit{ExitStatus::kTimeLimit};
+}
+
+void Door::EndProcess(ExitStatus status) {
+  CloseLineRaisingDtr();
+  throw DoorExit{status};
+}
+
+}  // namespace sgpt

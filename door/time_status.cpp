@@ -1,0 +1,137 @@
+// The caller's time limit, the last-minutes warnings and the status bar.
+#include <string>
+
+#include "common/text_routines.h"
+#include "door/door.h"
+
+namespace sgpt {
+namespace {
+
+constexpr int kStatusRow = 24;
+constexpr int kLegendRow = 25;
+constexpr int kTextAreaBottom = 23;
+constexpr int kFigureColumn = 76;
+constexpr int kWarningZoneSeconds = 180;
+constexpr int kBarForeground = 1;
+constexpr int kBarBackground = 15;
+const std::string kBarBlanks(79, ' ');
+
+// The figure shows a blank where a minus sign would stand.
+std::string FigureText(int64_t minutes) {
+  return (minutes < 0 ? "-" : " ") + std::to_string(minutes < 0 ? -minutes : minutes);
+}
+
+}  // namespace
+
+std::string Door::MinutesFigure() {
+  return FigureText((session.endSeconds - TimeOfDaySeconds()) / 60);
+}
+
+void Door::RefreshMinutes() {
+  Session& s = session;
+  const std::string figure = MinutesFigure();
+  if (figure == s.shownMinutes) return;
+  TextScreen& screen = platform_.screen;
+  const int row = screen.row();
+  const int column = screen.column();
+  screen.SetWindow(1, kStatusRow);
+  screen.SetCursorVisible(false);
+  screen.SetColour(kBarForeground, kBarBackground);
+  screen.MoveTo(kStatusRow, kFigureColumn);
+  screen.Write("     ");
+  screen.MoveTo(kStatusRow, kFigureColumn);
+  screen.Write(figure);
+  screen.SetWindow(1, kTextAreaBottom);
+  screen.MoveTo(row, column);
+  screen.SetCursorVisible(true);
+  s.shownMinutes = figure;
+  screen.SetColour(14, 0);
+}
+
+void Door::CheckTimeLimit() {
+  Session& s = session;
+  if (TimeOfDaySeconds() <= s.endSeconds) return;
+  ShowLightRed();
+  const std::string message = "TIME LIMIT EXCEEDED!";
+  WriteLocalLine(message);
+  if (!s.localMode) {
+    WaitForCts();
+    SendToModem(message + s.CR + s.LF);
+  }
+  ExitOnTimeLimit();
+}
+
+void Door::CheckTimeWarning() {
+  Session& s = session;
+  const int64_t now = TimeOfDaySeconds();
+  if (now <= s.endSeconds - kWarningZoneSeconds) return;
+  const int64_t minutes = (s.endSeconds - now) / 60;
+  if (minutes == s.warnedMinutes) return;
+  const std::string warning = "** You have" + FigureText(minutes) + " minutes remaining! **";
+  WriteLocalLine(warning);
+  s.warnedMinutes = static_cast<int>(minutes);
+  if (!s.localMode) {
+    WaitForCts();
+    SendToModem(warning + s.CR + s.LF);
+    WaitForCts();
+    SendToModem("\a");
+  }
+  Emit();
+}
+
+void Door::DrawStatusBar() {
+  Session& s = session;
+  TextScreen& screen = platform_.screen;
+  screen.SetWindow(1, TextScreen::kRows);
+  screen.ClearWindow();
+  screen.MoveTo(kStatusRow, 1);
+  screen.SetCursorVisible(false);
+  screen.SetColour(kBarForeground, kBarBackground);
+  screen.Write(kBarBlanks);
+  s.shownMinutes = MinutesFigure();
+  const std::string title = s.productName + " " + s.versionText;
+  int titleColumn = (79 - static_cast<int>(title.size())) / 2;
+  screen.MoveTo(kStatusRow, 2);
+  screen.Write(s.callerName);
+  if (screen.column() > titleColumn) titleColumn = screen.column() + 1;
+  screen.MoveTo(kStatusRow, titleColumn);
+  screen.Write(title);
+  screen.MoveTo(kStatusRow, 60);
+  screen.Write("(" + s.baudText + ")");
+  screen.MoveTo(kStatusRow, kFigureColumn);
+  screen.Write(s.shownMinutes + " ");
+  screen.NewLine();
+  screen.MoveTo(kLegendRow, 1);
+  screen.SetColour(kBarForeground, kBarBackground);
+  s.OutText = kBarBlanks;
+  screen.Write(s.OutText);
+  screen.MoveTo(kLegendRow, 2);
+  screen.Write("[Alt-D]=Drop to DOS");
+  screen.MoveTo(kLegendRow, 24);
+  screen.Write("[F10]=Return to BBS");
+  screen.MoveTo(kLegendRow, 49);
+  screen.Write("[F7]=Chat On");
+  screen.MoveTo(kLegendRow, 63);
+  screen.Write("[F2]=User's Stats ");
+  screen.MoveTo(kStatusRow, 80);
+  screen.Write(" ");
+  screen.SetWindow(1, kTextAreaBottom);
+  // The blanks still in OutText go out in yellow and end a line on both
+  // screens.
+  ShowYellow();
+  EndLine();
+  screen.MoveTo(1, 1);
+  screen.SetCursorVisible(true);
+}
+
+void Door::AddFiveMinutes() {
+  session.endSeconds += 300;
+  RefreshMinutes();
+}
+
+void Door::TakeFiveMinutes() {
+  session.endSeconds -= 300;
+  RefreshMinutes();
+}
+
+}  // namespace sgpt
