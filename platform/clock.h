@@ -26,6 +26,11 @@ class Clock {
   virtual LocalDateTime Now() = 0;
 };
 
+// Seconds from midnight of the date of `start` to `now`: the time of day of
+// `now` plus a whole day for every date change since `start`, so that the
+// count goes on past midnight.
+int64_t SecondsSinceStartDay(const LocalDateTime& start, const LocalDateTime& now);
+
 // Local time of the host.
 class SystemClock : public Clock {
  public:

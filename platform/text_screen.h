@@ -72,6 +72,9 @@ class TextScreen {
  private:
   void Put(uint8_t character);
   void LineFeed();
+  void ScrollWindow();
+  void BlankRow(int row);
+  Cell CurrentCell(uint8_t character) const;
 
   std::array<Cell, kRows * kColumns> cells_;
   std::array<char, kRows * kColumns> text_;

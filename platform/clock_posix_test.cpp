@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include "platform/clock.h"
+
+namespace sgpt {
+namespace {
+
+TEST(SecondsSinceStartDayTest, CountsOnPastMidnight) {
+  struct Case {
+    const char* name;
+    LocalDateTime start;
+    LocalDateTime now;
+    int64_t seconds;
+  };
+  const Case cases[] = {
+      {"same day", {2024, 5, 10, 23, 0, 0}, {2024, 5, 10, 23, 59, 59}, 86399},
+      {"start time does not count", {2024, 5, 10, 12, 0, 0}, {2024, 5, 10, 0, 0, 1}, 1},
+      {"next day", {2024, 5, 10, 23, 50, 0}, {2024, 5, 11, 0, 0, 5}, 86405},
+      {"month end", {2024, 4, 30, 22, 0, 0}, {2024, 5, 1, 1, 2, 3}, 86400 + 3723},
+      {"year end", {2023, 12, 31, 23, 0, 0}, {2024, 1, 1, 0, 30, 0}, 86400 + 1800},
+      {"leap day", {2024, 2, 28, 23, 0, 0}, {2024, 3, 1, 0, 0, 0}, 2 * 86400},
+      {"no leap day", {2023, 2, 28, 23, 0, 0}, {2023, 3, 1, 0, 0, 0}, 86400},
+      {"century without leap day", {2100, 2, 28, 0, 0, 0}, {2100, 3, 1, 0, 0, 0}, 86400},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SecondsSinceStartDay(c.start, c.now), c.seconds) << c.name;
+  }
+}
+
+TEST(SystemClockTest, TimeOfDayMatchesTheLocalClock) {
+  SystemClock clock;
+  LocalDateTime before = clock.Now();
+  int64_t seconds = clock.TimeOfDaySeconds();
+  LocalDateTime after = clock.Now();
+  // A started clock counts from midnight of today, so it agrees with the
+  // wall clock's time of day (give or take the second that may pass).
+  int64_t low = SecondsSinceStartDay(before, before);
+  int64_t high = SecondsSinceStartDay(before, after);
+  EXPECT_GE(seconds, low);
+  EXPECT_LE(seconds, high);
+}
+
+}  // namespace
+}  // namespace sgpt
