@@ -1,0 +1,471 @@
+#include "setup/setup.h"
+
+#include <chrono>
+
+#include "common/door_config.h"
+#include "common/text_routines.h"
+#include "setup/batch_file.h"
+#include "setup/read_answer.h"
+
+namespace sgpt {
+namespace {
+
+constexpr std::chrono::milliseconds kKeyWait{50};
+
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kTab = 9;
+constexpr uint8_t kEnter = 13;
+constexpr uint8_t kDelete = 127;
+
+namespace colour {
+constexpr int kBlue = 1;
+constexpr int kCyan = 3;
+constexpr int kLightBlue = 9;
+constexpr int kLightGreen = 10;
+constexpr int kLightCyan = 11;
+constexpr int kLightRed = 12;
+constexpr int kBrightWhite = 15;
+constexpr int kBlinkingBrightWhite = 31;
+}  // namespace colour
+
+constexpr int kLabelColumn = 5;
+constexpr std::string_view kArrow = "===>";
+
+std::string Repeat(int count, uint8_t character) {
+  return std::string(static_cast<size_t>(count), static_cast<char>(character));
+}
+
+// One row of the choice box: left edge, a 3-column cell, a divider, a
+// 30-column cell, right edge.
+std::string BoxRow(uint8_t left, uint8_t fill, uint8_t divider, uint8_t right) {
+  return Repeat(1, left) + Repeat(3, fill) + Repeat(1, divider) + Repeat(30, fill) +
+         Repeat(1, right);
+}
+
+}  // namespace
+
+std::string FileErrorText(int code) {
+  switch (code) {
+    case error_code::kFileNotFound:
+      return "File not found";
+    case error_code::kDiskFull:
+      return "Disk full";
+    case error_code::kBadFileName:
+      return "Bad file name";
+    case error_code::kPermissionDenied:
+      return "Permission denied";
+    case error_code::kPathFileAccess:
+      return "Path/File access error";
+    case error_code::kPathNotFound:
+      return "Path not found";
+    default:
+      return "error " + std::to_string(code);
+  }
+}
+
+Setup::Setup(TextScreen& screen, ScreenView& view, Keyboard& keyboard, InputWait& wait,
+             DosFiles& files)
+    : screen_(screen), view_(view), keyboard_(keyboard), wait_(wait), files_(files) {}
+
+int Setup::Run(std::ostream& errors) {
+  try {
+    Dialogue();
+  } catch (const DosError& error) {
+    view_.Suspend();
+    errors << "sgptset: " << FailureText(error) << "\n";
+    return 1;
+  }
+  view_.Paint(screen_);
+  view_.Suspend();
+  return 0;
+}
+
+void Setup::Dialogue() {
+  ShowOpening();
+  ChooseBbsType();
+  do {
+    AskBbsInfo();
+    ShowBbsSummary();
+  } while (!Confirmed(20));
+  CreateConfigFile();
+  do {
+    AskBatchQuestions();
+    ShowBatchSummary();
+  } while (!Confirmed(12));
+  CreateBatchFile();
+  ShowInstructions();
+  ShowClosing();
+}
+
+std::string Setup::FailureText(const DosError& error) const {
+  if (!failedFile_.empty()) {
+    std::string text = "Cannot write " + failedFile_ + ": " + FileErrorText(error.code());
+    if (!writtenFiles_.empty()) text += "; " + writtenFiles_.front() + " was written";
+    return text;
+  }
+  std::string text = "input ended before the setup was complete; ";
+  switch (writtenFiles_.size()) {
+    case 0:
+      return text + "nothing was written";
+    case 1:
+      return text + writtenFiles_[0] + " was written, the batch file was not";
+    default:
+      return text + writtenFiles_[0] + " and " + writtenFiles_[1] + " were written";
+  }
+}
+
+void Setup::ShowOpening() {
+  ClearScreen();
+  WriteAt(11, 1, colour::kLightBlue,
+          CentreText("Set-up Program for Signpost Door Utility."));
+  WriteAt(13, 1, colour::kBrightWhite,
+          CentreText("Used to create SGPT.CFG and DOORxx or LIVExx.BAT files"));
+  PressAnyKey();
+}
+
+void Setup::ChooseBbsType() {
+  while (true) {
+    DrawChoiceScreen();
+    screen_.MoveTo(18, 49);
+    screen_.SetColour(colour::kLightRed, 0);
+    std::string choice = ReadAnswer();
+    if (choice == "1" || choice == "2" || choice == "3") {
+      answers_.bbsType = choice == "1"   ? BbsType::kWildcat1
+                         : choice == "2" ? BbsType::kWildcat3
+                                         : BbsType::kOther;
+      answers_.dropFileKind = DropFileKindFor(answers_.bbsType);
+      return;
+    }
+    Bell();
+  }
+}
+
+void Setup::DrawChoiceScreen() {
+  ClearScreen();
+  const std::string top = Repeat(1, 201) + Repeat(34, 205) + Repeat(1, 187);
+  const std::string blank = Repeat(1, 186) + Repeat(34, ' ') + Repeat(1, 186);
+  const std::string choiceRow = BoxRow(186, ' ', 179, 186);
+  const std::string divider = BoxRow(199, 196, 197, 182);
+  const std::string rows[] = {top,       blank,     BoxRow(204, 205, 209, 185),
+                              choiceRow, divider,   choiceRow,
+                              divider,   choiceRow, BoxRow(200, 205, 207, 188)};
+  for (int i = 0; i < 9; ++i) WriteAt(8 + i, 22, colour::kBlue, rows[i]);
+  WriteAt(9, 32, colour::kLightGreen, "BBS CONFIGURATION");
+  const std::string_view names[] = {"Wildcat Version 1.xx or 2.xx",
+                                    "Wildcat Version 3.xx", "Other BBS Than Wildcat"};
+  for (int i = 0; i < 3; ++i) {
+    WriteAt(11 + 2 * i, 24, colour::kLightRed,
+            std::string(1, static_cast<char>('1' + i)));
+    WriteAt(11 + 2 * i, 28, colour::kLightCyan, names[i]);
+  }
+  WriteAt(18, 30, colour::kBrightWhite, "Enter Your Choice: ");
+}
+
+void Setup::WriteBbsInfoHeading() {
+  WriteAt(2, 36, colour::kLightBlue, "BBS INFO");
+  WriteAt(3, 36, colour::kBrightWhite, Repeat(8, 205));
+}
+
+void Setup::AskBbsInfo() {
+  ClearScreen();
+  WriteBbsInfoHeading();
+  answers_.bbsName = AskField(6, "BBS NAME", 14, 19);
+  answers_.sysopFirstName = AskField(8, "SYSOP'S FIRST NAME", 24, 29);
+  answers_.sysopLastName = AskField(10, "SYSOP'S LAST NAME", 23, 28);
+  if (answers_.bbsType == BbsType::kWildcat1) {
+    answers_.dropFileDirectory =
+        AskFieldWithExample(12, "PATH TO CALLINFO.BBS", "(Ex: D:\\WILDCAT)", 22, 27);
+  } else {
+    std::string_view example =
+        answers_.bbsType == BbsType::kOther ? "(Ex: D:\\PCBOARD)" : "(Ex: D:\\WILDCAT)";
+    answers_.dropFileDirectory =
+        AskFieldWithExample(12, "PATH TO DOOR.SYS", example, 22, 27);
+  }
+  AskLockedDte();
+  // The baud question, when it was asked, used this row.
+  screen_.MoveTo(17, kLabelColumn);
+  screen_.Write(Repeat(70, ' '));
+  answers_.bulletinDirectory =
+      AskFieldWithExample(17, "PATH TO BULLETINS", "(Ex: D:\\BULLETIN)", 22, 27);
+  answers_.bulletinName =
+      AskFieldWithExample(20, "NAME OF BULLETIN", "(Ex: BULL12)", 18, 23);
+}
+
+void Setup::AskLockedDte() {
+  while (true) {
+    std::string answer = AskField(15, "LOCKED DTE (Y/N)", 22, 27);
+    if (answer == "Y" || answer == "y") {
+      answers_.lockedDte = AskField(17, "BAUD RATE TO LOCK AT", 26, 31);
+      return;
+    }
+    if (answer == "N" || answer == "n") {
+      answers_.lockedDte = "NO";
+      return;
+    }
+    Bell();
+  }
+}
+
+void Setup::ShowBbsSummary() {
+  ClearScreen();
+  WriteBbsInfoHeading();
+  ShowValue(6, "BBS NAME", 14, 19, answers_.bbsName);
+  ShowValue(8, "SYSOP'S FIRST NAME", 24, 29, answers_.sysopFirstName);
+  ShowValue(10, "SYSOP'S LAST NAME", 23, 28, answers_.sysopLastName);
+  if (answers_.bbsType == BbsType::kWildcat1) {
+    ShowValue(12, "PATH TO CALLINFO.BBS", 26, 31, DropFilePath(answers_));
+  } else {
+    ShowValue(12, "PATH TO DOOR.SYS", 22, 27, DropFilePath(answers_));
+  }
+  ShowValue(14, "LOCKED DTE", 16, 21, answers_.lockedDte);
+  ShowValue(16, "PATH TO BULLETINS", 23, 28, UpperCase(answers_.bulletinDirectory));
+  ShowValue(18, "NAME OF BULLETINS", 23, 28, UpperCase(answers_.bulletinName));
+}
+
+void Setup::CreateConfigFile() {
+  ClearScreen();
+  WriteAt(10, 32, colour::kBrightWhite, "CREATING");
+  WriteAt(10, 41, colour::kLightBlue, kConfigFileName);
+  WriteAt(12, 32, colour::kLightGreen, "One moment please");
+  CreateFile(kConfigFileName, [this] {
+    WriteDoorConfig(files_, DoorConfigFrom(answers_), BulletinPathsFrom(answers_));
+  });
+  PressAnyKey();
+}
+
+void Setup::AskBatchQuestions() {
+  ClearScreen();
+  answers_.batchPrefix =
+      BatchPrefixFor(AskField(6, "DOES YOUR SYSTEM USE DOORxx.BAT (Y/N)", 43, 48));
+  answers_.doorNumber = AskField(8, "WHAT NUMBER WILL THIS DOOR USE", 36, 41);
+  answers_.doorDrive = AskField(10, "ENTER THE DRIVE FOR SGPT.EXE", 38, 43);
+  answers_.doorDirectory = AskFieldWithExample(12, "ENTER THE PATH TO SGPT.EXE",
+                                               "(Ex: WILDCAT\\DOORS\\SGPT)", 32, 37);
+  answers_.bbsDrive = AskField(15, "ENTER THE DRIVE FOR THE BBS PROGRAM", 41, 46);
+  answers_.bbsDirectory =
+      AskFieldWithExample(17, "ENTER PATH TO THE BBS PROGRAM", "(Ex: WILDCAT)", 19, 24);
+  switch (answers_.bbsType) {
+    case BbsType::kWildcat1:
+      answers_.bbsCommand = "CAT";
+      break;
+    case BbsType::kWildcat3:
+      answers_.bbsCommand = "";
+      break;
+    case BbsType::kOther:
+      answers_.bbsCommand = AskFieldWithExample(20, "ENTER THE COMMAND TO CALL BBS",
+                                                "(EX: CAT for Wildcat)", 27, 32);
+      break;
+  }
+}
+
+void Setup::ShowBatchSummary() {
+  ClearScreen();
+  WriteAt(2, 27, colour::kLightBlue, "INFORMATION FOR " + BatchFileName(answers_));
+  WriteAt(3, 27, colour::kBrightWhite, Repeat(26, 205));
+  ShowValue(6, "PATH TO SGPT.EXE", 26, 31, DoorPathText(answers_));
+  ShowValue(8, "PATH TO THE BBS PROGRAM", 29, 34, BbsPathText(answers_));
+  ShowValue(10, "COMMAND TO CALL THE BBS PROGRAM", 37, 42,
+            UpperCase(answers_.bbsCommand));
+}
+
+void Setup::CreateBatchFile() {
+  const std::string name = BatchFileName(answers_);
+  ClearScreen();
+  WriteAt(10, 31, colour::kBrightWhite, "CREATING");
+  WriteAt(10, 40, colour::kLightBlue, name);
+  WriteAt(12, 32, colour::kLightGreen, "One moment please");
+  CreateFile(name, [&] { files_.CreateOrReplace(name, BatchFileText(answers_)); });
+  PressAnyKey();
+}
+
+void Setup::ShowInstructions() {
+  const std::string name = BatchFileName(answers_);
+  ClearScreen();
+  WriteAt(6, kLabelColumn, colour::kLightGreen,
+          "Set up of SGPT.CFG and " + name + " files is complete.  You must");
+  WriteAt(7, kLabelColumn, colour::kLightGreen,
+          "now move the file " + name + " to the same directory as Wildcat and");
+  WriteAt(8, kLabelColumn, colour::kLightGreen,
+          "move the file SGPT.CFG into the same directory as SGPT.EXE.");
+  WriteAt(10, kLabelColumn, colour::kBrightWhite,
+          "Please note that if you are using a BBS OTHER THAN Wildcat, you may have");
+  WriteAt(11, kLabelColumn, colour::kBrightWhite,
+          "to make some minor, cosmetic changes to " + name + ", in order for");
+  WriteAt(12, kLabelColumn, colour::kBrightWhite, "it to work properly with your BBS.");
+  PressAnyKey();
+}
+
+void Setup::ShowClosing() {
+  ClearScreen();
+  WriteAt(3, 13, colour::kBrightWhite,
+          "Thank you for choosing a Quorvel Systems door product!");
+  struct GobletRow {
+    int row;
+    int column;
+    std::string cells;
+  };
+  const std::string rim = Repeat(1, 219) + Repeat(13, ' ') + Repeat(1, 219);
+  const std::string stem = Repeat(1, 219) + " " + Repeat(1, 219);
+  const GobletRow goblet[] = {
+      {5, 33, rim},
+      {6, 33, rim},
+      {7, 34, Repeat(1, 219) + Repeat(11, ' ') + Repeat(1, 219)},
+      {8, 35, Repeat(1, 219) + Repeat(9, ' ') + Repeat(1, 219)},
+      {9, 36, Repeat(1, 219) + Repeat(7, ' ') + Repeat(1, 219)},
+      {10, 37, Repeat(1, 219) + Repeat(2, 220) + " " + Repeat(2, 220) + Repeat(1, 219)},
+      {11, 39, stem},
+      {12, 39, stem},
+      {13, 39, stem},
+      {14, 37, Repeat(1, 220) + Repeat(1, 223) + "   " + Repeat(1, 223) + Repeat(1, 220)},
+      {15, 35,
+       Repeat(1, 220) + Repeat(1, 223) + Repeat(7, ' ') + Repeat(1, 223) +
+           Repeat(1, 220)},
+      {16, 34, Repeat(13, 223)},
+  };
+  for (const GobletRow& part : goblet) {
+    WriteAt(part.row, part.column, colour::kLightBlue, part.cells);
+  }
+  WriteAt(18, kLabelColumn, colour::kBrightWhite,
+          "Once you've compared us to the competition...");
+  WriteAt(19, kLabelColumn, colour::kBrightWhite, "The choice becomes ");
+  WriteAt(19, 24, colour::kLightBlue, "QUORVEL");
+  WriteAt(19, 32, colour::kBrightWhite, "clear!  Quorvel Systems International!");
+  screen_.MoveTo(22, 1);
+  screen_.SetColour(colour::kBlinkingBrightWhite, colour::kBlue);
+  screen_.Write("Press any key to continue...");
+  screen_.NewLine();
+  screen_.SetColour(colour::kCyan, 0);
+  NextKey();
+  ClearScreen();
+}
+
+void Setup::ClearScreen() { screen_.ClearWindow(); }
+
+void Setup::WriteAt(int row, int column, int colour, std::string_view text) {
+  screen_.MoveTo(row, column);
+  screen_.SetColour(colour, 0);
+  screen_.Write(text);
+  screen_.NewLine();
+}
+
+void Setup::ShowValue(int row, std::string_view label, int arrowColumn, int valueColumn,
+                      std::string_view value) {
+  WriteAt(row, kLabelColumn, colour::kLightGreen, label);
+  WriteAt(row, arrowColumn, colour::kBrightWhite, kArrow);
+  WriteAt(row, valueColumn, colour::kLightBlue, value);
+}
+
+std::string Setup::AskField(int row, std::string_view label, int arrowColumn,
+                            int answerColumn) {
+  WriteAt(row, kLabelColumn, colour::kLightGreen, label);
+  WriteAt(row, arrowColumn, colour::kBrightWhite, kArrow);
+  screen_.MoveTo(row, answerColumn);
+  screen_.SetColour(colour::kLightBlue, 0);
+  return ReadAnswer();
+}
+
+std::string Setup::AskFieldWithExample(int row, std::string_view label,
+                                       std::string_view example, int arrowColumn,
+                                       int answerColumn) {
+  WriteAt(row, kLabelColumn, colour::kLightGreen, label);
+  return AskField(row + 1, example, arrowColumn, answerColumn);
+}
+
+bool Setup::Confirmed(int row) {
+  while (true) {
+    WriteAt(row, kLabelColumn, colour::kBrightWhite, "ARE THESE CORRECT (Y/N)?");
+    screen_.MoveTo(row, 30);
+    screen_.SetColour(colour::kLightBlue, 0);
+    std::string answer = UpperCase(ReadAnswer());
+    if (answer == "Y") return true;
+    if (answer == "N") return false;
+    Bell();
+    screen_.MoveTo(row, kLabelColumn);
+    screen_.Write(Repeat(50, ' '));
+  }
+}
+
+std::string Setup::ReadAnswer() {
+  while (true) {
+    std::string line = TypeLine();
+    screen_.NewLine();
+    if (std::optional<std::string> answer = ParseAnswerItem(line)) return *answer;
+    screen_.Write("Redo from start");
+    screen_.NewLine();
+  }
+}
+
+// Echoes the typed characters at the cursor in the current colour. The cell of
+// the line's first character is tracked as an index into the screen, so that
+// Backspace finds the cell to blank even after the line wrapped or scrolled.
+std::string Setup::TypeLine() {
+  constexpr int kCells = TextScreen::kRows * TextScreen::kColumns;
+  int origin = (screen_.row() - 1) * TextScreen::kColumns + screen_.column() - 1;
+  std::string line;
+  while (true) {
+    PcKey key = NextKey();
+    if (key.extended()) continue;
+    uint8_t character = key.character;
+    if (character == kEnter) return line;
+    if (character == kBackspace || character == kDelete) {
+      if (!line.empty()) {
+        line.pop_back();
+        EraseTypedCharacter(origin + static_cast<int>(line.size()));
+      }
+      continue;
+    }
+    if (character < ' ' && character != kTab) continue;
+    if (line.size() >= kMaxAnswerLength) {
+      Bell();
+      continue;
+    }
+    // Past the last cell the screen scrolls up one row under the line.
+    if (origin + static_cast<int>(line.size()) >= kCells) origin -= TextScreen::kColumns;
+    line.push_back(static_cast<char>(character));
+    screen_.Write(std::string_view(&line.back(), 1));
+  }
+}
+
+void Setup::EraseTypedCharacter(int cellIndex) {
+  if (cellIndex < 0) return;  // scrolled off the top; nothing left to blank
+  int row = cellIndex / TextScreen::kColumns + 1;
+  int column = cellIndex % TextScreen::kColumns + 1;
+  screen_.MoveTo(row, column);
+  screen_.Write(" ");
+  screen_.MoveTo(row, column);
+}
+
+void Setup::PressAnyKey() {
+  WriteAt(22, 1, colour::kBrightWhite, "Press ");
+  WriteAt(22, 7, colour::kLightGreen, "any key ");
+  WriteAt(22, 15, colour::kBrightWhite, "to continue");
+  WriteAt(22, 26, colour::kLightBlue, "...");
+  NextKey();
+}
+
+void Setup::Bell() { view_.Beep(); }
+
+PcKey Setup::NextKey() {
+  while (true) {
+    if (std::optional<PcKey> key = keyboard_.Poll()) return *key;
+    if (keyboard_.AtEnd()) {
+      throw DosError(error_code::kInputPastEnd, "the setup's input ended");
+    }
+    view_.Paint(screen_);
+    wait_.WaitForInput(keyboard_.WaitDescriptor(), -1, kKeyWait);
+  }
+}
+
+void Setup::CreateFile(std::string_view name, const std::function<void()>& write) {
+  // The SysOp sees "CREATING" while the disk works.
+  view_.Paint(screen_);
+  try {
+    write();
+  } catch (const DosError&) {
+    failedFile_ = std::string(name);
+    throw;
+  }
+  writtenFiles_.emplace_back(name);
+}
+
+}  // namespace sgpt

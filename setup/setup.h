@@ -1,0 +1,98 @@
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_error.h"
+#include "platform/dos_files.h"
+#include "platform/keyboard.h"
+#include "platform/screen_view.h"
+#include "platform/text_screen.h"
+#include "platform/wait.h"
+#include "setup/setup_answers.h"
+
+namespace sgpt {
+
+// The setup program's dialogue at the local console: it asks for the host BBS,
+// writes SGPT.CFG once the SysOp confirms the answers, asks for the door batch
+// file, writes it once confirmed, and says where the two files belong.
+//
+// It owns none of the platform objects, so tests can run it against a scripted
+// keyboard and an in-memory file store and read the screen's cells.
+class Setup {
+ public:
+  Setup(TextScreen& screen, ScreenView& view, Keyboard& keyboard, InputWait& wait,
+        DosFiles& files);
+
+  // Runs the whole dialogue and leaves the console as it was found. Returns 0
+  // after the closing screen. Returns 1 when the keys run out before the
+  // dialogue is done (scripted input that ends early) or when a file cannot be
+  // written; then one line on `errors` says why and which files were written,
+  // and no answer that was not confirmed reaches a file.
+  int Run(std::ostream& errors);
+
+  const SetupAnswers& answers() const { return answers_; }
+
+ private:
+  void Dialogue();
+
+  // The steps, in the order the SysOp meets them.
+  void ShowOpening();
+  void ChooseBbsType();
+  void DrawChoiceScreen();
+  void AskBbsInfo();
+  void AskLockedDte();
+  void ShowBbsSummary();
+  void CreateConfigFile();
+  void AskBatchQuestions();
+  void ShowBatchSummary();
+  void CreateBatchFile();
+  void ShowInstructions();
+  void ShowClosing();
+
+  // What every screen is made of.
+  void ClearScreen();
+  void WriteAt(int row, int column, int colour, std::string_view text);
+  void WriteBbsInfoHeading();
+  void ShowValue(int row, std::string_view label, int arrowColumn, int valueColumn,
+                 std::string_view value);
+  std::string AskField(int row, std::string_view label, int arrowColumn,
+                       int answerColumn);
+  // A label with an example line under it; arrow and answer go on the example's
+  // row.
+  std::string AskFieldWithExample(int row, std::string_view label,
+                                  std::string_view example, int arrowColumn,
+                                  int answerColumn);
+  // "ARE THESE CORRECT (Y/N)?" until Y or N; true for Y.
+  bool Confirmed(int row);
+  std::string ReadAnswer();
+  std::string TypeLine();
+  void EraseTypedCharacter(int cellIndex);
+  void PressAnyKey();
+  void Bell();
+  // The next key; blocks without spinning and paints the screen first. Throws
+  // DosError 62 once the keyboard can never give another key.
+  PcKey NextKey();
+
+  // Runs `write`, which creates the file `name`; remembers the name for the
+  // message when it fails and for the end-of-input message when it succeeds.
+  void CreateFile(std::string_view name, const std::function<void()>& write);
+  std::string FailureText(const DosError& error) const;
+
+  TextScreen& screen_;
+  ScreenView& view_;
+  Keyboard& keyboard_;
+  InputWait& wait_;
+  DosFiles& files_;
+  SetupAnswers answers_;
+  std::vector<std::string> writtenFiles_;
+  std::string failedFile_;
+};
+
+// The text of a file failure's error code, for the SysOp's message.
+std::string FileErrorText(int code);
+
+}  // namespace sgpt

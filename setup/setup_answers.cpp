@@ -1,0 +1,31 @@
+#include "setup/setup_answers.h"
+
+#include "common/text_routines.h"
+
+namespace sgpt {
+
+std::string DropFileKindFor(BbsType type) {
+  return type == BbsType::kWildcat1 ? "1" : "2";
+}
+
+std::string DropFilePath(const SetupAnswers& answers) {
+  return UpperCase(answers.dropFileDirectory) + "\\" +
+         (answers.dropFileKind == "1" ? "CALLINFO.BBS" : "DOOR.SYS");
+}
+
+DoorConfig DoorConfigFrom(const SetupAnswers& answers) {
+  return DoorConfig{.bbsType = answers.dropFileKind,
+                    .bbsName = answers.bbsName,
+                    .sysopFirstName = answers.sysopFirstName,
+                    .sysopLastName = answers.sysopLastName,
+                    .dropFilePath = DropFilePath(answers),
+                    .lockedBaud = answers.lockedDte};
+}
+
+BulletinPaths BulletinPathsFrom(const SetupAnswers& answers) {
+  std::string stem =
+      UpperCase(answers.bulletinDirectory) + "\\" + UpperCase(answers.bulletinName);
+  return BulletinPaths{.ansiPath = stem + ".SCR", .asciiPath = stem + ".BBS"};
+}
+
+}  // namespace sgpt
