@@ -20,8 +20,14 @@ std::string PadRight(std::string_view text, size_t width);
 // "2400" -> "2,400", "1200000" -> "1,200,000"; three characters or fewer stay.
 std::string GroupThousands(std::string_view text);
 
+// The largest magnitude ParseNumber returns.
+inline constexpr double kParseNumberLimit = 1e300;
+
 // The number a text begins with (leading blanks skipped, optional sign, digits,
-// decimal point, exponent); 0 when it begins with none.
+// decimal point, exponent with E or D); 0 when it begins with none. Never
+// fails: a value beyond kParseNumberLimit is clamped to it and one too small
+// to represent gives 0, so the result is always finite. Callers that convert
+// it to an integer type must still check the range first.
 double ParseNumber(std::string_view text);
 
 // Upper-cases the letters a to z only.
