@@ -1,0 +1,271 @@
+#include "platform/dos_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/dos_error.h"
+#include "testing/temp_dir.h"
+
+namespace sgpt {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines ScanAll(std::string_view bytes) {
+  LineScanner scanner(bytes);
+  Lines lines;
+  while (!scanner.AtEnd()) lines.push_back(scanner.Next());
+  return lines;
+}
+
+Lines ReadAll(DosFiles& files, std::string_view dosPath) {
+  std::unique_ptr<LineReader> reader = files.OpenForReading(dosPath);
+  Lines lines;
+  while (!reader->AtEnd()) lines.push_back(reader->ReadLine());
+  return lines;
+}
+
+// The error code a call throws, or 0 when it throws none.
+template <typename Call>
+int ErrorCodeOf(Call call) {
+  try {
+    call();
+  } catch (const DosError& error) {
+    return error.code();
+  }
+  return 0;
+}
+
+TEST(LineScannerTest, SplitsAtEveryKindOfLineEnd) {
+  struct Case {
+    std::string bytes;
+    Lines lines;
+  } cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\rb\r", {"a", "b"}},
+      {"a\rb", {"a", "b"}},
+      {"a\n\r\nb", {"a", "", "b"}},
+      {"a\r\r\nb", {"a", "", "b"}},
+      {"\n\r", {"", ""}},
+      {"\r\n\r\n", {"", ""}},
+      {"\n\n\n", {"", "", ""}},
+      {"x, \"y\"\t z \r\n", {"x, \"y\"\t z "}},
+      {std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ScanAll(c.bytes), c.lines) << c.bytes;
+}
+
+TEST(LineScannerTest, CtrlZEndsTheFile) {
+  struct Case {
+    std::string bytes;
+    Lines lines;
+  } cases[] = {
+      {"\x1a", {}},
+      {"a\x1a", {"a"}},
+      {"a\r\n\x1a", {"a"}},
+      {"a\rb\x1a\r\nc\r\n", {"a", "b"}},
+      {"a\r\n\x1a\x1a"
+       "b\r\n",
+       {"a"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ScanAll(c.bytes), c.lines) << c.bytes;
+}
+
+TEST(LineScannerTest, ReadingPastTheEndIsInputPastEndOfFile) {
+  LineScanner scanner("only\r\n");
+  EXPECT_EQ(scanner.Next(), "only");
+  EXPECT_TRUE(scanner.AtEnd());
+  EXPECT_EQ(ErrorCodeOf([&] { scanner.Next(); }), error_code::kInputPastEnd);
+}
+
+// A drive root with a BBS directory, a lower-case drop file, a bulletin
+// directory and the door's directory as the current one.
+class HostDosFilesTest : public ::testing::Test {
+ protected:
+  HostDosFilesTest() : files_(dir_.path(), dir_.PathOf("door")) {
+    dir_.WriteFile("wildcat/door.sys", "COM1:\n2400\n");
+    dir_.MakeDir("wildcat/Bull");
+    dir_.WriteFile("Door.Sys", "root\r\n");
+    dir_.WriteFile("door/sgpt.cfg", "1\r\n");
+  }
+  std::string Host(std::string_view relative) const { return dir_.PathOf(relative); }
+
+  TempDir dir_;
+  HostDosFiles files_;
+};
+
+TEST_F(HostDosFilesTest, ResolvesDosPathsOnTheHost) {
+  dir_.WriteFile("door/Mixed.txt", "");
+  dir_.WriteFile("door/MIXED.TXT", "");
+  dir_.WriteFile("door/\x84.txt", "");  // code page 437 small a-umlaut
+  struct Case {
+    const char* dosPath;
+    const char* host;
+  } cases[] = {
+      {"C:\\WILDCAT\\DOOR.SYS", "wildcat/door.sys"},
+      {"c:/wildcat/door.sys", "wildcat/door.sys"},
+      {"Z:\\WildCat/Door.SYS", "wildcat/door.sys"},
+      {"\\WILDCAT\\DOOR.SYS", "wildcat/door.sys"},
+      {"C:\\\\DOOR.SYS", "Door.Sys"},
+      {"C:\\WILDCAT\\\\DOOR.SYS", "wildcat/door.sys"},
+      {"SGPT.CFG", "door/sgpt.cfg"},
+      {"..\\WILDCAT\\DOOR.SYS", "door/../wildcat/door.sys"},
+      // New files keep the name as written; their directories are matched.
+      {"C:\\WILDCAT\\BULL\\SGPT.SCR", "wildcat/Bull/SGPT.SCR"},
+      {"new.log", "door/new.log"},
+      // An exact match wins; among case-insensitive ones the choice is fixed.
+      {"Mixed.txt", "door/Mixed.txt"},
+      {"mixed.txt", "door/MIXED.TXT"},
+      // Only a to z fold: capital A-umlaut is a different name.
+      {"\x8e.TXT", "door/\x8e.TXT"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(files_.Resolve(c.dosPath), Host(c.host)) << c.dosPath;
+}
+
+TEST_F(HostDosFilesTest, RefusesBadNamesAndMissingDirectories) {
+  struct Case {
+    std::string dosPath;
+    int code;
+  } cases[] = {
+      {"", error_code::kBadFileName},
+      {"C:", error_code::kBadFileName},
+      {"C:\\", error_code::kBadFileName},
+      {"WILDCAT\\", error_code::kBadFileName},
+      {"DOOR*.SYS", error_code::kBadFileName},
+      {"DOOR?.SYS", error_code::kBadFileName},
+      {"A\"B", error_code::kBadFileName},
+      {"A<B", error_code::kBadFileName},
+      {"A>B", error_code::kBadFileName},
+      {"A|B", error_code::kBadFileName},
+      {"DOOR:SYS", error_code::kBadFileName},
+      {"C:\\BBS:\\DOOR.SYS", error_code::kBadFileName},
+      {"1:\\DOOR.SYS", error_code::kBadFileName},
+      {std::string("A\0B", 3), error_code::kBadFileName},
+      {"A\tB", error_code::kBadFileName},
+      {"C:\\NOPE\\DOOR.SYS", error_code::kPathNotFound},
+      {"C:\\WILDCAT\\NOPE\\X\\DOOR.SYS", error_code::kPathNotFound},
+      {"C:\\WILDCAT\\DOOR.SYS\\X", error_code::kPathNotFound},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorCodeOf([&] { files_.Resolve(c.dosPath); }), c.code) << c.dosPath;
+    EXPECT_EQ(ErrorCodeOf([&] { files_.OpenForReading(c.dosPath); }), c.code)
+        << c.dosPath;
+    EXPECT_EQ(ErrorCodeOf([&] { files_.Append(c.dosPath, "x"); }), c.code) << c.dosPath;
+  }
+}
+
+TEST_F(HostDosFilesTest, ReadsLinesOfAFileFoundInAnyCase) {
+  EXPECT_EQ(ReadAll(files_, "C:\\WILDCAT\\DOOR.SYS"), (Lines{"COM1:", "2400"}));
+  EXPECT_EQ(ReadAll(files_, "SGPT.CFG"), (Lines{"1"}));
+  dir_.WriteFile("door/empty.txt", "");
+  EXPECT_EQ(ReadAll(files_, "EMPTY.TXT"), Lines{});
+}
+
+TEST_F(HostDosFilesTest, ReportsFailuresToOpenWithTheDoorsCodes) {
+  EXPECT_EQ(ErrorCodeOf([&] { files_.OpenForReading("C:\\WILDCAT\\CALLINFO.BBS"); }),
+            error_code::kFileNotFound);
+  EXPECT_EQ(ErrorCodeOf([&] { files_.OpenForReading("C:\\WILDCAT\\BULL"); }),
+            error_code::kPathFileAccess);
+  EXPECT_EQ(ErrorCodeOf([&] { files_.CreateOrReplace("C:\\WILDCAT\\BULL", "x"); }),
+            error_code::kPathFileAccess);
+}
+
+TEST_F(HostDosFilesTest, ReadsAFileOfManyLinesWhole) {
+  std::string bytes;
+  const int kLines = 200000;
+  for (int i = 1; i <= kLines; ++i) bytes += "line " + std::to_string(i) + "\r\n";
+  dir_.WriteFile("door/sgpt.txt", bytes);
+  Lines lines = ReadAll(files_, "SGPT.TXT");
+  ASSERT_EQ(lines.size(), static_cast<size_t>(kLines));
+  EXPECT_EQ(lines.front(), "line 1");
+  EXPECT_EQ(lines.back(), "line 200000");
+}
+
+TEST_F(HostDosFilesTest, CreateOrReplaceWritesTheWholeFileUnderItsMatchedName) {
+  files_.CreateOrReplace("SGPT.CFG", "a\r\nb\r\n\r\n");
+  EXPECT_EQ(dir_.ReadFile("door/sgpt.cfg"), "a\r\nb\r\n\r\n");
+  EXPECT_FALSE(dir_.Exists("door/SGPT.CFG"));
+
+  files_.CreateOrReplace("SGPT.CFG", "c");  // shorter: nothing of the old stays
+  EXPECT_EQ(dir_.ReadFile("door/sgpt.cfg"), "c");
+
+  files_.CreateOrReplace("C:\\WILDCAT\\BULL\\NEW.CFG", "new");
+  EXPECT_EQ(dir_.ReadFile("wildcat/Bull/NEW.CFG"), "new");
+}
+
+TEST_F(HostDosFilesTest, AppendAddsToTheEndAndCreatesMissingFiles) {
+  files_.Append("C:\\WILDCAT\\DOOR.SYS", "more\r\n");
+  EXPECT_EQ(dir_.ReadFile("wildcat/door.sys"), "COM1:\n2400\nmore\r\n");
+
+  files_.Append("C:\\WILDCAT\\BULL\\SGPT.BBS", "one\r\n");
+  files_.Append("c:\\wildcat\\bull\\sgpt.bbs", "two\r\n");
+  EXPECT_EQ(dir_.ReadFile("wildcat/Bull/SGPT.BBS"), "one\r\ntwo\r\n");
+  EXPECT_FALSE(dir_.Exists("wildcat/Bull/sgpt.bbs"));
+
+  mode_t mask = umask(0);
+  umask(mask);
+  struct stat st;
+  ASSERT_EQ(stat(Host("wildcat/Bull/SGPT.BBS").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644 & ~mask) << std::oct << st.st_mode;
+}
+
+// Several doors on one board append to the same bulletin at once; each entry
+// must land whole.
+TEST_F(HostDosFilesTest, ConcurrentAppendsNeverInterleave) {
+  const int kWriters = 8;
+  const int kEntries = 100;
+  const size_t kEntrySize = 6000;
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&, w] {
+      HostDosFiles files(dir_.path(), dir_.PathOf("door"));
+      std::string entry(kEntrySize - 2, static_cast<char>('A' + w));
+      entry += "\r\n";
+      for (int i = 0; i < kEntries; ++i) files.Append("BULLETIN.BBS", entry);
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+
+  std::string bytes = dir_.ReadFile("door/BULLETIN.BBS");
+  ASSERT_EQ(bytes.size(), kWriters * kEntries * kEntrySize);
+  std::vector<int> perWriter(kWriters);
+  for (size_t at = 0; at < bytes.size(); at += kEntrySize) {
+    char letter = bytes[at];
+    ASSERT_GE(letter, 'A');
+    ASSERT_LT(letter, 'A' + kWriters);
+    std::string expected(kEntrySize - 2, letter);
+    expected += "\r\n";
+    ASSERT_EQ(bytes.compare(at, kEntrySize, expected), 0) << "entry at " << at;
+    ++perWriter[letter - 'A'];
+  }
+  EXPECT_EQ(perWriter, std::vector<int>(kWriters, kEntries));
+}
+
+TEST(HostDosFilesErrorTest, AFullDiskIsDiskFull) {
+  HostDosFiles files("/dev", "/dev");
+  EXPECT_EQ(ErrorCodeOf([&] { files.CreateOrReplace("C:\\FULL", "x"); }),
+            error_code::kDiskFull);
+  EXPECT_EQ(ErrorCodeOf([&] { files.Append("FULL", "x"); }), error_code::kDiskFull);
+}
+
+// The kernel's attribute tree refuses new files even to root.
+TEST(HostDosFilesErrorTest, ARefusedCreateIsPermissionDenied) {
+  struct stat st;
+  if (stat("/sys", &st) != 0 || !S_ISDIR(st.st_mode)) GTEST_SKIP() << "no /sys";
+  HostDosFiles files("/sys");
+  EXPECT_EQ(ErrorCodeOf([&] { files.CreateOrReplace("C:\\SGPT.CFG", "x"); }),
+            error_code::kPermissionDenied);
+  EXPECT_EQ(ErrorCodeOf([&] { files.Append("C:\\DPERR.LOG", "x"); }),
+            error_code::kPermissionDenied);
+}
+
+}  // namespace
+}  // namespace sgpt
