@@ -1,0 +1,46 @@
+#include "common/door_config.h"
+
+#include <memory>
+#include <string>
+
+namespace sgpt {
+
+DoorConfig ReadDoorConfig(DosFiles& files, std::string_view path) {
+  std::unique_ptr<LineReader> reader = files.OpenForReading(path);
+  DoorConfig config;
+  for (std::string* field :
+       {&config.bbsType, &config.bbsName, &config.sysopFirstName, &config.sysopLastName,
+        &config.dropFilePath, &config.lockedBaud}) {
+    *field = reader->ReadLine();
+  }
+  return config;
+}
+
+BulletinPaths ReadBulletinPaths(DosFiles& files) {
+  std::unique_ptr<LineReader> reader = files.OpenForReading(kConfigFileName);
+  for (int line = 1; line <= 6; ++line) reader->ReadLine();
+  BulletinPaths paths;
+  paths.ansiPath = reader->ReadLine();
+  paths.asciiPath = reader->ReadLine();
+  return paths;
+}
+
+std::string DoorConfigText(const DoorConfig& config, const BulletinPaths& bulletins) {
+  std::string text;
+  for (const std::string* value :
+       {&config.bbsType, &config.bbsName, &config.sysopFirstName, &config.sysopLastName,
+        &config.dropFilePath, &config.lockedBaud, &bulletins.ansiPath,
+        &bulletins.asciiPath}) {
+    text += *value;
+    text += "\r\n";
+  }
+  text += "\r\n";
+  return text;
+}
+
+void WriteDoorConfig(DosFiles& files, const DoorConfig& config,
+                     const BulletinPaths& bulletins) {
+  files.CreateOrReplace(kConfigFileName, DoorConfigText(config, bulletins));
+}
+
+}  // namespace sgpt
