@@ -1,0 +1,294 @@
+#include "door/drop_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dos_error.h"
+#include "testing/temp_dir.h"
+
+namespace sgpt {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines PlacesOf(const CallerInfo& info) {
+  Lines places;
+  for (int line = 1; line <= CallerInfo::kPlaces; ++line) places.push_back(info[line]);
+  return places;
+}
+
+// All 81 places: `first` from place 1 on, the rest empty.
+Lines Places(Lines first) {
+  first.resize(CallerInfo::kPlaces);
+  return first;
+}
+
+std::string Join(const Lines& lines, std::string_view lineEnd) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + std::string(lineEnd);
+  return bytes;
+}
+
+// A DOOR.SYS as a Linux board writes it for a remote caller.
+const Lines kDoorSys = {
+    "COM1:",
+    "14400",
+    "8",
+    "1",
+    "38400",
+    "Y",
+    "Y",
+    "Y",
+    "Y",
+    "JOHN Q CALLER",
+    "AUSTIN, TX",
+    "512 555-1212",
+    "512 555-1213",
+    "SECRET",
+    "30",
+    "117",
+    "03/14/94",
+    "2820",
+    "47",
+    "GR",
+    "24",
+    "N",
+    "1,2,3",
+    "1",
+    "12/31/99",
+    "42",
+    "Z",
+    "12",
+    "34",
+    "0",
+    "9999",
+    "07/04/70",
+    "C:\\WC\\",
+    "C:\\WC\\GEN\\",
+    "SAM JONES",
+    "JQC",
+    "00:00",
+    "Y",
+    "N",
+    "Y",
+    "7",
+    "0",
+    "03/14/94",
+    "14:22",
+    "09:10",
+    "0",
+    "0",
+    "120",
+    "3400",
+    "Likes doors",
+    "5",
+    "17",
+};
+
+// A CALLINFO.BBS as Wildcat 2.x writes it.
+const Lines kCallInfo = {
+    "JOHN Q CALLER",
+    "0",
+    "AUSTIN, TX",
+    "30",
+    "47",
+    "COLOR",
+    "SECRET",
+    "42",
+    "2820",
+    "14:22",
+    "14:22 03/14/94",
+    "1,2,3",
+    "0",
+    "0",
+    "0",
+    "0",
+    "512 555-1212",
+    "03/14/94",
+    "EXPERT",
+    "Z",
+    "03/10/94",
+    "117",
+    "24",
+    "1234",
+    "12",
+    "34",
+    "8",
+    "REMOTE",
+    "COM2",
+    "07/04/70",
+    "19200",
+    "Y",
+    "CONNECT 2400/ARQ",
+    "03/14/94 14:22",
+    "1",
+    "3",
+};
+
+// kCallInfo in DOOR.SYS numbering.
+const Lines kCallInfoRearranged = {
+    "COM2:",
+    "2400",
+    "8",
+    "",
+    "",
+    "GR",
+    "",
+    "",
+    "",
+    "JOHN Q CALLER",
+    "AUSTIN, TX",
+    "512 555-1212",
+    "",
+    "SECRET",
+    "30",
+    "117",
+    "03/14/94",
+    "",
+    "47",
+    "GR",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "12",
+    "34",
+    "",
+    "",
+    "07/04/70",
+    "CONNECT 2400/ARQ",
+    "03/14/94 14:22",
+    "1",
+    "3",
+};
+
+class DropFileTest : public ::testing::Test {
+ protected:
+  DropFileTest() : files_(dir_.path(), dir_.PathOf("door")) { dir_.MakeDir("door"); }
+
+  TempDir dir_;
+  HostDosFiles files_;
+};
+
+TEST_F(DropFileTest, ReadsALowerCaseDoorSysWithLfLineEndsAsWritten) {
+  dir_.WriteFile("bbs/node1/door.sys", Join(kDoorSys, "\n"));
+  for (const char* bbsType : {"2", "", "01", "3"}) {
+    CallerInfo info = ReadDropFile(files_, "C:\\BBS\\NODE1\\DOOR.SYS", bbsType);
+    EXPECT_EQ(PlacesOf(info), Places(kDoorSys)) << "type " << bbsType;
+  }
+}
+
+TEST_F(DropFileTest, RearrangesACallInfoBbsIntoDoorSysNumbering) {
+  dir_.WriteFile("wc/CALLINFO.BBS", Join(kCallInfo, "\r\n"));
+  CallerInfo info = ReadDropFile(files_, "C:\\WC\\CALLINFO.BBS", "1");
+  EXPECT_EQ(PlacesOf(info), Places(kCallInfoRearranged));
+}
+
+TEST_F(DropFileTest, LeavesMissingLinesEmpty) {
+  struct Case {
+    std::string bytes;
+    const char* bbsType;
+    Lines places;
+  } cases[] = {
+      {"", "2", {}},
+      {"COM0:\r\n0\r\n8", "2", {"COM0:", "0", "8"}},
+      // An empty rate code counts as code 0.
+      {"", "1", {":", "2400"}},
+      {"SYSOP\r\n5\r\nHERE\r\n100\r\n999\r\n",
+       "1",
+       {":",    "5", "", "", "",    "", "", "", "",    "SYSOP",
+        "HERE", "",  "", "", "100", "", "", "", "999", ""}},
+  };
+  for (const Case& c : cases) {
+    dir_.WriteFile("door/DROP.TXT", c.bytes);
+    EXPECT_EQ(PlacesOf(ReadDropFile(files_, "DROP.TXT", c.bbsType)), Places(c.places))
+        << c.bytes;
+  }
+}
+
+TEST_F(DropFileTest, KeepsTheFirst81LinesOfALongerFile) {
+  Lines lines;
+  for (int i = 1; i <= 90; ++i) lines.push_back("L" + std::to_string(i));
+  dir_.WriteFile("door/DOOR.SYS", Join(lines, "\r\n"));
+  Lines first81(lines.begin(), lines.begin() + 81);
+  EXPECT_EQ(PlacesOf(ReadDropFile(files_, "DOOR.SYS", "2")), first81);
+
+  // A CALLINFO.BBS keeps its lines from 33 on in their places.
+  Lines rearranged = PlacesOf(ReadDropFile(files_, "DOOR.SYS", "1"));
+  EXPECT_EQ(rearranged[0], "L29:");
+  EXPECT_EQ(Lines(rearranged.begin() + 32, rearranged.end()),
+            Lines(first81.begin() + 32, first81.end()));
+}
+
+TEST_F(DropFileTest, AMissingFileOrDirectoryIsReported) {
+  try {
+    ReadDropFile(files_, "C:\\WC\\CALLINFO.BBS", "1");
+    FAIL() << "no error";
+  } catch (const DosError& error) {
+    EXPECT_EQ(error.code(), error_code::kPathNotFound);
+  }
+  dir_.MakeDir("wc");
+  try {
+    ReadDropFile(files_, "C:\\WC\\CALLINFO.BBS", "1");
+    FAIL() << "no error";
+  } catch (const DosError& error) {
+    EXPECT_EQ(error.code(), error_code::kFileNotFound);
+  }
+}
+
+TEST(RearrangeCallInfoTest, ConvertsTheDisplayLine) {
+  struct Case {
+    const char* line6;
+    const char* graphics;  // becomes line 20
+    const char* left;      // stays on line 6
+  } cases[] = {
+      {"COLOR", "GR", "GR"},    {"MONO", "NG", "NG"},
+      {"color", "", "color"},   {"Mono", "", "Mono"},
+      {"COLOR ", "", "COLOR "}, {"GR", "", "GR"},
+      {"NG", "", "NG"},         {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    CallerInfo info;
+    info[6] = c.line6;
+    info[20] = "stale";
+    RearrangeCallInfo(info);
+    EXPECT_EQ(info[20], c.graphics) << c.line6;
+    EXPECT_EQ(info[6], c.left) << c.line6;
+  }
+}
+
+TEST(RearrangeCallInfoTest, TurnsRateCodesIntoRates) {
+  struct Case {
+    const char* code;
+    const char* rate;
+  } cases[] = {
+      {"0", "2400"},   {"1", "300"},    {"2", "1200"},     {"3", "9600"},
+      {"4", "19200"},  {"5", "5"},      {"6", "6"},        {"7", "7"},
+      {"  3", "9600"}, {"4 ", "19200"}, {"1.0", "300"},    {"0.5", "0.5"},
+      {"-1", "-1"},    {"", "2400"},    {"LOCAL", "2400"}, {"38400", "38400"},
+  };
+  for (const Case& c : cases) {
+    CallerInfo info;
+    info[2] = c.code;
+    RearrangeCallInfo(info);
+    EXPECT_EQ(info[2], c.rate) << c.code;
+  }
+}
+
+TEST(RearrangeCallInfoTest, AppendsAColonToThePort) {
+  for (const char* port : {"COM0", "COM1", "COM2", "", "COM2:"}) {
+    CallerInfo info;
+    info[29] = port;
+    RearrangeCallInfo(info);
+    EXPECT_EQ(info[1], std::string(port) + ":");
+    EXPECT_EQ(info[29], "") << "line 26 moves there and is empty";
+  }
+}
+
+}  // namespace
+}  // namespace sgpt
