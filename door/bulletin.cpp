@@ -37,10 +37,11 @@ std::string BulletinEntry(const ListingRecord& l, bool ansi) {
   entry += c.blue + kRule + kCrLf;
   entry += c.white + "BBS Name:  " + c.green + PadRight(l.boardName, 25) + gap + c.white +
            "Phone Number (Node 1):  " + c.green + PadRight(l.phoneNode1, 14) + kCrLf;
-  entry += c.white + "BBS Location:  " + c.green + PadRight(l.location, 20) + gap + c.white +
-           "Phone Number (Node 2):  " + c.green + PadRight(l.phoneNode2, 14) + kCrLf;
-  entry += c.white + "SysOp's Name:  " + c.green + PadRight(l.sysopName, 20) + gap + c.white +
-           "BBS Software:  " + c.green + PadRight(l.software, 20) + kCrLf;
+  entry += c.white + "BBS Location:  " + c.green + PadRight(l.location, 20) + gap +
+           c.white + "Phone Number (Node 2):  " + c.green + PadRight(l.phoneNode2, 14) +
+           kCrLf;
+  entry += c.white + "SysOp's Name:  " + c.green + PadRight(l.sysopName, 20) + gap +
+           c.white + "BBS Software:  " + c.green + PadRight(l.software, 20) + kCrLf;
   entry += c.white + "Hours of Operation:  " + c.green + PadRight(l.hours, 14) + gap +
            c.white + "Baud Rates Supported:  " + c.green + BaudRatesText(l) + kCrLf;
   entry += c.white + "Special Comments:" + kCrLf;
@@ -54,7 +55,8 @@ void Door::PreviewListing() {
   const ListingRecord& l = listing;
   ClearScreen();
   PlaceCursor(2, 1);
-  WriteInColour(15, CentreText("BBS LISTING FOR " + l.boardName + " WILL LOOK LIKE THIS"));
+  WriteInColour(15,
+                CentreText("BBS LISTING FOR " + l.boardName + " WILL LOOK LIKE THIS"));
   EndLine();
   PlaceCursor(3, 1);
   WriteInColour(4, std::string(79, '\xCD'));
@@ -62,7 +64,8 @@ void Door::PreviewListing() {
   PlaceCursor(5, 1);
   WriteInColour(9, kRule);
   EndLine();
-  auto field = [this](int row, int column, std::string_view label, std::string_view value) {
+  auto field = [this](int row, int column, std::string_view label,
+                      std::string_view value) {
     PlaceCursor(row, column);
     WriteInColour(15, label);
     WriteInColour(10, value);
@@ -91,12 +94,13 @@ void Door::PreviewListing() {
 
   ClearScreen();
   PlaceCursor(11, 1);
-  WriteInColour(12,
-                CentreText("Look for your BBS advertisment to appear in the bulletins menu."));
+  WriteInColour(
+      12, CentreText("Look for your BBS advertisment to appear in the bulletins menu."));
   EndLine();
   PlaceCursor(13, 1);
   WriteInColour(
-      14, CentreText("Thanks for using the Signpost from Quorvel Systems International!"));
+      14,
+      CentreText("Thanks for using the Signpost from Quorvel Systems International!"));
   EndLine();
   PlaceCursor(22, 1);
   PressEnter();

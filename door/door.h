@@ -172,6 +172,9 @@ class Door {
   void CloseLineKeepingDtrValue();
 
   Platform& platform_;
+  // The time checks apply once start-up has fixed the caller's end time; a
+  // failure before that must not be taken for a used-up limit.
+  bool timeLimitFixed_ = false;
 };
 
 }  // namespace sgpt

@@ -44,8 +44,8 @@ void Door::HandleRunTimeError(int code, int line) {
   Session& s = session;
   s.inErrorHandler = true;
   try {
-    platform_.files.Append("DPERR.LOG",
-                           ErrorLogLine(s.productName, code, line, platform_.clock.Now()));
+    platform_.files.Append(
+        "DPERR.LOG", ErrorLogLine(s.productName, code, line, platform_.clock.Now()));
   } catch (const DosError&) {
     // A log that cannot be written must not hide the failure from the caller.
   }

@@ -21,8 +21,9 @@ std::string KeyText(const std::optional<PcKey>& key) {
 
 void Door::PaintAndWait() {
   platform_.view.Paint(platform_.screen);
-  const int lineFd =
-      session.localMode || !platform_.line.IsOpen() ? -1 : platform_.line.WaitDescriptor();
+  const int lineFd = session.localMode || !platform_.line.IsOpen()
+                         ? -1
+                         : platform_.line.WaitDescriptor();
   platform_.wait.WaitForInput(platform_.keyboard.WaitDescriptor(), lineFd, kLongestWait);
 }
 
@@ -117,7 +118,9 @@ void Door::MorePrompt() {
       WriteInColour(10, "N");
       WriteInColour(15, ")onstop? ");
       ReadLine();
-      s.InputLine = s.InputLine.empty() ? "" : UpperCase(s.InputLine.substr(s.InputLine.size() - 1));
+      s.InputLine = s.InputLine.empty()
+                        ? ""
+                        : UpperCase(s.InputLine.substr(s.InputLine.size() - 1));
       if (s.InputLine == "C" || s.InputLine == "N" || s.InputLine.empty()) break;
     }
     if (s.InputLine == "N") s.nonStop = true;

@@ -161,9 +161,11 @@ void Door::EnterListing() {
     }
     Ask(*this, 14, "What is the SysOp's Name?:  ");
     l.sysopName = s.InputLine;
-    AskComment(*this, 16, "Enter any comments on your BBS (Line 1 of 2 - NO WORD WRAP!):  ");
+    AskComment(*this, 16,
+               "Enter any comments on your BBS (Line 1 of 2 - NO WORD WRAP!):  ");
     l.comment1 = s.InputLine;
-    AskComment(*this, 19, "Enter any comments on your BBS (Line 2 of 2 - NO WORD WRAP!):  ");
+    AskComment(*this, 19,
+               "Enter any comments on your BBS (Line 2 of 2 - NO WORD WRAP!):  ");
     l.comment2 = s.InputLine;
     Ask(*this, 22, "BBS Software you are running:  ");
     l.software = s.InputLine;
@@ -200,7 +202,8 @@ void Door::ReviewListing() {
   if (l.nodeCount == 1) {
     show(10, "Multi-Line BBS:  ", "Not a Multi-Line BBS");
   } else if (l.nodeCount > 1) {
-    show(10, "Multi-Line BBS:  ", "Multi-Line BBS with " + NumberText(l.nodeCount) + " nodes");
+    show(10, "Multi-Line BBS:  ",
+         "Multi-Line BBS with " + NumberText(l.nodeCount) + " nodes");
   }
   show(11, "Hours of Operation:  ", l.hours);
   auto showComment = [this](int row, std::string_view label, std::string_view comment) {

@@ -21,7 +21,7 @@ constexpr Palette kLightGreen{10, "[1;32;40m", &Session::ansiLightGreen};
 constexpr Palette kLightRed{12, "[1;31;40m", &Session::ansiLightRed};
 constexpr Palette kYellow{14, "[1;33;40m", &Session::ansiYellow};
 constexpr Palette kBrightWhite{15, "[1;37;40m", &Session::ansiBrightWhite};
-constexpr Palette kPalettes[] = {kRed,    kWhite,  kLightBlue,  kLightGreen,
+constexpr Palette kPalettes[] = {kRed,      kWhite,  kLightBlue,  kLightGreen,
                                  kLightRed, kYellow, kBrightWhite};
 
 }  // namespace
@@ -163,7 +163,9 @@ void Door::PlaceCursorWith(std::string_view escape, int row, int column) {
   platform_.screen.MoveTo(row, column);
 }
 
-void Door::PlaceCursor(int row, int column) { PlaceCursorWith(session.ansiEsc, row, column); }
+void Door::PlaceCursor(int row, int column) {
+  PlaceCursorWith(session.ansiEsc, row, column);
+}
 
 void Door::PlaceCursorFixed(int row, int column) {
   PlaceCursorWith(std::string(1, kEsc), row, column);

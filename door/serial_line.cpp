@@ -92,7 +92,8 @@ void Door::CloseLineKeepingDtrValue() {
 void Door::RestoreBiosCom2() {
   const Session& s = session;
   if (s.portName != "COM2:") return;
-  if (s.savedBiosCom2Low != kCom2BaseLow) platform_.bios.Write(kBiosCom2Low, s.savedBiosCom2Low);
+  if (s.savedBiosCom2Low != kCom2BaseLow)
+    platform_.bios.Write(kBiosCom2Low, s.savedBiosCom2Low);
   if (s.savedBiosCom2High != kCom2BaseHigh) {
     platform_.bios.Write(kBiosCom2High, s.savedBiosCom2High);
   }

@@ -74,8 +74,10 @@ void Door::StartUp(std::string_view arguments) {
     }
   }
   s.startSeconds = TimeOfDaySeconds();
-  const double minutes = std::clamp(ParseNumber(s.CallerInfo[19]), -kMostMinutes, kMostMinutes);
+  const double minutes =
+      std::clamp(ParseNumber(s.CallerInfo[19]), -kMostMinutes, kMostMinutes);
   s.endSeconds = s.startSeconds + std::llround(minutes * 60) - 60;
+  timeLimitFixed_ = true;
 }
 
 int64_t Door::TimeOfDaySeconds() { return platform_.clock.TimeOfDaySeconds(); }

@@ -50,7 +50,7 @@ void Door::RefreshMinutes() {
 
 void Door::CheckTimeLimit() {
   Session& s = session;
-  if (TimeOfDaySeconds() <= s.endSeconds) return;
+  if (!timeLimitFixed_ || TimeOfDaySeconds() <= s.endSeconds) return;
   ShowLightRed();
   const std::string message = "TIME LIMIT EXCEEDED!";
   WriteLocalLine(message);
@@ -64,10 +64,11 @@ void Door::CheckTimeLimit() {
 void Door::CheckTimeWarning() {
   Session& s = session;
   const int64_t now = TimeOfDaySeconds();
-  if (now <= s.endSeconds - kWarningZoneSeconds) return;
+  if (!timeLimitFixed_ || now <= s.endSeconds - kWarningZoneSeconds) return;
   const int64_t minutes = (s.endSeconds - now) / 60;
   if (minutes == s.warnedMinutes) return;
-  const std::string warning = "** You have" + FigureText(minutes) + " minutes remaining! **";
+  const std::string warning =
+      "** You have" + FigureText(minutes) + " minutes remaining! **";
   WriteLocalLine(warning);
   s.warnedMinutes = static_cast<int>(minutes);
   if (!s.localMode) {

@@ -46,16 +46,18 @@ void Door::ShowTitle() {
   }
   s.OutText = " ";
   Emit();
-  WriteInColour(10,
-                CentreText("Proud to be a partner with Lanternmoor Wish Foundation of Eastvale!"));
+  WriteInColour(
+      10,
+      CentreText("Proud to be a partner with Lanternmoor Wish Foundation of Eastvale!"));
   EndLine();
   WriteInColour(
-      12, CentreText("Making special wishes come true for special kids at a special time!"));
+      12,
+      CentreText("Making special wishes come true for special kids at a special time!"));
   EndLine();
   s.OutText = " ";
   Emit();
-  WriteInColour(7, CentreText("Quorvel Systems International and " + s.DoorConfig.bbsName +
-                              " Presents..."));
+  WriteInColour(7, CentreText("Quorvel Systems International and " +
+                              s.DoorConfig.bbsName + " Presents..."));
   EndLine();
   PlaceCursor(22, 5);
   PressEnter();

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include "testing/door_harness.h"
+
+namespace sgpt {
+namespace {
+
+std::string CallInfo(std::string_view port, std::string_view rateCode,
+                     std::string_view colour, std::string_view dataBits) {
+  std::vector<std::string> lines = {"Jane Caller",
+                                    std::string(rateCode),
+                                    "Eastvale, ST",
+                                    "50",
+                                    "45",
+                                    std::string(colour),
+                                    "SECRET",
+                                    "42",
+                                    "2700",
+                                    "14:00",
+                                    "14:00 12-01-92",
+                                    "1,2",
+                                    "0",
+                                    "0",
+                                    "0",
+                                    "0",
+                                    "555-0100",
+                                    "11-30-92",
+                                    "NOVICE",
+                                    "Z",
+                                    "12-01-92",
+                                    "12",
+                                    "24",
+                                    "100",
+                                    "3",
+                                    "7",
+                                    std::string(dataBits),
+                                    "REMOTE",
+                                    std::string(port),
+                                    "01-02-70",
+                                    "19200",
+                                    "Y",
+                                    "2400/ARQ",
+                                    "12-01-92 14:00",
+                                    "1",
+                                    "5"};
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+TEST(StartUp, OpenTextRateAndColourFromTheDropFile) {
+  struct Case {
+    const char* name;
+    const char* bbsType;
+    std::string dropFile;
+    const char* lockedBaud;
+    const char* openText;
+    const char* baudText;
+    bool colour;
+  };
+  const Case cases[] = {
+      {"DOOR.SYS at 2400", "2", DoorHarness::DoorSys("COM1:"), "NO",
+       "COM1:2400,N,8,1,CS,DS,CD", "2400", true},
+      {"locked at 38400", "2", DoorHarness::DoorSys("COM1:"), "38400",
+       "COM1:38400,N,8,1,CS,DS,CD", "2400", true},
+      {"CALLINFO.BBS on COM2", "1", CallInfo("COM2", "0", "COLOR", "8"), "no",
+       "COM2:2400,N,8,1,CS,DS,CD", "2400", true},
+      {"CALLINFO.BBS local rate code, 7 bits, mono", "1",
+       CallInfo("COM1", "5", "MONO", "7"), "NO", "COM1:,E,7,1,CS,DS,CD", "", false},
+      {"lower-case colour word", "1", CallInfo("COM1", "3", "color", "x"), "NO",
+       "COM1:9600", "9600", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    h.WriteConfig({c.bbsType, "Night Owl", "Sam", "Sysop", "C:\\BBS\\DROP.TXT",
+                   c.lockedBaud, "", ""});
+    h.dir.WriteFile("BBS/drop.txt", c.dropFile);
+    h.door.StartUp("sgpt.cfg");
+    EXPECT_EQ(h.line.openText, c.openText);
+    EXPECT_EQ(h.door.session.baudText, c.baudText);
+    EXPECT_EQ(h.door.session.callerName, "Jane Caller");
+    EXPECT_EQ(h.door.session.ansiBrightWhite, c.colour ? "\x1B[1;37;40m" : "");
+    EXPECT_FALSE(h.door.session.localMode);
+  }
+}
+
+TEST(StartUp, ConsoleSessionsFromTheCommandLineAndFromADropFile) {
+  DoorHarness local;
+  local.door.StartUp("  local");
+  EXPECT_TRUE(local.door.session.localMode);
+  EXPECT_EQ(local.door.session.callerName, "SysOp");
+  EXPECT_EQ(local.door.session.baudText, "Local");
+  EXPECT_EQ(local.door.session.endSeconds - local.door.session.startSeconds, 998 * 60);
+
+  DoorHarness com0;
+  com0.WriteConfig({"2", "Night Owl", "Sam", "Sysop", "DOOR.SYS", "NO", "", ""});
+  com0.dir.WriteFile("door.sys", DoorHarness::DoorSys("COM0:", "GR", "24", "30"));
+  com0.door.StartUp("SGPT.CFG");
+  EXPECT_TRUE(com0.door.session.localMode);
+  EXPECT_EQ(com0.door.session.callerName, "Jane Caller");
+  EXPECT_EQ(com0.door.session.portName, "COM0:");
+  EXPECT_EQ(com0.door.session.endSeconds - com0.door.session.startSeconds, 1740);
+  EXPECT_EQ(com0.line.opens, 0);
+  EXPECT_EQ(com0.ports.reads, 0);
+}
+
+TEST(StartUp, Com2PatchesTheBiosWordAndOnlyOrderlyExitsRestoreIt) {
+  struct Case {
+    const char* name;
+    void (*end)(DoorHarness&);
+    uint8_t low, high;  // the word after the exit
+  };
+  const Case cases[] = {
+      {"return to BBS", [](DoorHarness& h) { h.door.ExitToBbs(); }, 0x00, 0x00},
+      {"time limit", [](DoorHarness& h) { h.door.ExitOnTimeLimit(); }, 0x00, 0x00},
+      {"carrier lost",
+       [](DoorHarness& h) {
+         h.ports.registers[0x2FE] = uart::kCts;
+         h.door.CheckCarrier();
+       },
+       0xF8, 0x02},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    h.WriteConfig({"1", "Night Owl", "Sam", "Sysop", "CALLINFO.BBS", "NO", "", ""});
+    h.dir.WriteFile("CALLINFO.BBS", CallInfo("COM2", "0", "COLOR", "8"));
+    h.bios.Write(0x02, 0x00);
+    h.bios.Write(0x03, 0x00);
+    h.door.StartUp("SGPT.CFG");
+    EXPECT_EQ(h.bios.Read(0x02), 0xF8);
+    EXPECT_EQ(h.bios.Read(0x03), 0x02);
+    EXPECT_THROW(c.end(h), DoorExit);
+    EXPECT_EQ(h.bios.Read(0x02), c.low);
+    EXPECT_EQ(h.bios.Read(0x03), c.high);
+    EXPECT_EQ(h.ports.writes, "2FC=01;");
+  }
+}
+
+TEST(StartUp, CarrierLossTellsOnlyTheSysop) {
+  DoorHarness h;
+  h.SetUpRemoteCaller();  // BBS name "Night Owl", 9 characters
+  h.door.StartUp("SGPT.CFG");
+  h.line.sent.clear();
+  h.ports.registers[0x3FE] = uart::kCts;
+  try {
+    h.door.session.OutText = "lost";
+    h.door.Emit();
+    FAIL() << "the visit went on without a carrier";
+  } catch (const DoorExit& exit) {
+    EXPECT_EQ(exit.status, ExitStatus::kCarrierLost);
+  }
+  EXPECT_EQ(h.line.sent, std::string("lost") + kCrLf);
+  EXPECT_EQ(h.TextAreaLines(),
+            std::vector<std::string>{std::string(20, ' ') +
+                                     "Carrier Dropped - Returning to Night Owl"});
+  EXPECT_EQ(h.Row(5).substr(20, 7), "Carrier");
+  EXPECT_EQ(h.ports.writes, "3FC=01;");
+}
+
+}  // namespace
+}  // namespace sgpt

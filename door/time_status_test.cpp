@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "testing/door_harness.h"
+
+namespace sgpt {
+namespace {
+
+class TimeTest : public ::testing::Test {
+ protected:
+  void StartRemote(std::string_view minutes) {
+    h.SetUpRemoteCaller("GR", "24", minutes);
+    h.door.StartUp("SGPT.CFG");
+    start = h.door.session.startSeconds;
+    h.line.sent.clear();
+  }
+  // One line of output, as every screen writes it.
+  void Say(std::string_view text) {
+    h.door.session.OutText = std::string(text);
+    h.door.Emit();
+  }
+  DoorHarness h;
+  int64_t start = 0;
+};
+
+TEST_F(TimeTest, WarnsAtTwoOneAndZeroMinutesThenEndsAfterTheLimit) {
+  StartRemote("30");
+  EXPECT_EQ(h.door.session.endSeconds, start + 1740);
+  const std::string bell = "\a";
+  auto warning = [&](int minutes) {
+    return "** You have " + std::to_string(minutes) + " minutes remaining! **" + kCrLf +
+           bell;
+  };
+  h.clock.Set(start + 1560);  // not yet inside the last three minutes
+  Say("a");
+  h.clock.Set(start + 1561);
+  Say("b");
+  Say("c");  // 2 again: no second warning
+  h.clock.Set(start + 1621);
+  Say("d");
+  h.clock.Set(start + 1681);
+  Say("e");
+  h.clock.Set(start + 1740);  // exactly at the end: still allowed
+  Say("f");
+  EXPECT_EQ(h.line.sent, std::string("a") + kCrLf + "b" + kCrLf + warning(2) + "b" +
+                             kCrLf + "c" + kCrLf + "d" + kCrLf + warning(1) + "d" +
+                             kCrLf + "e" + kCrLf + warning(0) + "e" + kCrLf + "f" +
+                             kCrLf);
+  h.line.sent.clear();
+  h.clock.Set(start + 1741);
+  try {
+    Say("g");
+    FAIL() << "the visit went on past its time";
+  } catch (const DoorExit& exit) {
+    EXPECT_EQ(exit.status, ExitStatus::kTimeLimit);
+  }
+  const CallerStream c;
+  EXPECT_EQ(h.line.sent, std::string("g") + kCrLf + c.LightRed() + "g" +
+                             "TIME LIMIT EXCEEDED!" + kCrLf);
+  EXPECT_EQ(h.ports.writes, "3FC=01;");  // DTR kept up through the close
+}
+
+TEST_F(TimeTest, NoWarningWhenTheFirstCheckInTheZoneFindsZeroMinutes) {
+  StartRemote("30");
+  h.clock.Set(start + 1700);
+  Say("a");
+  EXPECT_EQ(h.line.sent, std::string("a") + kCrLf);
+}
+
+TEST_F(TimeTest, ZeroMinutesEndsTheVisitAtTheFirstOutput) {
+  StartRemote("0");
+  EXPECT_THROW(Say("x"), DoorExit);
+}
+
+TEST_F(TimeTest, StatusBarCellsForAConsoleSession) {
+  h.door.StartUp("LOCAL");
+  h.door.DrawStatusBar();
+  EXPECT_EQ(h.Row(24), " SysOp" + std::string(22, ' ') + "Signpost Version 2.0" +
+                           std::string(11, ' ') + "(Local)" + std::string(9, ' ') +
+                           " 998");
+  EXPECT_EQ(h.Row(25),
+            " [Alt-D]=Drop to DOS   [F10]=Return to BBS      [F7]=Chat On"
+            "  [F2]=User's Stats");
+  for (int row : {24, 25}) {
+    for (int column = 1; column <= 79; ++column) {
+      const TextScreen::Cell& cell = h.screen.At(row, column);
+      ASSERT_EQ(cell.foreground, 1) << row << "," << column;
+      ASSERT_EQ(cell.background, 15) << row << "," << column;
+    }
+  }
+  EXPECT_EQ(h.screen.At(24, 80).background, 15);
+  // The text area is left empty and yellow, the cursor home and visible.
+  EXPECT_TRUE(h.TextAreaLines().empty());
+  EXPECT_EQ(h.screen.foreground(), 14);
+  EXPECT_EQ(h.screen.row(), 1);
+  EXPECT_EQ(h.screen.column(), 1);
+  EXPECT_TRUE(h.screen.cursorVisible());
+}
+
+TEST_F(TimeTest, ALongCallerNamePushesTheTitleRight) {
+  StartRemote("30");
+  h.door.session.callerName = std::string(30, 'N');  // ends at column 31
+  h.door.DrawStatusBar();
+  EXPECT_EQ(h.Row(24).substr(0, 52),
+            " " + std::string(30, 'N') + " Signpost Version 2.0");
+  h.door.session.callerName =
+      std::string(27, 'N');  // the cursor stops at the title column
+  h.door.DrawStatusBar();
+  EXPECT_EQ(h.Row(24).substr(0, 48), " " + std::string(27, 'N') + "Signpost Version 2.0");
+}
+
+TEST_F(TimeTest, MinuteChangesRedrawTheFigureAndLeaveTheLocalColourYellow) {
+  StartRemote("30");
+  h.door.DrawStatusBar();
+  EXPECT_EQ(h.Row(24).substr(75), " 29");
+  h.door.WriteInColour(9, "x");
+  h.door.TakeFiveMinutes();
+  EXPECT_EQ(h.Row(24).substr(75), " 24");
+  EXPECT_EQ(h.screen.foreground(), 14);
+  for (int i = 0; i < 6; ++i) h.door.TakeFiveMinutes();
+  EXPECT_EQ(h.Row(24).substr(75), "-6");
+  h.door.AddFiveMinutes();
+  EXPECT_EQ(h.Row(24).substr(75), "-1");
+  // Only the local screen changes.
+  EXPECT_EQ(h.line.sent,
+            "\x1B[1;33;40m" + std::string(79, ' ') + kCrLf + "\x1B[1;34;40mx");
+}
+
+}  // namespace
+}  // namespace sgpt

@@ -1,0 +1,48 @@
+#include "testing/door_fakes.h"
+
+#include <cstdio>
+
+#include "platform/dos_error.h"
+
+namespace sgpt {
+
+LocalDateTime FakeClock::Now() {
+  LocalDateTime now = date;
+  const int64_t inDay = seconds_ % 86400;
+  now.hour = static_cast<int>(inDay / 3600);
+  now.minute = static_cast<int>(inDay / 60 % 60);
+  now.second = static_cast<int>(inDay % 60);
+  return now;
+}
+
+void FakeSerialChannel::Open(std::string_view text) {
+  openText = std::string(text);
+  ++opens;
+  if (failOpenWith != 0) throw DosError(failOpenWith, "line open failed");
+  open_ = true;
+}
+
+void FakeSerialChannel::Write(std::string_view bytes) {
+  if (failWritesWith != 0) throw DosError(failWritesWith, "line write failed");
+  sent += bytes;
+}
+
+char FakeSerialChannel::ReadByte() {
+  const char byte = incoming_.front();
+  incoming_.pop_front();
+  return byte;
+}
+
+uint8_t FakeIoPorts::In(uint16_t address) {
+  ++reads;
+  return registers[address];
+}
+
+void FakeIoPorts::Out(uint16_t address, uint8_t value) {
+  registers[address] = value;
+  char record[16];
+  std::snprintf(record, sizeof record, "%03X=%02X;", address, value);
+  writes += record;
+}
+
+}  // namespace sgpt

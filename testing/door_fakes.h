@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/serial_channel.h"
+
+namespace sgpt {
+
+// A clock the test moves by hand.
+class FakeClock : public Clock {
+ public:
+  explicit FakeClock(int64_t seconds = 12 * 3600) : seconds_(seconds) {}
+  int64_t TimeOfDaySeconds() override { return seconds_; }
+  LocalDateTime Now() override;
+  void Advance(int64_t seconds) { seconds_ += seconds; }
+  void Set(int64_t seconds) { seconds_ = seconds; }
+  // The calendar date that TimeOfDaySeconds counts from.
+  LocalDateTime date{1992, 1, 15, 0, 0, 0};
+
+ private:
+  int64_t seconds_;
+};
+
+// The caller's end of the line: serves scripted caller bytes and records
+// every byte the door sends.
+class FakeSerialChannel : public SerialChannel {
+ public:
+  void Open(std::string_view openText) override;
+  bool IsOpen() const override { return open_; }
+  void Write(std::string_view bytes) override;
+  bool HasInput() override { return !incoming_.empty(); }
+  char ReadByte() override;
+  void Close() override { open_ = false; }
+
+  void CallerTypes(std::string_view bytes) {
+    incoming_.insert(incoming_.end(), bytes.begin(), bytes.end());
+  }
+  std::string sent;
+  std::string openText;
+  int opens = 0;
+  // When set, Open or Write throws this error code.
+  int failOpenWith = 0;
+  int failWritesWith = 0;
+
+ private:
+  bool open_ = false;
+  std::deque<char> incoming_;
+};
+
+// UART registers with settable modem status bits; every write is recorded.
+class FakeIoPorts : public IoPorts {
+ public:
+  uint8_t In(uint16_t address) override;
+  void Out(uint16_t address, uint8_t value) override;
+  std::map<uint16_t, uint8_t> registers;
+  std::string writes;  // "3FC=09;" for each Out
+  int reads = 0;
+};
+
+}  // namespace sgpt

@@ -1,0 +1,132 @@
+#include "testing/door_harness.h"
+
+#include <stdexcept>
+
+namespace sgpt {
+
+DoorHarness::DoorHarness()
+    : files(dir.path(), dir.path()),
+      platform{screen, view, keyboard, clock, files, line, ports, bios, wait},
+      door(platform) {
+  wait.onWait = [this] {
+    if (wait.waits > kMostWaits)
+      throw std::runtime_error("the door waited for input forever");
+    clock.Advance(1);
+  };
+  ports.registers[0x3FE] = uart::kCts | uart::kCarrierDetect;
+  ports.registers[0x2FE] = uart::kCts | uart::kCarrierDetect;
+}
+
+int DoorHarness::Run(std::string_view arguments) { return door.Run(arguments); }
+
+void DoorHarness::WriteConfig(const std::vector<std::string>& lines,
+                              std::string_view name) {
+  std::string text;
+  for (const std::string& line : lines) text += line + kCrLf;
+  text += kCrLf;
+  dir.WriteFile(name, text);
+}
+
+std::string DoorHarness::DoorSys(std::string_view port, std::string_view graphics,
+                                 std::string_view pageLength, std::string_view minutes) {
+  std::vector<std::string> lines = {std::string(port),
+                                    "2400",
+                                    "8",
+                                    "1",
+                                    "19200",
+                                    "Y",
+                                    "Y",
+                                    "Y",
+                                    "Y",
+                                    "Jane Caller",
+                                    "Eastvale, ST",
+                                    "555-0100",
+                                    "555-0101",
+                                    "SECRET",
+                                    "50",
+                                    "12",
+                                    "12-01-92",
+                                    "1800",
+                                    std::string(minutes),
+                                    std::string(graphics),
+                                    std::string(pageLength),
+                                    "N",
+                                    "1,2",
+                                    "1",
+                                    "12-31-99",
+                                    "42",
+                                    "Z",
+                                    "3",
+                                    "7",
+                                    "0",
+                                    "9999",
+                                    "01-02-70",
+                                    "C:\\WILDCAT\\",
+                                    "C:\\WILDCAT\\",
+                                    "Sam Sysop",
+                                    "Janie",
+                                    "00:00",
+                                    "Y",
+                                    "Y",
+                                    "Y",
+                                    "7",
+                                    "0",
+                                    "12-01-92",
+                                    "14:00",
+                                    "13:00",
+                                    "99",
+                                    "0",
+                                    "10",
+                                    "20",
+                                    "",
+                                    "3",
+                                    "4"};
+  std::string text;
+  for (const std::string& line : lines) text += line + kCrLf;
+  return text;
+}
+
+void DoorHarness::SetUpRemoteCaller(std::string_view graphics,
+                                    std::string_view pageLength,
+                                    std::string_view minutes) {
+  WriteConfig({"2", "Night Owl", "Sam", "Sysop", "DOOR.SYS", "NO", "BULL\\BULL1.SCR",
+               "BULL\\BULL1.BBS"});
+  dir.WriteFile("DOOR.SYS", DoorSys("COM1:", graphics, pageLength, minutes));
+}
+
+std::string DoorHarness::Row(int row) const {
+  std::string text(screen.RowText(row));
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::vector<std::string> DoorHarness::TextAreaLines() const {
+  std::vector<std::string> lines;
+  for (int row = 1; row <= 23; ++row) {
+    if (!Row(row).empty()) lines.push_back(Row(row));
+  }
+  return lines;
+}
+
+std::string CallerStream::Colour(std::string_view sgr) const {
+  return colour ? "\x1B[" + std::string(sgr) + "m" : "";
+}
+
+std::string CallerStream::Place(int row, int column) const {
+  return colour ? PlaceFixed(row, column) : "";
+}
+
+std::string CallerStream::PlaceFixed(int row, int column) {
+  return "\x1B[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+std::string CallerStream::Clear() const {
+  return "\f\r\n" + Yellow() + std::string(79, ' ') + kCrLf;
+}
+
+std::string CallerStream::PressEnter() const {
+  return BrightWhite() + "Press [" + LightGreen() + "ENTER" + BrightWhite() +
+         "] to continue...";
+}
+
+}  // namespace sgpt

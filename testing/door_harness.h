@@ -1,0 +1,88 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/door.h"
+#include "platform/host_line.h"
+#include "platform/text_screen.h"
+#include "testing/door_fakes.h"
+#include "testing/fake_keyboard.h"
+#include "testing/fake_view.h"
+#include "testing/fake_wait.h"
+#include "testing/temp_dir.h"
+
+namespace sgpt {
+
+// One door on fakes: a scratch directory as its current directory (and as the
+// drive root), a scripted keyboard, a caller on a fake line with CTS and
+// carrier on, and a clock that moves a second whenever the door waits.
+class DoorHarness {
+ public:
+  DoorHarness();
+
+  // Each wait lets a second pass; a door that waits this often is taken as
+  // hung, and the test fails instead of spinning.
+  static constexpr int kMostWaits = 100000;
+
+  // Runs the door with these arguments to its end; returns the exit status.
+  int Run(std::string_view arguments);
+
+  // Writes SGPT.CFG (eight lines and the closing empty line) and a drop file.
+  void WriteConfig(const std::vector<std::string>& lines,
+                   std::string_view name = "SGPT.CFG");
+  // A DOOR.SYS of 52 lines with the given port, rate, graphics and page
+  // length, CR LF line ends.
+  static std::string DoorSys(std::string_view port, std::string_view graphics = "GR",
+                             std::string_view pageLength = "24",
+                             std::string_view minutes = "30");
+  // A remote caller on COM1 with these drop-file settings.
+  void SetUpRemoteCaller(std::string_view graphics = "GR",
+                         std::string_view pageLength = "24",
+                         std::string_view minutes = "30");
+
+  // A local screen row, trailing blanks removed.
+  std::string Row(int row) const;
+  // The non-blank rows of the text area, in order.
+  std::vector<std::string> TextAreaLines() const;
+
+  TempDir dir;
+  TextScreen screen;
+  FakeView view;
+  FakeKeyboard keyboard;
+  FakeClock clock;
+  HostDosFiles files;
+  FakeSerialChannel line;
+  FakeIoPorts ports;
+  MemoryBiosDataArea bios;
+  FakeWait wait;
+  Platform platform;
+  Door door;
+};
+
+// The bytes a caller receives, spelled the way the door's screens are
+// described: colours, cursor placing, line ends and screen clearing.
+struct CallerStream {
+  bool colour = true;
+
+  std::string Colour(std::string_view sgr) const;  // "1;37;40" -> ESC [1;37;40m
+  std::string Red() const { return Colour("0;31;40"); }
+  std::string White() const { return Colour("0;37;40"); }
+  std::string LightBlue() const { return Colour("1;34;40"); }
+  std::string LightGreen() const { return Colour("1;32;40"); }
+  std::string LightRed() const { return Colour("1;31;40"); }
+  std::string Yellow() const { return Colour("1;33;40"); }
+  std::string BrightWhite() const { return Colour("1;37;40"); }
+  // The ordinary cursor placing: nothing for a monochrome caller.
+  std::string Place(int row, int column) const;
+  // The fixed form, sent to every caller.
+  static std::string PlaceFixed(int row, int column);
+  // Form feed through Emit, then the status bar's line of yellow blanks.
+  std::string Clear() const;
+  std::string PressEnter() const;
+};
+
+inline constexpr const char* kCrLf = "\r\n";
+
+}  // namespace sgpt
