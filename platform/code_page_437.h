@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace sgpt {
+
+// Code page 437, the PC's character set, as Unicode: what a console shows for
+// each byte of the text screen. Bytes 1..31 and 127 are the PC's glyphs
+// (☺ ☻ ♥ ... ⌂), not controls, because the screen model stores them as
+// characters; 0 shows as a blank and 255 is the no-break space.
+char32_t Cp437ToUnicode(uint8_t byte);
+
+// The byte 128..255 whose glyph is `character` (typed é is 130), or nothing.
+// Used to take typed characters back into code page 437.
+std::optional<uint8_t> UnicodeToCp437High(char32_t character);
+
+// A plain ASCII stand-in for a byte, for consoles that can show nothing
+// better: letters lose their accents, blocks become '#', line drawing '+',
+// '-' and '|', anything else '?'.
+char Cp437ToAscii(uint8_t byte);
+
+}  // namespace sgpt

@@ -1,0 +1,67 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+#include "platform/byte_keyboard_posix.h"
+#include "platform/console.h"
+#include "platform/console_view_ncurses.h"
+#include "platform/keyboard_ncurses.h"
+
+namespace sgpt {
+
+namespace {
+
+// True when a COM port is mapped to the door's own standard input and
+// output: the caller is on them, and whatever looked like a terminal there
+// is the caller's, not the SysOp's.
+bool CallerOnStandardIo() {
+  for (const char* name : {"SGPT_COM1", "SGPT_COM2"}) {
+    const char* device = std::getenv(name);
+    if (device != nullptr && std::string_view(device) == "-") return true;
+  }
+  return false;
+}
+
+bool StandardIoIsTerminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+
+std::shared_ptr<CursesTerminal> OpenTerminal() {
+  auto terminal = CursesTerminal::Open(stdout, stdin);
+  if (!terminal) {
+    const char* type = std::getenv("TERM");
+    std::fprintf(stderr,
+                 "Cannot draw on terminal type \"%s\"; running without a screen.\n",
+                 type != nullptr ? type : "");
+  }
+  return terminal;
+}
+
+Console CursesConsole(std::shared_ptr<CursesTerminal> terminal) {
+  Console console;
+  console.view = std::make_unique<ConsoleView>(terminal);
+  console.keyboard = std::make_unique<NcursesKeyboard>(terminal);
+  return console;
+}
+
+}  // namespace
+
+Console OpenDoorConsole() {
+  if (!CallerOnStandardIo() && StandardIoIsTerminal()) {
+    if (auto terminal = OpenTerminal()) return CursesConsole(terminal);
+  }
+  return Console{std::make_unique<HeadlessView>(), std::make_unique<NoKeyboard>()};
+}
+
+Console OpenSetupConsole() {
+  if (StandardIoIsTerminal()) {
+    if (auto terminal = OpenTerminal()) return CursesConsole(terminal);
+  }
+  // Without a screen the setup is typed blind or played from a script; a
+  // terminal on standard input alone still delivers its lines.
+  return Console{std::make_unique<HeadlessView>(),
+                 std::make_unique<ByteKeyboard>(STDIN_FILENO)};
+}
+
+}  // namespace sgpt
