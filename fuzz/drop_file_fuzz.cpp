@@ -1,0 +1,72 @@
+// Drop files come from the host BBS: any bytes must read without a crash and
+// land in the places the rearrangement promises.
+//
+// fuzz-sources: door/drop_file.cpp common/text_routines.cpp
+// fuzz-sources: platform/dos_files.cpp platform/dos_error.cpp
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/drop_file.h"
+#include "fuzz/fuzz_support.h"
+
+using namespace sgpt;
+
+namespace {
+
+// The lines must be the bytes before the first Ctrl-Z, cut at line ends.
+std::vector<std::string> ScanAndCheck(std::string_view bytes) {
+  std::string_view text = bytes.substr(0, bytes.find('\x1a'));
+  std::vector<std::string> lines;
+  LineScanner scanner(bytes);
+  size_t at = 0;
+  while (!scanner.AtEnd()) {
+    std::string line = scanner.Next();
+    Require(line.find_first_of("\r\n\x1a") == std::string::npos, "no line end in a line");
+    Require(text.compare(at, line.size(), line) == 0, "line is the next bytes");
+    at += line.size();
+    if (at < text.size()) {
+      Require(text[at] == '\r' || text[at] == '\n', "line ends at a line end");
+      at += text.compare(at, 2, "\r\n") == 0 ? 2 : 1;
+    }
+    lines.push_back(std::move(line));
+  }
+  Require(at == text.size(), "every byte before Ctrl-Z is in a line");
+  return lines;
+}
+
+const std::string& LineOrEmpty(const std::vector<std::string>& lines, int n) {
+  static const std::string kEmpty;
+  return n <= static_cast<int>(lines.size()) ? lines[n - 1] : kEmpty;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string> lines = ScanAndCheck(bytes);
+
+  MemoryDosFiles files;
+  files.Put("DOOR.SYS", bytes);
+  CallerInfo plain = ReadDropFile(files, "DOOR.SYS", "2");
+  for (int n = 1; n <= CallerInfo::kPlaces; ++n) {
+    Require(plain[n] == LineOrEmpty(lines, n), "DOOR.SYS line kept in its place");
+  }
+
+  CallerInfo info = ReadDropFile(files, "DOOR.SYS", "1");
+  for (int n : {4, 5, 7, 8, 9, 13, 18, 21, 22, 23, 24, 25, 26, 27, 30, 31}) {
+    Require(info[n].empty(), "place emptied");
+  }
+  for (int n = 33; n <= CallerInfo::kPlaces; ++n)
+    Require(info[n] == plain[n], "line 33+ kept");
+  Require(info[1] == plain[29] + ":", "port with colon");
+  Require(info[10] == plain[1] && info[3] == plain[27] && info[32] == plain[30], "moved");
+  Require(info[20].empty() || info[20] == "GR" || info[20] == "NG", "graphics mode");
+  Require(info[2] == plain[2] || info[2] == "2400" || info[2] == "300" ||
+              info[2] == "1200" || info[2] == "9600" || info[2] == "19200",
+          "rate");
+  return 0;
+}
