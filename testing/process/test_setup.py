@@ -1,0 +1,220 @@
+"""Process tests of build/sgptset: the real program at a pseudo-terminal, and
+the same dialogue played from a script on standard input."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import pexpect
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from terminal_screen import TerminalScreen  # noqa: E402
+
+PROGRAM = os.path.join(os.environ.get("SGPT_BUILD_DIR", "build"), "sgptset")
+
+# The answers of one dialogue: a refused BBS type, then one "N" at each
+# confirmation, so the files must hold the second round of answers.
+BBS_FIRST = ["First BBS", "Sam", "Spade", "c:\\wildcat", "y", "19200",
+             "c:\\wildcat\\bull", "bull12"]
+BBS_SECOND = ['"Night Owl, The"', "sam", "Spade", "c:\\wc", "N", "c:\\wc\\bull",
+              "bull7"]
+BATCH_FIRST = ["n", "3", "c", "wc\\doors\\sgpt", "c", "wc"]
+BATCH_SECOND = ["y", "5", "d", "wc\\doors\\sgpt", "c", "wc"]
+
+EXPECTED_CONFIG = (b"1\r\nNight Owl, The\r\nsam\r\nSpade\r\nC:\\WC\\CALLINFO.BBS\r\nNO\r\n"
+                   b"C:\\WC\\BULL\\BULL7.SCR\r\nC:\\WC\\BULL\\BULL7.BBS\r\n\r\n")
+EXPECTED_BATCH = (b"ECHO OFF\r\nD:\r\nCD\\WC\\DOORS\\SGPT\r\nSGPT SGPT.CFG\r\nC:\r\n"
+                  b"CD\\WC\r\nCAT\r\n")
+
+
+def script_lines():
+    """The dialogue as the lines of a script; a lone blank is 'any key'."""
+    return ([" ", "7", "1"] + BBS_FIRST + ["n"] + BBS_SECOND + ["Y", " "] +
+            BATCH_FIRST + ["N"] + BATCH_SECOND + ["y", " ", " "])
+
+
+def read_file(directory, name):
+    with open(os.path.join(directory, name), "rb") as file:
+        return file.read()
+
+
+class Terminal:
+    """sgptset at an 80 x 25 xterm, with a model of what it shows."""
+
+    def __init__(self, directory):
+        env = dict(os.environ, TERM="xterm", LC_ALL="C.UTF-8")
+        self.child = pexpect.spawn(PROGRAM, cwd=directory, env=env, dimensions=(25, 80))
+        self.screen = TerminalScreen(25, 80)
+
+    def wait_until(self, what, condition, timeout=10):
+        deadline = time.monotonic() + timeout
+        while not condition(self.screen):
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                raise AssertionError(f"no {what} on the screen:\n{self.screen.dump()}")
+            try:
+                self.screen.feed(self.child.read_nonblocking(65536, min(remaining, 0.2)))
+            except pexpect.TIMEOUT:
+                pass
+            except pexpect.EOF:
+                raise AssertionError(f"sgptset ended before {what}:\n{self.screen.dump()}")
+
+    def wait_for(self, row, column, text):
+        self.wait_until(repr(text),
+                        lambda s: s.text_at(row, column, len(text)) == text)
+
+    def answer(self, row, column, text):
+        """Waits until the question's answer field is there, then types."""
+        self.wait_for(row, column, "===>")
+        self.child.send(text + "\r")
+
+    def press_any_key(self):
+        self.wait_for(22, 1, "Press any key to continue...")
+        self.child.send(" ")
+
+    def finish(self):
+        self.child.expect(pexpect.EOF, timeout=10)
+        self.child.close()
+        return self.child.exitstatus
+
+
+class SetupAtTerminalTest(unittest.TestCase):
+    def test_whole_dialogue_with_no_at_each_confirmation(self):
+        with tempfile.TemporaryDirectory() as directory:
+            t = Terminal(directory)
+            t.wait_for(11, 21, "Set-up Program for Signpost Door Utility.")
+            t.press_any_key()
+
+            t.wait_for(8, 22, "╔" + "═" * 34 + "╗")
+            t.wait_for(15, 22, "║ 3 │ Other BBS Than Wildcat       ║")
+            t.wait_for(18, 30, "Enter Your Choice: ")
+            t.child.send("7\r")
+            t.wait_until("bell", lambda s: s.bells == 1)
+            t.wait_for(18, 30, "Enter Your Choice:  ")
+            t.child.send("1\r")
+
+            self.ask_bbs_info(t, BBS_FIRST)
+            t.wait_for(6, 1, "    BBS NAME ===> First BBS")
+            t.wait_for(14, 1, "    LOCKED DTE ===> 19200")
+            t.wait_for(20, 5, "ARE THESE CORRECT (Y/N)?")
+            t.child.send("n\r")
+
+            # All questions again, on a screen without the old answers.
+            t.wait_until("an empty BBS INFO screen",
+                         lambda s: s.row_text(6).rstrip() == "    BBS NAME ===>"
+                         and s.row_text(20).strip() == "")
+            self.ask_bbs_info(t, BBS_SECOND)
+            t.wait_for(6, 1, "    BBS NAME ===> Night Owl, The")
+            t.wait_for(12, 1, "    PATH TO CALLINFO.BBS ===> C:\\WC\\CALLINFO.BBS")
+            t.wait_for(14, 1, "    LOCKED DTE ===> NO")
+            t.wait_for(20, 5, "ARE THESE CORRECT (Y/N)?")
+            self.assertFalse(os.path.exists(os.path.join(directory, "SGPT.CFG")))
+            t.child.send("Y\r")
+
+            t.wait_for(10, 32, "CREATING SGPT.CFG")
+            t.wait_for(22, 1, "Press any key to continue...")
+            self.assertEqual(read_file(directory, "SGPT.CFG"), EXPECTED_CONFIG)
+            t.press_any_key()
+
+            self.ask_batch(t, BATCH_FIRST)
+            t.wait_for(2, 27, "INFORMATION FOR LIVE3.BAT")
+            t.wait_for(12, 5, "ARE THESE CORRECT (Y/N)?")
+            t.child.send("N\r")
+            t.wait_until("an empty batch question screen",
+                         lambda s: s.row_text(6).rstrip() ==
+                         "    DOES YOUR SYSTEM USE DOORxx.BAT (Y/N) ===>"
+                         and s.row_text(2).strip() == "")
+            self.ask_batch(t, BATCH_SECOND)
+            t.wait_for(2, 27, "INFORMATION FOR DOOR5.BAT")
+            t.wait_for(3, 27, "═" * 26 + " ")
+            t.wait_for(6, 1, "    PATH TO SGPT.EXE     ===> D:\\WC\\DOORS\\SGPT")
+            t.wait_for(10, 1, "    COMMAND TO CALL THE BBS PROGRAM ===> CAT")
+            t.wait_for(12, 5, "ARE THESE CORRECT (Y/N)?")
+            t.child.send("y\r")
+
+            t.wait_for(10, 31, "CREATING DOOR5.BAT")
+            t.press_any_key()
+            t.wait_for(6, 5, "Set up of SGPT.CFG and DOOR5.BAT files is complete.")
+            t.press_any_key()
+            t.wait_for(3, 13, "Thank you for choosing a Quorvel Systems door product!")
+            t.wait_for(10, 37, "█▄▄ ▄▄█")
+            t.wait_for(16, 34, "▀" * 13)
+            t.press_any_key()
+
+            self.assertEqual(t.finish(), 0)
+            self.assertEqual(sorted(os.listdir(directory)), ["DOOR5.BAT", "SGPT.CFG"])
+            self.assertEqual(read_file(directory, "SGPT.CFG"), EXPECTED_CONFIG)
+            self.assertEqual(read_file(directory, "DOOR5.BAT"), EXPECTED_BATCH)
+
+    def ask_bbs_info(self, t, answers):
+        name, first, last, path, locked = answers[:5]
+        t.answer(6, 14, name)
+        t.answer(8, 24, first)
+        t.answer(10, 23, last)
+        t.answer(13, 22, path)
+        t.answer(15, 22, locked)
+        rest = answers[5:]
+        if locked in ("y", "Y"):
+            t.answer(17, 26, rest.pop(0))
+        t.wait_for(17, 5, "PATH TO BULLETINS   ")
+        t.answer(18, 22, rest[0])
+        t.answer(21, 18, rest[1])
+
+    def ask_batch(self, t, answers):
+        for (row, column), text in zip([(6, 43), (8, 36), (10, 38), (13, 32), (15, 41),
+                                        (18, 19)], answers):
+            t.answer(row, column, text)
+
+
+class SetupFromScriptTest(unittest.TestCase):
+    def run_script(self, directory, lines):
+        data = "".join(line + "\n" for line in lines).encode()
+        return subprocess.run([PROGRAM], input=data, cwd=directory,
+                              capture_output=True, timeout=30)
+
+    def test_same_dialogue_piped(self):
+        with tempfile.TemporaryDirectory() as directory:
+            result = self.run_script(directory, script_lines())
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(result.stderr, b"")
+            self.assertEqual(sorted(os.listdir(directory)), ["DOOR5.BAT", "SGPT.CFG"])
+            self.assertEqual(read_file(directory, "SGPT.CFG"), EXPECTED_CONFIG)
+            self.assertEqual(read_file(directory, "DOOR5.BAT"), EXPECTED_BATCH)
+
+    def test_script_that_ends_early_writes_nothing_unconfirmed(self):
+        lines = script_lines()
+        cases = [
+            # Ends at the BBS confirmation: nothing was confirmed.
+            (lines[:lines.index("Y")],
+             b"sgptset: input ended before the setup was complete; nothing was written\n",
+             []),
+            # Ends at the batch confirmation: only SGPT.CFG was confirmed.
+            (lines[:len(lines) - 3],
+             b"sgptset: input ended before the setup was complete; SGPT.CFG was "
+             b"written, the batch file was not\n",
+             ["SGPT.CFG"]),
+        ]
+        for script, message, files in cases:
+            with self.subTest(files=files), tempfile.TemporaryDirectory() as directory:
+                result = self.run_script(directory, script)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertEqual(result.stderr, message)
+                self.assertEqual(sorted(os.listdir(directory)), files)
+
+    def test_config_that_cannot_be_written(self):
+        with tempfile.TemporaryDirectory() as directory:
+            # A directory in the way makes the file impossible to create, even
+            # for a user that permissions do not stop.
+            os.mkdir(os.path.join(directory, "SGPT.CFG"))
+            result = self.run_script(directory, script_lines())
+            self.assertNotEqual(result.returncode, 0)
+            self.assertTrue(result.stderr.startswith(b"sgptset: Cannot write SGPT.CFG: "),
+                            result.stderr)
+            self.assertEqual(os.listdir(directory), ["SGPT.CFG"])
+
+
+if __name__ == "__main__":
+    unittest.main()
