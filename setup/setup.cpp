@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::chrono::milliseconds kKeyWait{50};
 
+constexpr uint8_t kCtrlC = 3;
 constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kTab = 9;
 constexpr uint8_t kEnter = 13;
@@ -103,7 +104,8 @@ std::string Setup::FailureText(const DosError& error) const {
     if (!writtenFiles_.empty()) text += "; " + writtenFiles_.front() + " was written";
     return text;
   }
-  std::string text = "input ended before the setup was complete; ";
+  std::string text = interrupted_ ? "setup interrupted; "
+                                  : "input ended before the setup was complete; ";
   switch (writtenFiles_.size()) {
     case 0:
       return text + "nothing was written";
@@ -447,7 +449,11 @@ void Setup::Bell() { view_.Beep(); }
 
 PcKey Setup::NextKey() {
   while (true) {
-    if (std::optional<PcKey> key = keyboard_.Poll()) return *key;
+    if (std::optional<PcKey> key = keyboard_.Poll()) {
+      if (key->character != kCtrlC) return *key;
+      interrupted_ = true;
+      throw DosError(error_code::kInputPastEnd, "the SysOp interrupted the setup");
+    }
     if (keyboard_.AtEnd()) {
       throw DosError(error_code::kInputPastEnd, "the setup's input ended");
     }

@@ -29,9 +29,11 @@ class Setup {
 
   // Runs the whole dialogue and leaves the console as it was found. Returns 0
   // after the closing screen. Returns 1 when the keys run out before the
-  // dialogue is done (scripted input that ends early) or when a file cannot be
-  // written; then one line on `errors` says why and which files were written,
-  // and no answer that was not confirmed reaches a file.
+  // dialogue is done (scripted input that ends early), when the SysOp types
+  // Ctrl-C (the console is raw, so this is the only way out of a setup
+  // started by mistake), or when a file cannot be written; then one line on
+  // `errors` says why and which files were written, and no answer that was not
+  // confirmed reaches a file.
   int Run(std::ostream& errors);
 
   const SetupAnswers& answers() const { return answers_; }
@@ -74,7 +76,7 @@ class Setup {
   void PressAnyKey();
   void Bell();
   // The next key; blocks without spinning and paints the screen first. Throws
-  // DosError 62 once the keyboard can never give another key.
+  // DosError 62 once the keyboard can never give another key, or on Ctrl-C.
   PcKey NextKey();
 
   // Runs `write`, which creates the file `name`; remembers the name for the
@@ -90,6 +92,7 @@ class Setup {
   SetupAnswers answers_;
   std::vector<std::string> writtenFiles_;
   std::string failedFile_;
+  bool interrupted_ = false;
 };
 
 // The text of a file failure's error code, for the SysOp's message.

@@ -632,6 +632,29 @@ TEST(SetupTest, WaitsBlockBrieflyOnAPaintedScreen) {
   EXPECT_EQ(files.files.size(), 2u);
 }
 
+TEST(SetupTest, CtrlCStopsWithoutWritingWhatWasNotConfirmed) {
+  struct Case {
+    std::string keys;
+    std::string message;
+    size_t files;
+  };
+  const std::string toConfig = " 2\r" + BbsInfoAnswers{}.Keys() + "Y\r";
+  const Case cases[] = {
+      {" 2\r" + BbsInfoAnswers{}.Keys() + "\x03Y",
+       "sgptset: setup interrupted; nothing was written\n", 0},
+      {toConfig + "\x03 ",
+       "sgptset: setup interrupted; SGPT.CFG was written, the batch file was not\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Rig rig(c.keys);
+    EXPECT_EQ(rig.Run(), 1);
+    EXPECT_EQ(rig.errors.str(), c.message);
+    EXPECT_EQ(rig.files.files.size(), c.files);
+    EXPECT_EQ(rig.keyboard.pending(), 1u);  // nothing read after Ctrl-C
+  }
+}
+
 TEST(SetupTest, FileThatCannotBeWrittenEndsTheRun) {
   struct Case {
     std::string failing;

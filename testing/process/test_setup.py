@@ -149,6 +149,21 @@ class SetupAtTerminalTest(unittest.TestCase):
             self.assertEqual(read_file(directory, "SGPT.CFG"), EXPECTED_CONFIG)
             self.assertEqual(read_file(directory, "DOOR5.BAT"), EXPECTED_BATCH)
 
+    def test_ctrl_c_restores_the_terminal_then_says_so(self):
+        with tempfile.TemporaryDirectory() as directory:
+            t = Terminal(directory)
+            t.wait_for(11, 21, "Set-up Program for Signpost Door Utility.")
+            t.child.send("\x03")
+            t.child.expect(pexpect.EOF, timeout=10)
+            output = t.child.before
+            t.child.close()
+            self.assertEqual(t.child.exitstatus, 1)
+            message = b"sgptset: setup interrupted; nothing was written"
+            self.assertIn(message, output)
+            # The alternate screen is left before the message is written.
+            self.assertLess(output.rindex(b"\x1b[?1049l"), output.index(message))
+            self.assertEqual(os.listdir(directory), [])
+
     def ask_bbs_info(self, t, answers):
         name, first, last, path, locked = answers[:5]
         t.answer(6, 14, name)
