@@ -4,8 +4,6 @@ namespace sgpt {
 
 void FakeView::Paint(const TextScreen& screen) {
   ++paints;
-  if (frames.empty() || screen.generation() != paintedGeneration_)
-    frames.push_back(screen);
   paintedGeneration_ = screen.generation();
 }
 

@@ -1,16 +1,16 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "platform/screen_view.h"
 #include "platform/text_screen.h"
 
 namespace sgpt {
 
-// A console view that records what it was asked to do: every paint keeps a
-// copy of the screen when it changed since the last paint, so tests can look at
-// what the person at the console saw while the program waited.
+// A console view that records what it was asked to do. Tests read the screen
+// model itself for what was shown; the view tells whether it was painted
+// before the program waited, how often the bell rang and whether the console
+// was handed back.
 class FakeView : public ScreenView {
  public:
   void Paint(const TextScreen& screen) override;
@@ -23,7 +23,6 @@ class FakeView : public ScreenView {
   int paints = 0;
   int beeps = 0;
   int suspends = 0;
-  std::vector<TextScreen> frames;  // distinct screens, in the order painted
 
  private:
   uint64_t paintedGeneration_ = 0;
