@@ -192,12 +192,21 @@ struct CursesTerminal::Curses {
   }
 };
 
-std::shared_ptr<CursesTerminal> CursesTerminal::Open(std::FILE* out, std::FILE* in) {
+std::shared_ptr<CursesTerminal> CursesTerminal::Open(std::FILE* out, std::FILE* in,
+                                                     const char* type) {
   std::setlocale(LC_ALL, "");
   auto curses = std::make_unique<Curses>();
-  curses->screen = newterm(nullptr, out, in);
+  curses->screen = newterm(type, out, in);
   if (curses->screen == nullptr) return nullptr;
   set_term(curses->screen);
+  // Without cursor addressing (a "dumb" terminal) curses can only stream
+  // the screen out line after line; the console is better off headless.
+  const char* addressing = tigetstr(const_cast<char*>("cup"));
+  if (addressing == nullptr || addressing == reinterpret_cast<const char*>(-1)) {
+    endwin();
+    delscreen(curses->screen);
+    return nullptr;
+  }
   raw();
   noecho();
   nonl();

@@ -22,9 +22,11 @@ class CursesTerminal {
  public:
   // Starts curses on the terminal written through `out` and read through
   // `in` (the locale is taken from the environment first, so that the glyphs
-  // can be drawn in its character set). Nothing when the terminal type is
-  // unknown.
-  static std::shared_ptr<CursesTerminal> Open(std::FILE* out, std::FILE* in);
+  // can be drawn in its character set). The terminal type is `type`, or
+  // $TERM when null. Nothing when the type is unknown or cannot place the
+  // cursor.
+  static std::shared_ptr<CursesTerminal> Open(std::FILE* out, std::FILE* in,
+                                              const char* type = nullptr);
   ~CursesTerminal();
   CursesTerminal(const CursesTerminal&) = delete;
   CursesTerminal& operator=(const CursesTerminal&) = delete;

@@ -1,0 +1,227 @@
+#include "platform/console_view_ncurses.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <clocale>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace sgpt {
+namespace {
+
+using std::chrono_literals::operator""s;
+
+// A pseudo-terminal standing in for the SysOp's terminal. A thread collects
+// everything written to it, so that curses never blocks on a full buffer.
+class PseudoTerminal {
+ public:
+  PseudoTerminal(int rows, int columns) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master_, 0);
+    EXPECT_EQ(grantpt(master_), 0);
+    EXPECT_EQ(unlockpt(master_), 0);
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    EXPECT_GE(slave_, 0);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    EXPECT_EQ(ioctl(slave_, TIOCSWINSZ, &size), 0);
+    out_ = fdopen(dup(slave_), "w");
+    in_ = fdopen(dup(slave_), "r");
+    reader_ = std::thread([this] { Collect(); });
+  }
+  ~PseudoTerminal() {
+    std::fclose(out_);
+    std::fclose(in_);
+    close(slave_);
+    reader_.join();  // the read fails once no slave descriptor is left
+    close(master_);
+  }
+  std::FILE* out() const { return out_; }
+  std::FILE* in() const { return in_; }
+
+  // Everything written since the last call. A marker written behind the
+  // painter's bytes tells when they have all arrived.
+  std::string TakeOutput() {
+    constexpr std::string_view kMarker = "\x01<end of output>\x01";
+    EXPECT_EQ(write(slave_, kMarker.data(), kMarker.size()),
+              static_cast<ssize_t>(kMarker.size()));
+    std::unique_lock lock(mutex_);
+    EXPECT_TRUE(arrived_.wait_for(
+        lock, 10s, [&] { return output_.find(kMarker) != std::string::npos; }));
+    size_t end = output_.find(kMarker);
+    if (end == std::string::npos) return output_;
+    std::string taken = output_.substr(0, end);
+    output_.erase(0, end + kMarker.size());
+    return taken;
+  }
+
+ private:
+  void Collect() {
+    char bytes[4096];
+    for (;;) {
+      ssize_t count = read(master_, bytes, sizeof bytes);
+      if (count <= 0) return;
+      std::lock_guard lock(mutex_);
+      output_.append(bytes, static_cast<size_t>(count));
+      arrived_.notify_all();
+    }
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  std::FILE* out_ = nullptr;
+  std::FILE* in_ = nullptr;
+  std::thread reader_;
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::string output_;
+};
+
+// A curses console on a pseudo-terminal in a UTF-8 locale. The locale and
+// the environment are put back afterwards.
+class ConsoleViewTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* locale = std::setlocale(LC_ALL, nullptr);
+    savedLocale_ = locale != nullptr ? locale : "C";
+    setenv("LC_ALL", "C.UTF-8", 1);
+    unsetenv("LINES");
+    unsetenv("COLUMNS");
+    if (std::setlocale(LC_ALL, "") == nullptr ||
+        std::string_view(nl_langinfo(CODESET)) != "UTF-8") {
+      GTEST_SKIP() << "no UTF-8 locale on this machine";
+    }
+  }
+  // False (and the test has failed) when curses does not start.
+  bool Open(const char* type, int rows = 25, int columns = 80) {
+    terminal_ = std::make_unique<PseudoTerminal>(rows, columns);
+    curses_ = CursesTerminal::Open(terminal_->out(), terminal_->in(), type);
+    if (curses_ == nullptr) {
+      ADD_FAILURE() << "curses does not start on terminal type " << type;
+      return false;
+    }
+    view_ = std::make_unique<ConsoleView>(curses_);
+    terminal_->TakeOutput();
+    return true;
+  }
+  void TearDown() override {
+    view_.reset();
+    curses_.reset();
+    terminal_.reset();
+    unsetenv("LC_ALL");
+    std::setlocale(LC_ALL, savedLocale_.c_str());
+  }
+  std::string PaintAndTake() {
+    view_->Paint(screen_);
+    return terminal_->TakeOutput();
+  }
+
+  std::string savedLocale_;
+  std::unique_ptr<PseudoTerminal> terminal_;
+  std::shared_ptr<CursesTerminal> curses_;
+  std::unique_ptr<ConsoleView> view_;
+  TextScreen screen_;
+};
+
+bool Contains(std::string_view haystack, std::string_view needle) {
+  return haystack.find(needle) != std::string_view::npos;
+}
+
+TEST_F(ConsoleViewTest, ControlBytesOfTheModelAreDrawnAsGlyphs) {
+  if (!Open("xterm-256color")) return;
+  // A title-setting sequence, a screen clear and an 8-bit CSI, as a caller
+  // or a file could put them into the model.
+  screen_.Write("\x1b]0;owned\x1b[2J\x9b[31m\x01");
+  std::string output = PaintAndTake();
+  EXPECT_TRUE(Contains(output, "\u2190]0;owned\u2190[2J\u00a2[31m\u263a")) << output;
+  EXPECT_FALSE(Contains(output, "\x1b]0;owned"));
+  EXPECT_FALSE(Contains(output, "[2J\x9b[31m"));
+  EXPECT_FALSE(Contains(output, "\x1b]")) << "no operating system command at all";
+}
+
+TEST_F(ConsoleViewTest, BoxAndBlockCharactersAreUnicode) {
+  if (!Open("xterm-256color")) return;
+  screen_.Write("\xC9\xCD\xBB\xDB\xDC\xDF\xAE\xAF\x82");
+  EXPECT_TRUE(Contains(PaintAndTake(), "╔═╗█▄▀«»é"));
+}
+
+TEST_F(ConsoleViewTest, RepaintsOnlyWhatChanged) {
+  if (!Open("xterm-256color")) return;
+  screen_.Write("Hello world");
+  EXPECT_TRUE(Contains(PaintAndTake(), "Hello world"));
+
+  EXPECT_EQ(PaintAndTake(), "");
+
+  screen_.MoveTo(1, 7);
+  screen_.Write("W");
+  std::string output = PaintAndTake();
+  EXPECT_TRUE(Contains(output, "W"));
+  EXPECT_FALSE(Contains(output, "Hello"));
+  EXPECT_FALSE(Contains(output, "orld"));
+}
+
+TEST_F(ConsoleViewTest, PaintAfterSuspendDrawsEverythingAgain) {
+  if (!Open("xterm-256color")) return;
+  screen_.Write("Before the shell");
+  PaintAndTake();
+  view_->Suspend();
+  terminal_->TakeOutput();
+  EXPECT_TRUE(Contains(PaintAndTake(), "Before the shell"));
+}
+
+TEST_F(ConsoleViewTest, SixteenColoursMapToTheTerminalsColours) {
+  if (!Open("xterm-256color")) return;
+  PaintAndTake();
+  // Blue (PC 1) on bright white (PC 15): curses colour 4 on 15.
+  screen_.SetColour(1, 15);
+  screen_.Write("S");
+  std::string output = PaintAndTake();
+  EXPECT_TRUE(Contains(output, "\x1b[34m")) << output;
+  EXPECT_TRUE(Contains(output, "\x1b[107m")) << output;
+
+  // Light red (PC 12) blinking on brown (PC 6): curses 9 on 3.
+  screen_.SetColour(28, 6);
+  screen_.Write("B");
+  output = PaintAndTake();
+  EXPECT_TRUE(Contains(output, "\x1b[91m")) << output;
+  EXPECT_TRUE(Contains(output, "\x1b[43m")) << output;
+  EXPECT_TRUE(Contains(output, "\x1b[0;5m")) << output;  // blink alone
+}
+
+TEST_F(ConsoleViewTest, EightColoursShowBrightAsBold) {
+  if (!Open("xterm")) return;
+  PaintAndTake();
+  // Light blue (PC 9) on light red (PC 12): bold blue on red.
+  screen_.SetColour(9, 12);
+  screen_.Write("X");
+  std::string output = PaintAndTake();
+  EXPECT_TRUE(Contains(output, "\x1b[0;1m")) << output;  // bold alone
+  EXPECT_TRUE(Contains(output, "\x1b[34m")) << output;
+  EXPECT_TRUE(Contains(output, "\x1b[41m")) << output;
+}
+
+TEST_F(ConsoleViewTest, SmallTerminalShowsWhatFits) {
+  if (!Open("xterm-256color", 20, 60)) return;
+  screen_.Write("top row");
+  screen_.MoveTo(25, 70);
+  screen_.Write("bottom");
+  std::string output = PaintAndTake();
+  EXPECT_TRUE(Contains(output, "top row"));
+  EXPECT_FALSE(Contains(output, "bottom"));
+  curses_->Redraw();
+  EXPECT_TRUE(Contains(terminal_->TakeOutput(), "top row"));
+}
+
+}  // namespace
+}  // namespace sgpt
