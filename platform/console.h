@@ -13,13 +13,16 @@ struct Console {
   std::unique_ptr<Keyboard> keyboard;
 };
 
-// The door's console: the terminal on standard input and output when standard
-// output is a terminal; otherwise headless, with no keys.
+// The door's console: the terminal on standard input and output when both
+// are terminals; otherwise headless, with no keys. Headless too when a COM
+// port is mapped to standard input and output (SGPT_COM1 or SGPT_COM2 set to
+// "-"): that terminal is the caller's, who must never see the SysOp's screen
+// or reach the SysOp's keys.
 Console OpenDoorConsole();
 
 // The setup program's console: the terminal when standard input and output
-// are terminals; when standard input is not a terminal, keys are its bytes
-// (Enter as CR or LF) and the screen runs headless, so a setup can be scripted.
+// are terminals; otherwise keys are the bytes of standard input (Enter as
+// CR, LF or CR LF) and the screen runs headless, so a setup can be scripted.
 Console OpenSetupConsole();
 
 }  // namespace sgpt

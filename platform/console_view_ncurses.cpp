@@ -1,10 +1,8 @@
 #include "platform/console_view_ncurses.h"
 
 #include <curses.h>
-#include <unistd.h>
 
 #include <clocale>
-#include <cstdlib>
 #include <cwchar>
 
 #include "platform/code_page_437.h"
@@ -201,7 +199,7 @@ std::shared_ptr<CursesTerminal> CursesTerminal::Open(std::FILE* out, std::FILE* 
   set_term(curses->screen);
   // Without cursor addressing (a "dumb" terminal) curses can only stream
   // the screen out line after line; the console is better off headless.
-  const char* addressing = tigetstr(const_cast<char*>("cup"));
+  const char* addressing = tigetstr("cup");
   if (addressing == nullptr || addressing == reinterpret_cast<const char*>(-1)) {
     endwin();
     delscreen(curses->screen);
