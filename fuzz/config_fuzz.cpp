@@ -4,7 +4,7 @@
 //
 // fuzz-sources: common/door_config.cpp common/text_routines.cpp
 // fuzz-sources: platform/dos_files.cpp platform/dos_files_posix.cpp
-// fuzz-sources: platform/dos_error.cpp
+// fuzz-sources: platform/dos_error.cpp testing/memory_files.cpp
 
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +29,7 @@ std::vector<std::string> Lines(std::string_view bytes) {
 void CheckReaders(std::string_view bytes) {
   std::vector<std::string> lines = Lines(bytes);
   MemoryDosFiles files;
-  files.Put("SGPT.CFG", bytes);
+  files.files["SGPT.CFG"] = std::string(bytes);
   try {
     DoorConfig c = ReadDoorConfig(files, "SGPT.CFG");
     Require(lines.size() >= 6, "six lines read");
@@ -67,8 +67,8 @@ void CheckRoundTrip(std::string_view bytes) {
   BulletinPaths bulletins{values[6], values[7]};
   MemoryDosFiles files;
   WriteDoorConfig(files, config, bulletins);
-  Require(files.writes() == 1, "one write");
-  Require(*files.Get("SGPT.CFG") == DoorConfigText(config, bulletins), "written text");
+  Require(files.writes == 1, "one write");
+  Require(files.Content("SGPT.CFG") == DoorConfigText(config, bulletins), "written text");
   DoorConfig back = ReadDoorConfig(files, "SGPT.CFG");
   BulletinPaths backPaths = ReadBulletinPaths(files);
   Require(std::vector<std::string>{back.bbsType, back.bbsName, back.sysopFirstName,

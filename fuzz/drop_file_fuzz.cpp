@@ -3,6 +3,7 @@
 //
 // fuzz-sources: door/drop_file.cpp common/text_routines.cpp
 // fuzz-sources: platform/dos_files.cpp platform/dos_error.cpp
+// fuzz-sources: testing/memory_files.cpp
 
 #include <cstddef>
 #include <cstdint>
@@ -50,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> lines = ScanAndCheck(bytes);
 
   MemoryDosFiles files;
-  files.Put("DOOR.SYS", bytes);
+  files.files["DOOR.SYS"] = std::string(bytes);
   CallerInfo plain = ReadDropFile(files, "DOOR.SYS", "2");
   for (int n = 1; n <= CallerInfo::kPlaces; ++n) {
     Require(plain[n] == LineOrEmpty(lines, n), "DOOR.SYS line kept in its place");

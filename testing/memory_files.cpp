@@ -35,11 +35,13 @@ std::unique_ptr<LineReader> MemoryDosFiles::OpenForReading(std::string_view dosP
 }
 
 void MemoryDosFiles::CreateOrReplace(std::string_view dosPath, std::string_view bytes) {
+  ++writes;
   CheckWritable(dosPath);
   files[std::string(dosPath)] = std::string(bytes);
 }
 
 void MemoryDosFiles::Append(std::string_view dosPath, std::string_view bytes) {
+  ++writes;
   CheckWritable(dosPath);
   files[std::string(dosPath)] += bytes;
 }

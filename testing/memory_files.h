@@ -26,6 +26,7 @@ class MemoryDosFiles : public DosFiles {
   const std::string& Content(std::string_view dosPath) const;
 
   std::map<std::string, std::string, std::less<>> files;
+  int writes = 0;  // creates and appends, failed ones included
 
  private:
   void CheckWritable(std::string_view dosPath) const;
