@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "testing/error_code_of.h"
 #include "testing/temp_dir.h"
 
 namespace sgpt {
@@ -16,16 +17,6 @@ using Fields = std::vector<std::string>;
 Fields FieldsOf(const DoorConfig& c) {
   return {c.bbsType,       c.bbsName,      c.sysopFirstName,
           c.sysopLastName, c.dropFilePath, c.lockedBaud};
-}
-
-template <typename Call>
-int ErrorCodeOf(Call call) {
-  try {
-    call();
-  } catch (const DosError& error) {
-    return error.code();
-  }
-  return 0;
 }
 
 // Wildcat 1.x board, locked at 19200, bulletin path typed with a trailing

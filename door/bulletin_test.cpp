@@ -62,28 +62,11 @@ TEST(BulletinEntry, LongValuesAreWrittenWholeAndPushTheLineRight) {
   EXPECT_NE(plain.find("Phone Number (Node 2):  555-0200      \r\n"), std::string::npos);
 }
 
-// The keys of a console visit that enters the single-line listing above and
-// saves it.
-void TypeSingleLineVisit(FakeKeyboard& keyboard) {
-  keyboard.PushText("\r\r1\r");
-  keyboard.PushText("Night Owl\rn\rEastvale, ST\r24 hours\r555-0100\rSam Sysop\r");
-  keyboard.PushText("Files and doors\rSince 1989\rWildcat\r2400\r19200\r");
-  keyboard.PushText("y\r\r\r\r");
-}
-
-void WriteConsoleConfig(DoorHarness& h, std::string_view ansiPath,
-                        std::string_view asciiPath) {
-  h.WriteConfig({"2", "Night Owl", "Sam", "Sysop", "DOOR.SYS", "NO",
-                 std::string(ansiPath), std::string(asciiPath)});
-  h.dir.WriteFile("DOOR.SYS", DoorHarness::DoorSys("COM0:"));
-  h.dir.MakeDir("BULL");
-}
-
 TEST(BulletinVisit, TwoVisitsAppendTwoEntriesToEachFile) {
   DoorHarness h;
-  WriteConsoleConfig(h, "bull\\bull1.scr", "BULL\\BULL1.BBS");
+  h.SetUpConsoleCaller("bull\\bull1.scr", "BULL\\BULL1.BBS");
   h.dir.WriteFile("BULL/BULL1.BBS", "Earlier bulletin text\r\n");
-  TypeSingleLineVisit(h.keyboard);
+  h.TypeSingleLineVisit();
   EXPECT_EQ(h.Run("SGPT.CFG"), 0);
 
   Door second(h.platform);
@@ -122,8 +105,8 @@ TEST(BulletinVisit, EmptyBulletinLinesSkipTheirFiles) {
   for (const Case& c :
        {Case{"", "BULL\\B.BBS", false, false}, Case{"BULL\\B.SCR", "", true, false}}) {
     DoorHarness h;
-    WriteConsoleConfig(h, c.ansi, c.ascii);
-    TypeSingleLineVisit(h.keyboard);
+    h.SetUpConsoleCaller(c.ansi, c.ascii);
+    h.TypeSingleLineVisit();
     EXPECT_EQ(h.Run("SGPT.CFG"), 0);
     EXPECT_EQ(h.dir.Exists("BULL/B.SCR"), c.ansiWritten);
     EXPECT_EQ(h.dir.Exists("BULL/B.BBS"), c.asciiWritten);
@@ -133,8 +116,8 @@ TEST(BulletinVisit, EmptyBulletinLinesSkipTheirFiles) {
 
 TEST(BulletinVisit, ConsoleSessionStartedLocalWritesNoFile) {
   DoorHarness h;
-  WriteConsoleConfig(h, "BULL\\B.SCR", "BULL\\B.BBS");
-  TypeSingleLineVisit(h.keyboard);
+  h.SetUpConsoleCaller("BULL\\B.SCR", "BULL\\B.BBS");
+  h.TypeSingleLineVisit();
   EXPECT_EQ(h.Run("LOCAL"), 0);
   EXPECT_FALSE(h.dir.Exists("BULL/B.SCR"));
   EXPECT_FALSE(h.dir.Exists("BULL/B.BBS"));

@@ -12,15 +12,11 @@ const std::string kNotify = "Please notify SYSOP: Pgm failure in Signpost";
 const std::string kClosing =
     "\xAE Closing Door and Returning to your BBS -- Please Wait \xAF";
 
-// A console visit from a COM0: drop file that fills in a listing and saves it.
+// A console visit that saves a listing into these bulletin files.
 void SetUpConsoleVisit(DoorHarness& h, std::string_view ansiPath,
                        std::string_view asciiPath) {
-  h.WriteConfig({"2", "Night Owl", "Sam", "Sysop", "DOOR.SYS", "NO",
-                 std::string(ansiPath), std::string(asciiPath)});
-  h.dir.WriteFile("DOOR.SYS", DoorHarness::DoorSys("COM0:"));
-  h.keyboard.PushText("\r\r1\r");
-  h.keyboard.PushText("Owl\rN\rEastvale\r24h\r555-0100\rSam\rHi\rBye\rWC\r2400\r9600\r");
-  h.keyboard.PushText("Y\r\r\r\r");
+  h.SetUpConsoleCaller(ansiPath, asciiPath);
+  h.TypeSingleLineVisit();
 }
 
 struct FailureCase {

@@ -40,30 +40,25 @@ void Door::WriteLocalLine(std::string_view text) {
 void Door::Emit() {
   Session& s = session;
   RefreshMinutes();
-  if (s.noLineEnd) {
-    s.noLineEnd = false;
-    WriteLocal(s.OutText);
-    if (!s.localMode) {
-      WaitForCts();
-      SendToModem(s.pendingAnsi);
-      s.pendingAnsi.clear();
-      WaitForCts();
-      SendToModem(s.OutText);
-      CheckCarrier();
-    }
-  } else {
+  const bool lineEnd = !s.noLineEnd;
+  s.noLineEnd = false;
+  if (lineEnd) {
     ++s.lineCount;
     WriteLocalLine(s.OutText);
-    if (!s.localMode) {
-      WaitForCts();
-      SendToModem(s.pendingAnsi);
-      s.pendingAnsi.clear();
-      WaitForCts();
-      SendToModem(s.OutText + s.CR);
+  } else {
+    WriteLocal(s.OutText);
+  }
+  if (!s.localMode) {
+    WaitForCts();
+    SendToModem(s.pendingAnsi);
+    s.pendingAnsi.clear();
+    WaitForCts();
+    SendToModem(lineEnd ? s.OutText + s.CR : s.OutText);
+    if (lineEnd) {
       WaitForCts();
       SendToModem(s.LF);
-      CheckCarrier();
     }
+    CheckCarrier();
   }
   const double threshold =
       s.localMode ? kLocalPageThreshold : ParseNumber(s.CallerInfo[21]) - 2;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "testing/error_code_of.h"
 #include "testing/temp_dir.h"
 
 namespace sgpt {
@@ -27,17 +28,6 @@ Lines ReadAll(DosFiles& files, std::string_view dosPath) {
   Lines lines;
   while (!reader->AtEnd()) lines.push_back(reader->ReadLine());
   return lines;
-}
-
-// The error code a call throws, or 0 when it throws none.
-template <typename Call>
-int ErrorCodeOf(Call call) {
-  try {
-    call();
-  } catch (const DosError& error) {
-    return error.code();
-  }
-  return 0;
 }
 
 TEST(LineScannerTest, SplitsAtEveryKindOfLineEnd) {

@@ -86,6 +86,21 @@ std::string DoorHarness::DoorSys(std::string_view port, std::string_view graphic
   return text;
 }
 
+void DoorHarness::SetUpConsoleCaller(std::string_view ansiPath,
+                                     std::string_view asciiPath) {
+  WriteConfig({"2", "Night Owl", "Sam", "Sysop", "DOOR.SYS", "NO", std::string(ansiPath),
+               std::string(asciiPath)});
+  dir.WriteFile("DOOR.SYS", DoorSys("COM0:"));
+  dir.MakeDir("BULL");
+}
+
+void DoorHarness::TypeSingleLineVisit() {
+  keyboard.PushText("\r\r1\r");
+  keyboard.PushText("Night Owl\rn\rEastvale, ST\r24 hours\r555-0100\rSam Sysop\r");
+  keyboard.PushText("Files and doors\rSince 1989\rWildcat\r2400\r19200\r");
+  keyboard.PushText("y\r\r\r\r");
+}
+
 void DoorHarness::SetUpRemoteCaller(std::string_view graphics,
                                     std::string_view pageLength,
                                     std::string_view minutes) {

@@ -37,6 +37,12 @@ class DoorHarness {
   static std::string DoorSys(std::string_view port, std::string_view graphics = "GR",
                              std::string_view pageLength = "24",
                              std::string_view minutes = "30");
+  // A caller at the console from a COM0: DOOR.SYS, with these bulletin paths
+  // and a BULL directory for them.
+  void SetUpConsoleCaller(std::string_view ansiPath, std::string_view asciiPath);
+  // The keys of a visit that enters a single-line listing of "Night Owl" and
+  // saves it.
+  void TypeSingleLineVisit();
   // A remote caller on COM1 with these drop-file settings.
   void SetUpRemoteCaller(std::string_view graphics = "GR",
                          std::string_view pageLength = "24",
