@@ -221,6 +221,13 @@ std::shared_ptr<CursesTerminal> CursesTerminal::Open(std::FILE* out, std::FILE* 
   for (int byte = 0; byte < 256; ++byte) {
     curses->glyphs[byte] = GlyphFor(static_cast<uint8_t>(byte));
   }
+  // Until curses mode has once been left and resumed, ncurses (6.4) takes
+  // the screen for a low-level terminfo user and flushes its output after
+  // every cursor move: a refresh of a page of text reached the terminal as
+  // some two dozen write(2) calls. Leaving and resuming once here makes
+  // each refresh a single write.
+  endwin();
+  doupdate();
   return std::shared_ptr<CursesTerminal>(
       new CursesTerminal(std::move(curses), fileno(in)));
 }
