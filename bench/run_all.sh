@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs every benchmark against the programs in BUILD_DIR (default: build).
+# Usage: bench/run_all.sh [BUILD_DIR]
+# Exits non-zero when a benchmark fails or misses its goal; all of them run.
+set -uo pipefail
+build="${1:-${SGPT_BUILD_DIR:-build}}"
+build="$(cd "$build" && pwd)" || exit 2
+cd "$(dirname "$0")" || exit 2
+
+status=0
+for benchmark in idle_cpu.py instructions_speed.py; do
+  python3 "$benchmark" "$build" || status=1
+  echo
+done
+exit "$status"
