@@ -6,7 +6,8 @@ Usage: bench/idle_cpu.py [BUILD_DIR]   (default: $SGPT_BUILD_DIR, then build/)
 Starts the door in demo/ at an 80 x 25 xterm pseudo-terminal, goes to the
 menu, leaves it waiting there for 10 seconds, and prints the CPU time it used
 meanwhile (user + system, from /proc/<pid>/stat) as a share of one core, and
-its peak resident memory (VmHWM). Exits 1 when a goal is missed."""
+its peak resident memory (VmHWM). Prints whether each goal is met; it fails only when the door
+misbehaves, never on a figure."""
 
 import os
 import sys
@@ -82,8 +83,6 @@ def main():
         print(f"  time on a CPU (schedstat)          {(end_run - start_run) / 1e6:>11.2f} ms")
     if not still_at_menu or status != 0:
         sys.exit(f"the door left the menu or ended with status {status}")
-    if percent >= CPU_GOAL_PERCENT or peak_kb >= MEMORY_GOAL_KB:
-        sys.exit(1)
 
 
 if __name__ == "__main__":

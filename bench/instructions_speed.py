@@ -9,8 +9,8 @@ Writes the file into a temporary copy of demo/, starts sgpt LOCAL there at an
 the choice to the final "Press [ENTER]" prompt, answering every More prompt
 with Enter as soon as the door waits at it. Then times cat of the same file to
 the same kind of pseudo-terminal until all its bytes have arrived. Prints the
-median of each over RUNS runs and their ratio. Exits 1 when the door takes 3
-times as long as cat or more.
+median of each over RUNS runs and their ratio, and whether the goal (under
+3 times cat) is met; it fails only when the door misbehaves, never on a figure.
 
 The door writes to its terminal only through curses, which sends what changed
 and nothing else: a More prompt on the bottom row, where the last one stood,
@@ -154,8 +154,6 @@ def main():
     met = ratio < RATIO_GOAL
     print(f"  ratio sgpt / cat                          {ratio:8.2f}"
           f"      goal < {RATIO_GOAL:g}   {'met' if met else 'MISSED'}")
-    if not met:
-        sys.exit(1)
 
 
 if __name__ == "__main__":

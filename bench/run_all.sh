@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every benchmark against the programs in BUILD_DIR (default: build).
 # Usage: bench/run_all.sh [BUILD_DIR]
-# Exits non-zero when a benchmark fails or misses its goal; all of them run.
+# Exits non-zero when a benchmark could not run; figures never fail it.
 set -uo pipefail
 build="${1:-${SGPT_BUILD_DIR:-build}}"
 build="$(cd "$build" && pwd)" || exit 2
