@@ -10,13 +10,12 @@ import re
 import sys
 import tempfile
 import threading
-import time
 import unittest
 
 import pexpect
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from terminal_screen import TerminalScreen  # noqa: E402
+from pty_program import PtyProgram  # noqa: E402
 
 PROGRAM = os.path.abspath(os.path.join(os.environ.get("SGPT_BUILD_DIR", "build"), "sgpt"))
 BOARD = "The Lamplight BBS"
@@ -120,27 +119,11 @@ def read_file(directory, *names):
         return file.read()
 
 
-class Door:
+class Door(PtyProgram):
     """sgpt SGPT.CFG at an 80 x 25 xterm, with a model of what it shows."""
 
     def __init__(self, directory):
-        env = dict(os.environ, TERM="xterm", LC_ALL="C.UTF-8")
-        self.child = pexpect.spawn(PROGRAM, ["SGPT.CFG"], cwd=directory, env=env,
-                                   dimensions=(25, 80))
-        self.screen = TerminalScreen(25, 80)
-
-    def wait_until(self, what, condition, timeout=30):
-        deadline = time.monotonic() + timeout
-        while not condition(self.screen):
-            remaining = deadline - time.monotonic()
-            if remaining <= 0:
-                raise AssertionError(f"no {what} on the screen:\n{self.screen.dump()}")
-            try:
-                self.screen.feed(self.child.read_nonblocking(65536, min(remaining, 0.2)))
-            except pexpect.TIMEOUT:
-                pass
-            except pexpect.EOF:
-                raise AssertionError(f"sgpt ended before {what}:\n{self.screen.dump()}")
+        super().__init__(PROGRAM, ["SGPT.CFG"], directory, timeout=30)
 
     def wait_for_rows(self, what, rows):
         """Waits until every row of `rows` (number to whole text) is shown."""
@@ -151,11 +134,6 @@ class Door:
         self.wait_until(repr(prompt),
                         lambda s: s.text_at(row_number, 5, len(prompt)) == prompt)
         self.child.send(answer + "\r")
-
-    def finish(self):
-        self.child.expect(pexpect.EOF, timeout=30)
-        self.child.close()
-        return self.child.exitstatus
 
 
 PRESS_ENTER = "Press [ENTER] to continue..."

@@ -5,15 +5,14 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 import pexpect
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from terminal_screen import TerminalScreen  # noqa: E402
+from pty_program import PtyProgram  # noqa: E402
 
-PROGRAM = os.path.join(os.environ.get("SGPT_BUILD_DIR", "build"), "sgptset")
+PROGRAM = os.path.abspath(os.path.join(os.environ.get("SGPT_BUILD_DIR", "build"), "sgptset"))
 
 # The answers of one dialogue: a refused BBS type, then one "N" at each
 # confirmation, so the files must hold the second round of answers.
@@ -41,26 +40,11 @@ def read_file(directory, name):
         return file.read()
 
 
-class Terminal:
+class Terminal(PtyProgram):
     """sgptset at an 80 x 25 xterm, with a model of what it shows."""
 
     def __init__(self, directory):
-        env = dict(os.environ, TERM="xterm", LC_ALL="C.UTF-8")
-        self.child = pexpect.spawn(PROGRAM, cwd=directory, env=env, dimensions=(25, 80))
-        self.screen = TerminalScreen(25, 80)
-
-    def wait_until(self, what, condition, timeout=10):
-        deadline = time.monotonic() + timeout
-        while not condition(self.screen):
-            remaining = deadline - time.monotonic()
-            if remaining <= 0:
-                raise AssertionError(f"no {what} on the screen:\n{self.screen.dump()}")
-            try:
-                self.screen.feed(self.child.read_nonblocking(65536, min(remaining, 0.2)))
-            except pexpect.TIMEOUT:
-                pass
-            except pexpect.EOF:
-                raise AssertionError(f"sgptset ended before {what}:\n{self.screen.dump()}")
+        super().__init__(PROGRAM, [], directory, timeout=10)
 
     def wait_for(self, row, column, text):
         self.wait_until(repr(text),
@@ -74,11 +58,6 @@ class Terminal:
     def press_any_key(self):
         self.wait_for(22, 1, "Press any key to continue...")
         self.child.send(" ")
-
-    def finish(self):
-        self.child.expect(pexpect.EOF, timeout=10)
-        self.child.close()
-        return self.child.exitstatus
 
 
 class SetupAtTerminalTest(unittest.TestCase):
