@@ -20,8 +20,8 @@ BulletinPaths ReadBulletinPaths(DosFiles& files) {
   std::unique_ptr<LineReader> reader = files.OpenForReading(kConfigFileName);
   for (int line = 1; line <= 6; ++line) reader->ReadLine();
   BulletinPaths paths;
-  paths.ansiPath = reader->ReadLine();
-  paths.asciiPath = reader->ReadLine();
+  paths.bulletinAnsiPath = reader->ReadLine();
+  paths.bulletinAsciiPath = reader->ReadLine();
   return paths;
 }
 
@@ -29,8 +29,8 @@ std::string DoorConfigText(const DoorConfig& config, const BulletinPaths& bullet
   std::string text;
   for (const std::string* value :
        {&config.bbsType, &config.bbsName, &config.sysopFirstName, &config.sysopLastName,
-        &config.dropFilePath, &config.lockedBaud, &bulletins.ansiPath,
-        &bulletins.asciiPath}) {
+        &config.dropFilePath, &config.lockedBaud, &bulletins.bulletinAnsiPath,
+        &bulletins.bulletinAsciiPath}) {
     text += *value;
     text += "\r\n";
   }

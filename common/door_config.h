@@ -18,8 +18,8 @@ struct DoorConfig {
 };
 
 struct BulletinPaths {
-  std::string ansiPath;   // line 7
-  std::string asciiPath;  // line 8
+  std::string bulletinAnsiPath;   // line 7
+  std::string bulletinAsciiPath;  // line 8
 };
 
 // The configuration file's fixed name in the door's directory.

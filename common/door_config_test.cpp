@@ -80,8 +80,8 @@ TEST_F(DoorConfigTest, ReadsBackWhatTheSetupProgramWrites) {
   WriteDoorConfig(files_, kWildcatConfig, kWildcatBulletins);
   EXPECT_EQ(FieldsOf(ReadDoorConfig(files_, "SGPT.CFG")), FieldsOf(kWildcatConfig));
   BulletinPaths paths = ReadBulletinPaths(files_);
-  EXPECT_EQ(paths.ansiPath, kWildcatBulletins.ansiPath);
-  EXPECT_EQ(paths.asciiPath, kWildcatBulletins.asciiPath);
+  EXPECT_EQ(paths.bulletinAnsiPath, kWildcatBulletins.bulletinAnsiPath);
+  EXPECT_EQ(paths.bulletinAsciiPath, kWildcatBulletins.bulletinAsciiPath);
 }
 
 TEST_F(DoorConfigTest, TakesEachLineWholeAsItsValue) {
@@ -95,8 +95,8 @@ TEST_F(DoorConfigTest, TakesEachLineWholeAsItsValue) {
             (Fields{"2", "\"Bits, Bytes & Baud\"", " Al ", "de la Cruz",
                     "C:\\BBS\\DOOR.SYS ; node 1", ""}));
   BulletinPaths paths = ReadBulletinPaths(files_);
-  EXPECT_EQ(paths.ansiPath, "C:\\B\\NEWS.SCR");
-  EXPECT_EQ(paths.asciiPath, "C:\\B\\NEWS.BBS");
+  EXPECT_EQ(paths.bulletinAnsiPath, "C:\\B\\NEWS.SCR");
+  EXPECT_EQ(paths.bulletinAsciiPath, "C:\\B\\NEWS.BBS");
 }
 
 TEST_F(DoorConfigTest, ShortFilesEndInInputPastEndOfFile) {

@@ -112,10 +112,10 @@ void Door::AppendBulletin() {
   // The paths are read again at save time so that a SysOp's change to
   // SGPT.CFG applies to the next listing without a restart.
   const BulletinPaths paths = ReadBulletinPaths(platform_.files);
-  if (session.commandLine == "LOCAL" || paths.ansiPath.empty()) ShowReturning();
-  platform_.files.Append(paths.ansiPath, BulletinEntry(listing, true));
-  if (paths.asciiPath.empty()) ShowReturning();
-  platform_.files.Append(paths.asciiPath, BulletinEntry(listing, false));
+  if (session.commandLine == "LOCAL" || paths.bulletinAnsiPath.empty()) ShowReturning();
+  platform_.files.Append(paths.bulletinAnsiPath, BulletinEntry(listing, true));
+  if (paths.bulletinAsciiPath.empty()) ShowReturning();
+  platform_.files.Append(paths.bulletinAsciiPath, BulletinEntry(listing, false));
   ShowReturning();
 }
 
