@@ -1,33 +1,23 @@
 #include "platform/console_view_ncurses.h"
 
 #include <curses.h>
+#include <poll.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cwchar>
+#include <string_view>
 
 #include "platform/code_page_437.h"
+#include "platform/terminal_painter_ncurses.h"
 
 namespace sgpt {
 
 namespace {
 
 constexpr int kEscapeDelayMilliseconds = 25;
-
-// What a byte of the model is drawn as on this terminal: one character of
-// the terminal's character set, or of its line-drawing set (A_ALTCHARSET).
-struct Glyph {
-  wchar_t character = L' ';
-  attr_t attributes = A_NORMAL;
-};
-
-// True when the terminal's character set has `character` as one cell.
-bool CanShow(char32_t character) {
-  wchar_t wide = static_cast<wchar_t>(character);
-  char bytes[MB_LEN_MAX];
-  std::mbstate_t state{};
-  return wcwidth(wide) == 1 &&
-         std::wcrtomb(bytes, wide, &state) != static_cast<size_t>(-1);
-}
 
 // The terminal's line-drawing character nearest to a code page 437 byte, or
 // 0. Curses itself falls back to ASCII ('+', '-', '|', '#') for a terminal
@@ -130,152 +120,131 @@ chtype LineDrawing(uint8_t byte) {
   }
 }
 
-Glyph GlyphFor(uint8_t byte) {
-  char32_t unicode = Cp437ToUnicode(byte);
-  if (CanShow(unicode)) return Glyph{static_cast<wchar_t>(unicode), A_NORMAL};
-  if (chtype drawing = LineDrawing(byte); drawing != 0) {
-    return Glyph{static_cast<wchar_t>(drawing & A_CHARTEXT), drawing & A_ATTRIBUTES};
+// The text of `character` in the locale's character set, or nothing when
+// that set lacks it or it would not take exactly one cell.
+std::string LocaleText(char32_t character) {
+  wchar_t wide = static_cast<wchar_t>(character);
+  char bytes[MB_LEN_MAX];
+  std::mbstate_t state{};
+  size_t size = std::wcrtomb(bytes, wide, &state);
+  if (wcwidth(wide) != 1 || size == static_cast<size_t>(-1)) return {};
+  return std::string(bytes, size);
+}
+
+TerminalGlyph GlyphFor(uint8_t byte) {
+  if (std::string text = LocaleText(Cp437ToUnicode(byte)); !text.empty()) {
+    return TerminalGlyph{std::move(text), false};
   }
-  return Glyph{static_cast<wchar_t>(Cp437ToAscii(byte)), A_NORMAL};
+  if (chtype drawing = LineDrawing(byte); drawing != 0) {
+    char character = static_cast<char>(drawing & A_CHARTEXT);
+    // Only a printable character from the terminal's entry stands in.
+    if (character >= 0x20 && character < 0x7F) {
+      return TerminalGlyph{std::string(1, character), (drawing & A_ALTCHARSET) != 0};
+    }
+  }
+  return TerminalGlyph{std::string(1, Cp437ToAscii(byte)), false};
 }
 
-// The curses colour of a PC colour's low three bits: the PC counts blue,
-// green, red from bit 0, curses red, green, blue.
-short CursesColour(int pc) {
-  int low = pc & 7;
-  return static_cast<short>(((low & 1) << 2) | (low & 2) | ((low & 4) >> 2));
+// Writes all of `bytes`, through interruptions and short writes; gives up
+// only when the terminal is gone.
+void WriteAll(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = write(descriptor, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<size_t>(written));
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd ready{descriptor, POLLOUT, 0};
+      poll(&ready, 1, -1);
+    } else if (written == 0 || errno != EINTR) {
+      return;
+    }
+  }
 }
-
-enum class ColourDepth { kNone, kEight, kSixteen };
 
 }  // namespace
 
 struct CursesTerminal::Curses {
-  SCREEN* screen = nullptr;
-  std::array<Glyph, 256> glyphs{};
-  ColourDepth depth = ColourDepth::kNone;
-  // Colour pairs are made as the screen first uses them, so that terminals
-  // with few pairs still get every combination the programs draw.
-  std::array<short, 256> pairs{};
-  int nextPair = 1;
-
-  short PairFor(short foreground, short background) {
-    int key = foreground * 16 + background;
-    if (pairs[key] == 0 && nextPair < COLOR_PAIRS && nextPair < 256) {
-      init_pair(static_cast<short>(nextPair), foreground, background);
-      pairs[key] = static_cast<short>(nextPair++);
-    }
-    return pairs[key];
-  }
-
-  // The attributes and colour pair of a cell's colours.
-  void Colours(const TextScreen::Cell& cell, attr_t& attributes, short& pair) {
-    attributes = cell.blink ? A_BLINK : A_NORMAL;
-    pair = 0;
-    switch (depth) {
-      case ColourDepth::kSixteen:
-        pair = PairFor(
-            static_cast<short>(CursesColour(cell.foreground) + (cell.foreground & 8)),
-            static_cast<short>(CursesColour(cell.background) + (cell.background & 8)));
-        break;
-      case ColourDepth::kEight:
-        if (cell.foreground & 8) attributes |= A_BOLD;
-        pair = PairFor(CursesColour(cell.foreground), CursesColour(cell.background));
-        break;
-      case ColourDepth::kNone:
-        if (cell.foreground & 8) attributes |= A_BOLD;
-        if ((cell.background & 7) != 0) attributes |= A_REVERSE;
-        break;
-    }
-  }
+  Curses(SCREEN* screen, WINDOW* input, const TerminalCapabilities& capabilities,
+         const GlyphTable& glyphs)
+      : screen(screen), input(input), painter(capabilities, glyphs) {}
+  SCREEN* screen;
+  WINDOW* input;
+  TerminalPainter painter;
 };
 
 std::shared_ptr<CursesTerminal> CursesTerminal::Open(std::FILE* out, std::FILE* in,
                                                      const char* type) {
   std::setlocale(LC_ALL, "");
-  auto curses = std::make_unique<Curses>();
-  curses->screen = newterm(type, out, in);
-  if (curses->screen == nullptr) return nullptr;
-  set_term(curses->screen);
-  // Without cursor addressing (a "dumb" terminal) curses can only stream
-  // the screen out line after line; the console is better off headless.
+  SCREEN* screen = newterm(type, out, in);
+  if (screen == nullptr) return nullptr;
+  set_term(screen);
+  // Without cursor addressing (a "dumb" terminal) the screen could only be
+  // streamed out line after line; the console is better off headless.
   const char* addressing = tigetstr("cup");
-  if (addressing == nullptr || addressing == reinterpret_cast<const char*>(-1)) {
+  WINDOW* input = nullptr;
+  if (addressing != nullptr && addressing != reinterpret_cast<const char*>(-1)) {
+    input = newpad(1, 1);
+  }
+  if (input == nullptr) {
     endwin();
-    delscreen(curses->screen);
+    delscreen(screen);
     return nullptr;
   }
   raw();
   noecho();
   nonl();
-  intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
-  meta(stdscr, TRUE);
-  nodelay(stdscr, TRUE);
-  scrollok(stdscr, FALSE);
+  intrflush(input, FALSE);
+  keypad(input, TRUE);
+  meta(input, TRUE);
+  nodelay(input, TRUE);
   set_escdelay(kEscapeDelayMilliseconds);
-  if (has_colors() && start_color() == OK) {
-    curses->depth = COLORS >= 16 ? ColourDepth::kSixteen : ColourDepth::kEight;
-  }
-  // Line-drawing characters are known only once the terminal is.
-  for (int byte = 0; byte < 256; ++byte) {
-    curses->glyphs[byte] = GlyphFor(static_cast<uint8_t>(byte));
-  }
-  // Until curses mode has once been left and resumed, ncurses (6.4) takes
-  // the screen for a low-level terminfo user and flushes its output after
-  // every cursor move: a refresh of a page of text reached the terminal as
-  // some two dozen write(2) calls. Leaving and resuming once here makes
-  // each refresh a single write.
-  endwin();
+  // Sends what curses starts the terminal with, and a clear.
   doupdate();
+  TerminalCapabilities capabilities = TerminalCapabilities::OfCurrentTerminal();
+  // Line-drawing characters are known only once the terminal is.
+  GlyphTable glyphs;
+  for (int byte = 0; byte < 256; ++byte)
+    glyphs[byte] = GlyphFor(static_cast<uint8_t>(byte));
+  auto curses = std::make_unique<Curses>(screen, input, capabilities, glyphs);
   return std::shared_ptr<CursesTerminal>(
-      new CursesTerminal(std::move(curses), fileno(in)));
+      new CursesTerminal(std::move(curses), out, fileno(in)));
 }
 
-CursesTerminal::CursesTerminal(std::unique_ptr<Curses> curses, int inputDescriptor)
-    : curses_(std::move(curses)), inputDescriptor_(inputDescriptor) {}
+CursesTerminal::CursesTerminal(std::unique_ptr<Curses> curses, std::FILE* out,
+                               int inputDescriptor)
+    : curses_(std::move(curses)), out_(out), inputDescriptor_(inputDescriptor) {
+  buffer_.reserve(16384);
+}
 
 CursesTerminal::~CursesTerminal() {
-  if (!suspended_) endwin();
+  Suspend();
+  delwin(curses_->input);
   delscreen(curses_->screen);
 }
 
 void CursesTerminal::Paint(const TextScreen& screen) {
-  if (!suspended_ && haveFrame_ && &screen == lastScreen_ &&
+  if (!suspended_ && painted_ && &screen == lastScreen_ &&
       screen.generation() == lastGeneration_) {
     return;
   }
-  for (int row = 1; row <= TextScreen::kRows; ++row) {
-    for (int column = 1; column <= TextScreen::kColumns; ++column) {
-      TextScreen::Cell& shown = frame_[(row - 1) * TextScreen::kColumns + column - 1];
-      const TextScreen::Cell& cell = screen.At(row, column);
-      if (haveFrame_ && shown == cell) continue;
-      shown = cell;
-      DrawCell(row, column, cell);
-    }
-  }
-  haveFrame_ = true;
-  lastScreen_ = &screen;
-  lastGeneration_ = screen.generation();
-  cursorRow_ = screen.row();
-  cursorColumn_ = screen.column();
-  cursorVisible_ = screen.cursorVisible();
-  PlaceCursor();
   if (suspended_) {
-    // Whatever ran meanwhile left its own output on the terminal.
+    // Curses takes the terminal back (its modes, the keypad) and clears it,
+    // whatever ran meanwhile left on it.
     clearok(curscr, TRUE);
+    doupdate();
     suspended_ = false;
   }
-  wrefresh(stdscr);
+  curses_->painter.Paint(screen, LINES, COLS, buffer_);
+  Send();
+  painted_ = true;
+  lastScreen_ = &screen;
+  lastGeneration_ = screen.generation();
 }
 
 void CursesTerminal::Redraw() {
   if (suspended_) return;
-  werase(stdscr);
-  DrawFrame();
-  PlaceCursor();
-  clearok(curscr, TRUE);
-  wrefresh(stdscr);
+  curses_->painter.Redraw(LINES, COLS, buffer_);
+  Send();
 }
 
 void CursesTerminal::Beep() {
@@ -284,43 +253,25 @@ void CursesTerminal::Beep() {
 
 void CursesTerminal::Suspend() {
   if (suspended_) return;
+  // Curses would leave the painter's attributes and a hidden cursor on.
+  curses_->painter.Release(buffer_);
+  Send();
   endwin();
   suspended_ = true;
 }
 
-void CursesTerminal::DrawCell(int row, int column, const TextScreen::Cell& cell) {
-  if (row > LINES || column > COLS) return;
-  const Glyph& glyph = curses_->glyphs[cell.character];
-  attr_t attributes;
-  short pair;
-  curses_->Colours(cell, attributes, pair);
-  wchar_t text[2] = {glyph.character, L'\0'};
-  cchar_t drawn;
-  setcchar(&drawn, text, attributes | glyph.attributes, pair, nullptr);
-  // Writing the terminal's bottom-right cell reports an error because the
-  // cursor cannot move on; the cell is drawn all the same.
-  mvwadd_wch(stdscr, row - 1, column - 1, &drawn);
+int CursesTerminal::ReadInput(int& value) {
+  wint_t character = 0;
+  int result = wget_wch(curses_->input, &character);
+  value = static_cast<int>(character);
+  return result;
 }
 
-void CursesTerminal::DrawFrame() {
-  if (!haveFrame_) return;
-  for (int row = 1; row <= TextScreen::kRows; ++row) {
-    for (int column = 1; column <= TextScreen::kColumns; ++column) {
-      DrawCell(row, column, frame_[(row - 1) * TextScreen::kColumns + column - 1]);
-    }
-  }
-}
-
-void CursesTerminal::PlaceCursor() {
-  bool fits = cursorRow_ <= LINES && cursorColumn_ <= COLS;
-  if (cursorVisible_ && fits) {
-    leaveok(stdscr, FALSE);
-    wmove(stdscr, cursorRow_ - 1, cursorColumn_ - 1);
-    curs_set(1);
-  } else {
-    leaveok(stdscr, TRUE);
-    curs_set(0);
-  }
+void CursesTerminal::Send() {
+  // Anything a stdio user left in the stream goes first.
+  std::fflush(out_);
+  WriteAll(fileno(out_), buffer_);
+  buffer_.clear();
 }
 
 ConsoleView::ConsoleView(std::shared_ptr<CursesTerminal> terminal)

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "platform/screen_view.h"
 #include "platform/text_screen.h"
@@ -14,6 +14,14 @@ namespace sgpt {
 // and the keyboard reads through it: curses keeps one screen per process, and
 // a resize is reported to the keyboard but must be repainted by the view, so
 // both share this object. Curses mode ends when it is destroyed at the latest.
+//
+// Curses sets the terminal's modes up, reads the terminfo entry, decodes the
+// keys and notices resizes; the screen itself is painted by a
+// TerminalPainter, each paint in one write. Curses never paints over it:
+// keys are read through a pad of its own, which curses does not refresh, and
+// stdscr is never drawn on, so the only curses output after start-up is its
+// keypad and terminal modes, the bell, and what leaving and resuming curses
+// sends (after which the screen is painted whole again).
 //
 // Painting follows the model only: every cell is drawn as a glyph in its
 // colours, so no byte of the model (a caller's text, a file's contents) ever
@@ -32,40 +40,41 @@ class CursesTerminal {
   CursesTerminal& operator=(const CursesTerminal&) = delete;
 
   // Draws the cells that differ from the frame painted last, then the
-  // cursor, in one refresh. Nothing to do when the model has not changed
+  // cursor, in one write. Nothing to do when the model has not changed
   // since. After Suspend the whole terminal is drawn again.
   void Paint(const TextScreen& screen);
-  // Draws the last frame again from scratch: the terminal changed size.
+  // Draws the last frame again from a cleared terminal: it changed size.
   // A terminal smaller than 80 x 25 shows the top-left part that fits.
   void Redraw();
   void Beep();
   // Leaves curses mode (endwin) so that another program can use the
-  // terminal; the next Paint resumes it.
+  // terminal, with attributes off and the cursor shown; the next Paint
+  // resumes it.
   void Suspend();
   bool suspended() const { return suspended_; }
   int inputDescriptor() const { return inputDescriptor_; }
+  // One item of keyboard input, without waiting, as wget_wch gives it: OK
+  // with a character or KEY_CODE_YES with a key code in `value`, ERR when
+  // nothing is waiting.
+  int ReadInput(int& value);
 
  private:
-  struct Curses;  // the curses screen and what each byte is drawn as
+  struct Curses;  // the curses screen, the pad keys are read through, the painter
 
-  CursesTerminal(std::unique_ptr<Curses> curses, int inputDescriptor);
-  void DrawCell(int row, int column, const TextScreen::Cell& cell);
-  void DrawFrame();
-  void PlaceCursor();
+  CursesTerminal(std::unique_ptr<Curses> curses, std::FILE* out, int inputDescriptor);
+  void Send();
 
   std::unique_ptr<Curses> curses_;
+  std::FILE* out_;
   int inputDescriptor_;
-  std::array<TextScreen::Cell, TextScreen::kRows * TextScreen::kColumns> frame_{};
-  bool haveFrame_ = false;
+  std::string buffer_;
   const TextScreen* lastScreen_ = nullptr;
   uint64_t lastGeneration_ = 0;
-  int cursorRow_ = 1;
-  int cursorColumn_ = 1;
-  bool cursorVisible_ = true;
+  bool painted_ = false;
   bool suspended_ = false;
 };
 
-// The local screen drawn on the console's terminal with curses. Code page
+// The local screen drawn on the console's terminal (a CursesTerminal). Code page
 // 437 is shown as the matching Unicode characters; where the terminal's
 // character set lacks one, its line-drawing set stands in for box
 // characters, then plain ASCII. Colours: the 16 PC colours where the

@@ -9,12 +9,16 @@
 #include <chrono>
 #include <clocale>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
+
+#include "platform/keyboard_ncurses.h"
 
 namespace sgpt {
 namespace {
@@ -49,6 +53,20 @@ class PseudoTerminal {
   }
   std::FILE* out() const { return out_; }
   std::FILE* in() const { return in_; }
+
+  // Bytes as the terminal sends them when keys are pressed.
+  void Type(std::string_view keys) {
+    EXPECT_EQ(write(master_, keys.data(), keys.size()),
+              static_cast<ssize_t>(keys.size()));
+  }
+  // The terminal changes size; curses learns of it from the signal.
+  void Resize(int rows, int columns) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    EXPECT_EQ(ioctl(slave_, TIOCSWINSZ, &size), 0);
+    std::raise(SIGWINCH);
+  }
 
   // Everything written since the last call. A marker written behind the
   // painter's bytes tells when they have all arrived.
@@ -105,6 +123,7 @@ class ConsoleViewTest : public testing::Test {
   }
   // False (and the test has failed) when curses does not start.
   bool Open(const char* type, int rows = 25, int columns = 80) {
+    keyboard_.reset();
     terminal_ = std::make_unique<PseudoTerminal>(rows, columns);
     curses_ = CursesTerminal::Open(terminal_->out(), terminal_->in(), type);
     if (curses_ == nullptr) {
@@ -112,10 +131,12 @@ class ConsoleViewTest : public testing::Test {
       return false;
     }
     view_ = std::make_unique<ConsoleView>(curses_);
+    keyboard_ = std::make_unique<NcursesKeyboard>(curses_);
     terminal_->TakeOutput();
     return true;
   }
   void TearDown() override {
+    keyboard_.reset();
     view_.reset();
     curses_.reset();
     terminal_.reset();
@@ -131,8 +152,21 @@ class ConsoleViewTest : public testing::Test {
   std::unique_ptr<PseudoTerminal> terminal_;
   std::shared_ptr<CursesTerminal> curses_;
   std::unique_ptr<ConsoleView> view_;
+  std::unique_ptr<NcursesKeyboard> keyboard_;
   TextScreen screen_;
 };
+
+// What the painter sends for a whole 80 x 25 frame on xterm from a state
+// it knows nothing of: row 1's text, the rest of each row cleared by el.
+std::string XtermFrame(std::string_view firstRow, std::string_view cursorMove) {
+  std::string frame = "\x1b[1;1H\x1b(B\x1b[0m\x1b[37m\x1b[40m";
+  frame += firstRow;
+  frame += "\x1b[K";
+  for (int row = 2; row <= 25; ++row) frame += "\r\n\x1b[K";
+  frame += cursorMove;
+  frame += "\x1b[?12l\x1b[?25h\x1b(B\x1b[m";
+  return frame;
+}
 
 bool Contains(std::string_view haystack, std::string_view needle) {
   return haystack.find(needle) != std::string_view::npos;
@@ -174,10 +208,98 @@ TEST_F(ConsoleViewTest, RepaintsOnlyWhatChanged) {
 TEST_F(ConsoleViewTest, PaintAfterSuspendDrawsEverythingAgain) {
   if (!Open("xterm-256color")) return;
   screen_.Write("Before the shell");
+  screen_.SetCursorVisible(false);
   PaintAndTake();
   view_->Suspend();
-  terminal_->TakeOutput();
-  EXPECT_TRUE(Contains(PaintAndTake(), "Before the shell"));
+  // Colours and attributes off and the cursor shown before curses leaves.
+  std::string suspended = terminal_->TakeOutput();
+  EXPECT_TRUE(suspended.starts_with("\x1b[39;49m\x1b(B\x1b[m\x1b[?12l\x1b[?25h"))
+      << suspended;
+
+  // Curses resumes and clears the terminal; then everything is drawn.
+  screen_.SetCursorVisible(true);
+  std::string resumed = PaintAndTake();
+  size_t clear = resumed.find("\x1b[H\x1b[2J");
+  ASSERT_NE(clear, std::string::npos) << resumed;
+  EXPECT_EQ(resumed.substr(clear + 7), XtermFrame("Before the shell", "\x1b[1;17H"));
+}
+
+TEST_F(ConsoleViewTest, FirstPaintDrawsTheFrameThenOnlyChanges) {
+  if (!Open("xterm")) return;
+  screen_.Write("Hello world");
+  EXPECT_EQ(PaintAndTake(), XtermFrame("Hello world", "\x1b[1;12H"));
+  // Back to column 7 by column address, the colours again (the paint ended
+  // in normal attributes), the one cell, after which the cursor stands
+  // where the model has it.
+  screen_.MoveTo(1, 7);
+  screen_.Write("W");
+  EXPECT_EQ(PaintAndTake(), "\x1b[7G\x1b[37m\x1b[40mW\x1b(B\x1b[m");
+}
+
+TEST_F(ConsoleViewTest, CursesNeverPaintsOverTheView) {
+  if (!Open("xterm")) return;
+  screen_.Write("painted");
+  PaintAndTake();
+  // Reading keys refreshes nothing: the keys come through a pad of their
+  // own, and stdscr is never drawn on.
+  for (int poll = 0; poll < 3; ++poll) EXPECT_EQ(keyboard_->Poll(), std::nullopt);
+  EXPECT_EQ(terminal_->TakeOutput(), "");
+}
+
+TEST_F(ConsoleViewTest, KeysAreDecodedByCurses) {
+  if (!Open("xterm")) return;
+  PaintAndTake();
+  // Cursor up and F10 as xterm sends them in keypad mode, a letter, Alt-D.
+  terminal_->Type(
+      "\x1bOA\x1b[21~x\x1b"
+      "d");
+  std::vector<PcKey> keys;
+  for (int poll = 0; poll < 50 && keys.size() < 4; ++poll) {
+    if (auto key = keyboard_->Poll()) {
+      keys.push_back(*key);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  EXPECT_EQ(keys, (std::vector<PcKey>{
+                      {0, 0x48, 0x80}, {0, 0x44, 0}, {'x', 0, 0}, {0, 0x20, 0x08}}));
+  EXPECT_EQ(terminal_->TakeOutput(), "");
+}
+
+TEST_F(ConsoleViewTest, ResizeRedrawsWhatFitsFromAClearedScreen) {
+  if (!Open("xterm")) return;
+  screen_.Write("top row");
+  screen_.MoveTo(25, 70);
+  screen_.Write("bottom");
+  PaintAndTake();
+  terminal_->Resize(20, 60);
+  EXPECT_EQ(keyboard_->Poll(), std::nullopt);
+  // The clear, row 1, rows 2 to 20 cleared; the cursor (row 25) is hidden.
+  std::string redrawn = "\x1b[H\x1b[2J\x1b[1;1H\x1b[37m\x1b[40mtop row\x1b[K";
+  for (int row = 2; row <= 20; ++row) redrawn += "\r\n\x1b[K";
+  redrawn += "\x1b[?25l\x1b(B\x1b[m";
+  EXPECT_EQ(terminal_->TakeOutput(), redrawn);
+
+  // Back to full size: everything again, the cursor shown after "bottom".
+  terminal_->Resize(25, 80);
+  EXPECT_EQ(keyboard_->Poll(), std::nullopt);
+  redrawn = "\x1b[H\x1b[2J\x1b[1;1H\x1b[37m\x1b[40mtop row\x1b[K";
+  for (int row = 2; row <= 24; ++row) redrawn += "\r\n\x1b[K";
+  redrawn += "\r\n" + std::string(69, ' ') + "bottom\x1b[K\x1b[?12l\x1b[?25h\x1b(B\x1b[m";
+  EXPECT_EQ(terminal_->TakeOutput(), redrawn);
+  EXPECT_EQ(PaintAndTake(), "");
+}
+
+TEST_F(ConsoleViewTest, WithoutUnicodeBoxesUseTheLineDrawingSet) {
+  setenv("LC_ALL", "C", 1);
+  if (!Open("xterm")) return;
+  screen_.SetCursorVisible(false);
+  PaintAndTake();
+  // Box corners and rule in xterm's line-drawing set; an accented letter
+  // loses its accent, a glyph with no stand-in is '?'.
+  screen_.MoveTo(1, 1);
+  screen_.Write("\xC9\xCD\xBB\x82\x01");
+  EXPECT_EQ(PaintAndTake(), "\x1b[1;1H\x1b(0\x1b[37m\x1b[40mlqk\x1b(Be?\x1b(B\x1b[m");
 }
 
 TEST_F(ConsoleViewTest, SixteenColoursMapToTheTerminalsColours) {

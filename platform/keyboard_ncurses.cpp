@@ -166,15 +166,13 @@ void CursesKeyDecoder::DropSequence(int introducer) {
 NcursesKeyboard::NcursesKeyboard(std::shared_ptr<CursesTerminal> terminal)
     : terminal_(std::move(terminal)),
       decoder_(
-          [] {
-            wint_t character = 0;
-            switch (wget_wch(stdscr, &character)) {
+          [this] {
+            int value = 0;
+            switch (terminal_->ReadInput(value)) {
               case OK:
-                return CursesInput{CursesInput::Kind::kCharacter,
-                                   static_cast<int>(character)};
+                return CursesInput{CursesInput::Kind::kCharacter, value};
               case KEY_CODE_YES:
-                return CursesInput{CursesInput::Kind::kKeyCode,
-                                   static_cast<int>(character)};
+                return CursesInput{CursesInput::Kind::kKeyCode, value};
               default:
                 return CursesInput{};
             }

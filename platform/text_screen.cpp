@@ -91,6 +91,12 @@ const TextScreen::Cell& TextScreen::At(int row, int column) const {
   return cells_[Index(std::clamp(row, 1, kRows), std::clamp(column, 1, kColumns))];
 }
 
+std::span<const TextScreen::Cell, TextScreen::kColumns> TextScreen::RowCells(
+    int row) const {
+  return std::span<const Cell, kColumns>(&cells_[Index(std::clamp(row, 1, kRows), 1)],
+                                         kColumns);
+}
+
 std::string_view TextScreen::RowText(int row) const {
   return std::string_view(&text_[Index(std::clamp(row, 1, kRows), 1)], kColumns);
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace sgpt {
@@ -63,6 +64,8 @@ class TextScreen {
   void ClearWindow();
 
   const Cell& At(int row, int column) const;
+  // The cells of one row, columns 1 to 80 (a view compares whole rows).
+  std::span<const Cell, kColumns> RowCells(int row) const;
   // The characters of one row, 80 bytes.
   std::string_view RowText(int row) const;
 
