@@ -40,6 +40,10 @@ class SystemClock : public Clock {
 
  private:
   int64_t startDay_;  // days since the epoch of the starting local date
+  // The door asks several times for every line it writes; the local time is
+  // worked out once a second.
+  int64_t lastEpochSecond_ = -1;
+  int64_t lastTimeOfDay_ = 0;
 };
 
 }  // namespace sgpt

@@ -17,8 +17,7 @@ int64_t DaysFromCivil(int64_t year, int month, int day) {
   return era * 146097 + dayOfEra - 719468;
 }
 
-LocalDateTime LocalNow() {
-  std::time_t now = std::time(nullptr);
+LocalDateTime LocalAt(std::time_t now) {
   std::tm local{};
   localtime_r(&now, &local);
   LocalDateTime result;
@@ -30,6 +29,8 @@ LocalDateTime LocalNow() {
   result.second = local.tm_sec;
   return result;
 }
+
+LocalDateTime LocalNow() { return LocalAt(std::time(nullptr)); }
 
 int64_t DayNumber(const LocalDateTime& time) {
   return DaysFromCivil(time.year, time.month, time.day);
@@ -48,8 +49,13 @@ int64_t SecondsSinceStartDay(const LocalDateTime& start, const LocalDateTime& no
 SystemClock::SystemClock() : startDay_(DayNumber(LocalNow())) {}
 
 int64_t SystemClock::TimeOfDaySeconds() {
-  LocalDateTime now = LocalNow();
-  return (DayNumber(now) - startDay_) * 86400 + SecondsOfDay(now);
+  const std::time_t epochSecond = std::time(nullptr);
+  if (epochSecond != lastEpochSecond_) {
+    const LocalDateTime now = LocalAt(epochSecond);
+    lastTimeOfDay_ = (DayNumber(now) - startDay_) * 86400 + SecondsOfDay(now);
+    lastEpochSecond_ = epochSecond;
+  }
+  return lastTimeOfDay_;
 }
 
 LocalDateTime SystemClock::Now() { return LocalNow(); }
