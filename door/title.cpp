@@ -1,35 +1,14 @@
 // The title screen with the goblet emblem.
 #include <string>
 
+#include "common/goblet.h"
 #include "common/text_routines.h"
 #include "door/door.h"
 
 namespace sgpt {
-namespace {
 
-struct EmblemRow {
-  int row;
-  int column;
-  const char* text;
-};
-
-// Code page 437: DB full block, DC lower half, DF upper half.
-constexpr EmblemRow kEmblem[] = {
-    {3, 33, "\xDB             \xDB"},
-    {4, 33, "\xDB             \xDB"},
-    {5, 34, "\xDB           \xDB"},
-    {6, 35, "\xDB         \xDB"},
-    {7, 36, "\xDB       \xDB"},
-    {8, 37, "\xDB\xDC\xDC \xDC\xDC\xDB"},
-    {9, 39, "\xDB \xDB"},
-    {10, 39, "\xDB \xDB"},
-    {11, 39, "\xDB \xDB"},
-    {12, 37, "\xDC\xDF   \xDF\xDC"},
-    {13, 35, "\xDC\xDF       \xDF\xDC"},
-    {14, 34, "\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF"},
-};
-
-}  // namespace
+// The emblem stands on rows 3 to 14.
+constexpr int kEmblemTop = 3;
 
 void Door::ShowTitle() {
   Session& s = session;
@@ -39,8 +18,8 @@ void Door::ShowTitle() {
   DrawStatusBar();
   s.nonStop = true;
   MorePrompt();
-  for (const EmblemRow& row : kEmblem) {
-    PlaceCursor(row.row, row.column);
+  for (const GobletRow& row : kGoblet) {
+    PlaceCursor(kEmblemTop + row.row, row.column);
     WriteInColour(9, row.text);
     EndLine();
   }

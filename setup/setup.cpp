@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "common/door_config.h"
+#include "common/goblet.h"
 #include "common/text_routines.h"
 #include "setup/batch_file.h"
 #include "setup/read_answer.h"
@@ -301,31 +302,10 @@ void Setup::ShowClosing() {
   ClearScreen();
   WriteAt(3, 13, colour::kBrightWhite,
           "Thank you for choosing a Quorvel Systems door product!");
-  struct GobletRow {
-    int row;
-    int column;
-    std::string cells;
-  };
-  const std::string rim = Repeat(1, 219) + Repeat(13, ' ') + Repeat(1, 219);
-  const std::string stem = Repeat(1, 219) + " " + Repeat(1, 219);
-  const GobletRow goblet[] = {
-      {5, 33, rim},
-      {6, 33, rim},
-      {7, 34, Repeat(1, 219) + Repeat(11, ' ') + Repeat(1, 219)},
-      {8, 35, Repeat(1, 219) + Repeat(9, ' ') + Repeat(1, 219)},
-      {9, 36, Repeat(1, 219) + Repeat(7, ' ') + Repeat(1, 219)},
-      {10, 37, Repeat(1, 219) + Repeat(2, 220) + " " + Repeat(2, 220) + Repeat(1, 219)},
-      {11, 39, stem},
-      {12, 39, stem},
-      {13, 39, stem},
-      {14, 37, Repeat(1, 220) + Repeat(1, 223) + "   " + Repeat(1, 223) + Repeat(1, 220)},
-      {15, 35,
-       Repeat(1, 220) + Repeat(1, 223) + Repeat(7, ' ') + Repeat(1, 223) +
-           Repeat(1, 220)},
-      {16, 34, Repeat(13, 223)},
-  };
-  for (const GobletRow& part : goblet) {
-    WriteAt(part.row, part.column, colour::kLightBlue, part.cells);
+  // The goblet stands on rows 5 to 16.
+  constexpr int kGobletTop = 5;
+  for (const GobletRow& part : kGoblet) {
+    WriteAt(kGobletTop + part.row, part.column, colour::kLightBlue, part.text);
   }
   WriteAt(18, kLabelColumn, colour::kBrightWhite,
           "Once you've compared us to the competition...");
