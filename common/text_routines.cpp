@@ -90,6 +90,10 @@ std::string NumberText(double number) {
   return std::string(buffer, result.ptr);
 }
 
+std::string NumberItemText(int64_t number) {
+  return (number < 0 ? "-" : " ") + std::to_string(number < 0 ? -number : number);
+}
+
 std::string PadRight(std::string_view text, size_t width) {
   std::string padded(text);
   if (padded.size() < width) padded.append(width - padded.size(), ' ');

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,10 @@ std::string CentreText(std::string_view text);
 
 // A whole number as its decimal digits, "-" in front when negative, no blank.
 std::string NumberText(double number);
+
+// A whole number as BASIC prints it: a blank where a minus sign would stand,
+// then the digits (" 53", "-6").
+std::string NumberItemText(int64_t number);
 
 // Appends blanks up to `width`; never shortens.
 std::string PadRight(std::string_view text, size_t width);

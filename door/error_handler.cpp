@@ -1,17 +1,12 @@
 // The run-time error handler and its log, DPERR.LOG.
 #include <cstdio>
 
+#include "common/text_routines.h"
 #include "door/door.h"
 #include "platform/dos_error.h"
 
 namespace sgpt {
 namespace {
-
-// A number as the log and the messages write it: a blank where a minus sign
-// would stand.
-std::string NumberItemText(int number) {
-  return (number < 0 ? "-" : " ") + std::to_string(number < 0 ? -number : number);
-}
 
 const char* MessageFor(int code) {
   switch (code) {

@@ -16,15 +16,10 @@ constexpr int kBarForeground = 1;
 constexpr int kBarBackground = 15;
 const std::string kBarBlanks(79, ' ');
 
-// The figure shows a blank where a minus sign would stand.
-std::string FigureText(int64_t minutes) {
-  return (minutes < 0 ? "-" : " ") + std::to_string(minutes < 0 ? -minutes : minutes);
-}
-
 }  // namespace
 
 std::string Door::MinutesFigure() {
-  return FigureText((session.endSeconds - TimeOfDaySeconds()) / 60);
+  return NumberItemText((session.endSeconds - TimeOfDaySeconds()) / 60);
 }
 
 void Door::RefreshMinutes() {
@@ -68,7 +63,7 @@ void Door::CheckTimeWarning() {
   const int64_t minutes = (s.endSeconds - now) / 60;
   if (minutes == s.warnedMinutes) return;
   const std::string warning =
-      "** You have" + FigureText(minutes) + " minutes remaining! **";
+      "** You have" + NumberItemText(minutes) + " minutes remaining! **";
   WriteLocalLine(warning);
   s.warnedMinutes = static_cast<int>(minutes);
   if (!s.localMode) {
