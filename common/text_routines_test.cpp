@@ -40,6 +40,12 @@ TEST(NumberTextTest, WritesWholeNumbersAsPlainDigits) {
   for (const Case& c : cases) EXPECT_EQ(NumberText(c.number), c.text) << c.number;
 }
 
+TEST(NumberItemTextTest, PutsABlankWhereAMinusSignWouldStand) {
+  EXPECT_EQ(NumberItemText(53), " 53");
+  EXPECT_EQ(NumberItemText(0), " 0");
+  EXPECT_EQ(NumberItemText(-6), "-6");
+}
+
 TEST(PadRightTest, FillsWithBlanksButNeverShortens) {
   EXPECT_EQ(PadRight("Joe Smith", 25), "Joe Smith" + std::string(16, ' '));
   std::string longName = "Bartholomew Fitzgerald Smith";  // 28 characters
