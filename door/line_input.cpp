@@ -11,12 +11,6 @@ namespace {
 constexpr size_t kLongestLine = 255;
 constexpr std::chrono::milliseconds kLongestWait{50};
 
-std::string KeyText(const std::optional<PcKey>& key) {
-  if (!key) return "";
-  if (!key->extended()) return std::string(1, static_cast<char>(key->character));
-  return std::string{'\0', static_cast<char>(key->scan)};
-}
-
 }  // namespace
 
 void Door::PaintAndWait() {
@@ -37,6 +31,7 @@ void Door::ReadLine() {
   s.inputDeadline =
       TimeOfDaySeconds() + static_cast<int64_t>(ParseNumber(s.inputTimeoutText)) * 60;
   for (;;) {
+    CheckSysopKeys();
     if (TimeOfDaySeconds() > s.inputDeadline) {
       s.OutText = "No input in " + s.inputTimeoutText + " minutes!  Returning to BBS.";
       Emit();
@@ -47,7 +42,8 @@ void Door::ReadLine() {
       s.typeAhead.erase(0, 1);
     } else {
       CheckCarrier();
-      s.lastKey = KeyText(platform_.keyboard.Poll());
+      const std::optional<PcKey> key = NextLocalKey();
+      s.lastKey = key ? KeyText(*key) : "";
     }
     if (s.lastKey.empty() && !s.localMode && platform_.line.IsOpen() &&
         platform_.line.HasInput()) {

@@ -18,8 +18,9 @@ int main(int argc, char** argv) {
   sgpt::HostDosFiles files;
   sgpt::HostLine line;
   sgpt::PollWait wait;
-  sgpt::Platform platform{screen,         *console.view, *console.keyboard, clock, files,
-                          line.channel(), line.ports(),  line.bios(),       wait};
+  sgpt::Platform platform{screen, *console.view,  *console.keyboard, clock,
+                          files,  line.channel(), line.ports(),      line.bios(),
+                          wait,   *console.shell};
   sgpt::Door door(platform);
   return door.Run(arguments);
 }

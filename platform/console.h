@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/command_shell.h"
 #include "platform/keyboard.h"
 #include "platform/screen_view.h"
 
@@ -11,6 +12,8 @@ namespace sgpt {
 struct Console {
   std::unique_ptr<ScreenView> view;
   std::unique_ptr<Keyboard> keyboard;
+  // The shell the SysOp can drop to on this console; none when headless.
+  std::unique_ptr<CommandShell> shell = std::make_unique<NoCommandShell>();
 };
 
 // The door's console: the terminal on standard input and output when both
