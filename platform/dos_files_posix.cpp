@@ -49,7 +49,7 @@ using UniqueDir = std::unique_ptr<DIR, DirCloser>;
   std::string what = std::string(action) + " " + std::string(dosPath);
   if (!hostPath.empty()) what += " (" + hostPath + ")";
   if (err != 0) what += std::string(": ") + std::strerror(err);
-  throw DosError(code, what);
+  throw DosError(code, what, std::string(dosPath));
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -121,16 +121,21 @@ std::optional<std::string> FindEntry(const std::string& dir, std::string_view na
 // Holds the whole file; the scanner walks it once.
 class FileLineReader : public LineReader {
  public:
-  explicit FileLineReader(std::string bytes)
-      : bytes_(std::move(bytes)), scanner_(bytes_) {}
+  FileLineReader(std::string bytes, std::string_view dosPath)
+      : bytes_(std::move(bytes)), dosPath_(dosPath), scanner_(bytes_) {}
   FileLineReader(const FileLineReader&) = delete;
   FileLineReader& operator=(const FileLineReader&) = delete;
 
   bool AtEnd() override { return scanner_.AtEnd(); }
-  std::string ReadLine() override { return scanner_.Next(); }
+  std::string ReadLine() override {
+    if (scanner_.AtEnd())
+      Fail(error_code::kInputPastEnd, "read past the end of", dosPath_, "", 0);
+    return scanner_.Next();
+  }
 
  private:
   std::string bytes_;
+  std::string dosPath_;
   LineScanner scanner_;
 };
 
@@ -235,7 +240,7 @@ std::unique_ptr<LineReader> HostDosFiles::OpenForReading(std::string_view dosPat
     if (got == 0) break;
     bytes.append(buffer, static_cast<size_t>(got));
   }
-  return std::make_unique<FileLineReader>(std::move(bytes));
+  return std::make_unique<FileLineReader>(std::move(bytes), dosPath);
 }
 
 void HostDosFiles::CreateOrReplace(std::string_view dosPath, std::string_view bytes) {

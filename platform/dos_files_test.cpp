@@ -152,6 +152,34 @@ TEST_F(HostDosFilesTest, RefusesBadNamesAndMissingDirectories) {
   }
 }
 
+// Whatever fails, the error names the DOS path the door asked for.
+TEST_F(HostDosFilesTest, EveryFailureCarriesTheDosPathConcerned) {
+  auto pathOf = [](auto call) -> std::string {
+    try {
+      call();
+    } catch (const DosError& error) {
+      return error.path();
+    }
+    return "(no error)";
+  };
+  const std::string kMissing = "C:\\WILDCAT\\CALLINFO.BBS";
+  const std::string kNoDir = "C:\\NOPE\\DOOR.SYS";
+  const std::string kBadName = "DOOR*.SYS";
+  const std::string kDir = "C:\\WILDCAT\\BULL";
+  for (const std::string& dosPath : {kMissing, kNoDir, kBadName, kDir}) {
+    EXPECT_EQ(pathOf([&] { files_.OpenForReading(dosPath); }), dosPath);
+  }
+  for (const std::string& dosPath : {kNoDir, kBadName, kDir}) {
+    EXPECT_EQ(pathOf([&] { files_.Append(dosPath, "x"); }), dosPath);
+    EXPECT_EQ(pathOf([&] { files_.CreateOrReplace(dosPath, "x"); }), dosPath);
+  }
+  std::unique_ptr<LineReader> reader = files_.OpenForReading("SGPT.CFG");
+  reader->ReadLine();
+  EXPECT_EQ(pathOf([&] { reader->ReadLine(); }), "SGPT.CFG");
+  HostDosFiles devices("/dev", "/dev");
+  EXPECT_EQ(pathOf([&] { devices.Append("C:\\FULL", "x"); }), "C:\\FULL");
+}
+
 TEST_F(HostDosFilesTest, ReadsLinesOfAFileFoundInAnyCase) {
   EXPECT_EQ(ReadAll(files_, "C:\\WILDCAT\\DOOR.SYS"), (Lines{"COM1:", "2400"}));
   EXPECT_EQ(ReadAll(files_, "SGPT.CFG"), (Lines{"1"}));
