@@ -24,7 +24,8 @@ void Door::PaintAndWait() {
   const int lineFd = session.localMode || !platform_.line.IsOpen()
                          ? -1
                          : platform_.line.WaitDescriptor();
-  platform_.wait.WaitForInput(platform_.keyboard.WaitDescriptor(), lineFd, kLongestWait);
+  const int descriptors[] = {platform_.keyboard.WaitDescriptor(), lineFd};
+  platform_.wait.WaitForInput(descriptors, kLongestWait);
 }
 
 void Door::ReadLine() {

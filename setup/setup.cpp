@@ -438,7 +438,8 @@ PcKey Setup::NextKey() {
       throw DosError(error_code::kInputPastEnd, "the setup's input ended");
     }
     view_.Paint(screen_);
-    wait_.WaitForInput(keyboard_.WaitDescriptor(), -1, kKeyWait);
+    const int descriptors[] = {keyboard_.WaitDescriptor()};
+    wait_.WaitForInput(descriptors, kKeyWait);
   }
 }
 
