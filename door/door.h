@@ -24,6 +24,8 @@ struct Session {
   bool localMode = false;
   sgpt::DoorConfig DoorConfig;
   sgpt::CallerInfo CallerInfo;
+  // Set when the drop file was a DOOR32.SYS: the channel it names.
+  std::optional<Door32Channel> door32Channel;
   std::string callerName;
   std::string baudText;
   std::string portName;
@@ -218,6 +220,9 @@ class Door {
   // The next key typed at the local keyboard that was no SysOp key: first
   // those the key check kept, then the keyboard itself.
   std::optional<PcKey> NextLocalKey();
+  // The console's keyboard has ended or hung up: no key comes again.
+  bool NoMoreLocalKeys() const;
+  bool HostHungUp();
   std::string MinutesFigure();
   [[noreturn]] void EndProcess(ExitStatus status);
   void CloseLineRaisingDtr();

@@ -115,6 +115,10 @@ std::optional<PcKey> Door::NextLocalKey() {
   return key;
 }
 
+bool Door::NoMoreLocalKeys() const {
+  return platform_.keyboard.AtEnd() || platform_.keyboard.HungUp();
+}
+
 void Door::ChatWithCaller() {
   Session& s = session;
   const int64_t remaining = s.endSeconds - TimeOfDaySeconds();
@@ -142,7 +146,7 @@ void Door::ChatWithCaller() {
       CheckCarrier();
       std::optional<PcKey> key = NextLocalKey();
       // A console that can never give a key again cannot end the chat.
-      if (!key && platform_.keyboard.AtEnd()) break;
+      if (!key && NoMoreLocalKeys()) break;
       if (!key) {
         PaintAndWait();
         continue;
@@ -296,7 +300,7 @@ void Door::ShowCallerRecord() {
   WriteLocal("[Press any Key]");
   // Any key ends the wait, a SysOp key too: it is used up without its action.
   // A console that can never give a key again cannot end it either.
-  while (!NextLocalKey() && !platform_.keyboard.AtEnd()) PaintAndWait();
+  while (!NextLocalKey() && !NoMoreLocalKeys()) PaintAndWait();
   screen.ClearWindow();
   WaitForCts();
   if (!s.localMode) {
