@@ -10,6 +10,8 @@ namespace {
 
 constexpr size_t kLongestLine = 255;
 constexpr size_t kKeyboardPlace = 0;
+// The inactivity limit in minutes.
+constexpr int kInactivityMinutes = 5;
 
 std::string KeyText(const std::optional<PcKey>& key) {
   if (!key) return "";
@@ -39,7 +41,7 @@ void Door::ReadLine() {
   Emit();
   s.InputLine.clear();
   s.lineCount = 0;
-  s.inputTimeoutText = "5";
+  s.inputTimeoutText = std::to_string(kInactivityMinutes);
   s.inputDeadline =
       TimeOfDaySeconds() + static_cast<int64_t>(ParseNumber(s.inputTimeoutText)) * 60;
   for (;;) {
