@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/byte_keyboard_posix.h"
@@ -27,15 +28,11 @@ bool CallerOnStandardIo() {
 
 bool StandardIoIsTerminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 
-std::shared_ptr<CursesTerminal> OpenTerminal() {
-  auto terminal = CursesTerminal::Open(stdout, stdin);
-  if (!terminal) {
-    const char* type = std::getenv("TERM");
-    std::fprintf(stderr,
-                 "Cannot draw on terminal type \"%s\"; running without a screen.\n",
-                 type != nullptr ? type : "");
-  }
-  return terminal;
+std::string UnusableTerminalText() {
+  const char* type = std::getenv("TERM");
+  if (type == nullptr || *type == '\0') return "TERM is not set";
+  return "the terminal type TERM=" + std::string(type) +
+         " is unknown or cannot place the cursor";
 }
 
 Console CursesConsole(std::shared_ptr<CursesTerminal> terminal) {
@@ -48,20 +45,33 @@ Console CursesConsole(std::shared_ptr<CursesTerminal> terminal) {
 }  // namespace
 
 Console OpenDoorConsole() {
-  if (!CallerOnStandardIo() && StandardIoIsTerminal()) {
-    if (auto terminal = OpenTerminal()) return CursesConsole(terminal);
+  std::string reason;
+  if (CallerOnStandardIo()) {
+    reason = "standard input and output are the caller's";
+  } else if (!StandardIoIsTerminal()) {
+    reason = "standard input and output are not a terminal";
+  } else if (auto terminal = CursesTerminal::Open(stdout, stdin)) {
+    return CursesConsole(terminal);
+  } else {
+    reason = UnusableTerminalText();
   }
-  return Console{std::make_unique<HeadlessView>(), std::make_unique<NoKeyboard>()};
+  return Console{std::make_unique<HeadlessView>(), std::make_unique<NoKeyboard>(),
+                 reason};
 }
 
 Console OpenSetupConsole() {
+  std::string reason = "standard input and output are not a terminal";
   if (StandardIoIsTerminal()) {
-    if (auto terminal = OpenTerminal()) return CursesConsole(terminal);
+    if (auto terminal = CursesTerminal::Open(stdout, stdin))
+      return CursesConsole(terminal);
+    reason = UnusableTerminalText();
+    std::fprintf(stderr, "sgptset: %s; running without a screen.\n", reason.c_str());
   }
   // Without a screen the setup is typed blind or played from a script; a
   // terminal on standard input alone still delivers its lines.
   return Console{std::make_unique<HeadlessView>(),
-                 std::make_unique<ByteKeyboard>(STDIN_FILENO)};
+                 std::make_unique<ByteKeyboard>(STDIN_FILENO), reason,
+                 !isatty(STDIN_FILENO)};
 }
 
 }  // namespace sgpt
