@@ -45,6 +45,7 @@ TEST(Ending, RunRecordsTheErrorAndWhetherItWasLogged) {
   EXPECT_EQ(h.Run("NOSUCH.CFG"), 1);
   EXPECT_EQ(h.door.ending().status, ExitStatus::kRunTimeError);
   EXPECT_EQ(h.door.ending().errorCode, 53);
+  EXPECT_EQ(h.door.ending().errorFile, "NOSUCH.CFG");
   EXPECT_TRUE(h.door.ending().errorLogged);
   EXPECT_FALSE(h.door.ending().noConsole);
 

@@ -31,6 +31,7 @@ int Door::Run(std::string_view arguments) {
       ShowIntro();
     } catch (const DosError& error) {
       ending_.errorCode = error.code();
+      ending_.errorFile = error.path();
       ending_.commandLineEmpty = session.commandLine.empty();
       HandleRunTimeError(error.code(), 0);
     }
