@@ -8,6 +8,7 @@
 #include "common/door_config.h"
 #include "door/door_exit.h"
 #include "door/drop_file.h"
+#include "door/ending.h"
 #include "platform/platform.h"
 
 namespace sgpt {
@@ -98,6 +99,8 @@ class Door {
 
   // Start-up to exit; returns the exit status.
   int Run(std::string_view arguments);
+  // How the last Run ended.
+  const DoorEnding& ending() const { return ending_; }
 
   Session session;
   ListingRecord listing;
@@ -174,8 +177,10 @@ class Door {
   [[noreturn]] void EndProcess(ExitStatus status);
   void CloseLineRaisingDtr();
   void CloseLineKeepingDtrValue();
+  [[noreturn]] void RefuseWithoutConsole();
 
   Platform& platform_;
+  DoorEnding ending_;
   // The time checks apply once start-up has fixed the caller's end time; a
   // failure before that must not be taken for a used-up limit.
   bool timeLimitFixed_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/keyboard.h"
 #include "platform/screen_view.h"
@@ -15,6 +16,11 @@ struct Console {
   std::unique_ptr<TerminalRescue> rescue;
   std::unique_ptr<ScreenView> view;
   std::unique_ptr<Keyboard> keyboard;
+  // Why the view is headless, in words for the SysOp; empty when it is not.
+  std::string headlessReason;
+  // The keys come from a script (standard input is not a terminal): no one
+  // is there to press a key at a pause.
+  bool scriptedKeys = false;
 };
 
 // The door's console: the terminal on standard input and output when both
@@ -27,6 +33,7 @@ Console OpenDoorConsole();
 // The setup program's console: the terminal when standard input and output
 // are terminals; otherwise keys are the bytes of standard input (Enter as
 // CR, LF or CR LF) and the screen runs headless, so a setup can be scripted.
+// A terminal that cannot be drawn on is reported on stderr.
 Console OpenSetupConsole();
 
 }  // namespace sgpt
