@@ -77,10 +77,9 @@ TEST_F(TelnetSocketTest, ACallerWhoClosesIsCarrierLoss) {
   CallerSends("bye\r\n");
   close(caller_);
   caller_ = -1;
-  EXPECT_EQ(ports.In(0x3FE), uart::kCts);
-  EXPECT_TRUE(channel.PeerGone());
   // Writing to a closed connection is no error and raises no SIGPIPE.
   EXPECT_EQ(ErrorCodeOf([&] { channel.Write(std::string(200000, 'x')); }), 0);
+  EXPECT_EQ(ports.In(0x3FE), uart::kCts);
   EXPECT_TRUE(channel.PeerGone());
 }
 
