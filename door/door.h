@@ -169,6 +169,7 @@ class Door {
   void WriteLocalLine(std::string_view text);
   void PlaceCursorWith(std::string_view escape, int row, int column);
   void PaintAndWait();
+  bool HostHungUp();
   std::string MinutesFigure();
   [[noreturn]] void EndProcess(ExitStatus status);
   void CloseLineRaisingDtr();

@@ -49,7 +49,10 @@ int64_t SecondsSinceStartDay(const LocalDateTime& start, const LocalDateTime& no
 SystemClock::SystemClock() : startDay_(DayNumber(LocalNow())) {}
 
 int64_t SystemClock::TimeOfDaySeconds() {
-  const std::time_t epochSecond = std::time(nullptr);
+  // The same clock as UntilNextSecond's: time(2) may lag it by a tick.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const std::time_t epochSecond = now.tv_sec;
   if (epochSecond != lastEpochSecond_) {
     const LocalDateTime now = LocalAt(epochSecond);
     lastTimeOfDay_ = (DayNumber(now) - startDay_) * 86400 + SecondsOfDay(now);
@@ -59,5 +62,13 @@ int64_t SystemClock::TimeOfDaySeconds() {
 }
 
 LocalDateTime SystemClock::Now() { return LocalNow(); }
+
+std::chrono::milliseconds SystemClock::UntilNextSecond() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  // One millisecond past the turn, so that the wait ends after it, not just
+  // before.
+  return std::chrono::milliseconds(1000 - now.tv_nsec / 1'000'000 + 1);
+}
 
 }  // namespace sgpt

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace sgpt {
 
@@ -18,14 +19,19 @@ inline constexpr int kPathNotFound = 76;
 }  // namespace error_code
 
 // The one way the platform reports a failure: the error code that the door's
-// error handler logs and shows. `what()` names the operation for diagnostics.
+// error handler logs and shows. `what()` names the operation for diagnostics;
+// `path()` is the DOS path of the file concerned, as the door wrote it (empty
+// when the failure concerns no file).
 class DosError : public std::runtime_error {
  public:
-  DosError(int code, const std::string& what) : std::runtime_error(what), code_(code) {}
+  DosError(int code, const std::string& what, std::string path = {})
+      : std::runtime_error(what), code_(code), path_(std::move(path)) {}
   int code() const { return code_; }
+  const std::string& path() const { return path_; }
 
  private:
   int code_;
+  std::string path_;
 };
 
 // Maps an errno value from a file operation to the door's error code.
