@@ -33,6 +33,9 @@ class TelnetSocketChannel : public SerialChannel {
   // on a socket. Throws DosError 57 when the handle is not an open stream
   // socket. The descriptor is kept from programs the door starts.
   void Open(std::string_view openText) override;
+  void OpenHandedOver(std::string_view openText, const HandedOverLine&) override {
+    Open(openText);
+  }
   bool IsOpen() const override { return fd_ >= 0; }
   // Sends the bytes with each 255 doubled. A connection the caller has
   // closed takes the bytes without a word (the carrier check ends the call);
