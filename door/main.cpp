@@ -6,12 +6,9 @@
 #include "platform/console.h"
 #include "platform/host_line.h"
 
-int main(int argc, char** argv) {
-  std::string arguments;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) arguments += ' ';
-    arguments += argv[i];
-  }
+namespace {
+
+int RunDoor(const std::string& arguments) {
   sgpt::Console console = sgpt::OpenDoorConsole();
   sgpt::TextScreen screen;
   sgpt::SystemClock clock;
@@ -22,4 +19,21 @@ int main(int argc, char** argv) {
                           line.channel(), line.ports(),  line.bios(),       wait};
   sgpt::Door door(platform);
   return door.Run(arguments);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string arguments;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) arguments += ' ';
+    arguments += argv[i];
+  }
+  try {
+    return RunDoor(arguments);
+  } catch (...) {
+    // The door's own handler failed too; the unwinding has given the
+    // terminal back.
+    return static_cast<int>(sgpt::ExitStatus::kRunTimeError);
+  }
 }

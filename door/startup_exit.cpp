@@ -1,6 +1,7 @@
 // Start-up, the orderly exits and the clock.
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "common/text_routines.h"
 #include "door/door.h"
@@ -28,8 +29,15 @@ int Door::Run(std::string_view arguments) {
     try {
       StartUp(arguments);
       ShowIntro();
+    } catch (const DoorExit&) {
+      throw;
     } catch (const DosError& error) {
       HandleRunTimeError(error.code(), 0);
+    } catch (const std::bad_alloc&) {
+      HandleRunTimeError(error_code::kOutOfMemory, 0);
+    } catch (...) {
+      // Whatever else fails (a library, the run-time) ends the same way.
+      HandleRunTimeError(error_code::kInternalError, 0);
     }
   } catch (const DoorExit& exit) {
     platform_.view.Paint(platform_.screen);

@@ -4,11 +4,15 @@
 
 #include "platform/keyboard.h"
 #include "platform/screen_view.h"
+#include "platform/terminal_rescue_posix.h"
 
 namespace sgpt {
 
 // The local console: what the person at the machine sees and types.
 struct Console {
+  // Restores the terminal when a signal ends the process; declared first so
+  // that it goes last, after the view has given the terminal back.
+  std::unique_ptr<TerminalRescue> rescue;
   std::unique_ptr<ScreenView> view;
   std::unique_ptr<Keyboard> keyboard;
 };

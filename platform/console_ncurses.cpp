@@ -1,8 +1,10 @@
+#include <curses.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/byte_keyboard_posix.h"
@@ -38,8 +40,22 @@ std::shared_ptr<CursesTerminal> OpenTerminal() {
   return terminal;
 }
 
-Console CursesConsole(std::shared_ptr<CursesTerminal> terminal) {
+// What takes the terminal out of the modes curses set: attributes off, the
+// cursor shown, the keypad's normal mode and the normal screen.
+std::string LeaveSequence() {
+  std::string bytes;
+  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
+    const char* text = tigetstr(name);
+    if (text != nullptr && text != reinterpret_cast<const char*>(-1)) bytes += text;
+  }
+  return bytes;
+}
+
+Console CursesConsole(std::shared_ptr<CursesTerminal> terminal,
+                      std::unique_ptr<TerminalRescue> rescue) {
   Console console;
+  rescue->SetLeaveSequence(LeaveSequence());
+  console.rescue = std::move(rescue);
   console.view = std::make_unique<ConsoleView>(terminal);
   console.keyboard = std::make_unique<NcursesKeyboard>(terminal);
   return console;
@@ -49,18 +65,21 @@ Console CursesConsole(std::shared_ptr<CursesTerminal> terminal) {
 
 Console OpenDoorConsole() {
   if (!CallerOnStandardIo() && StandardIoIsTerminal()) {
-    if (auto terminal = OpenTerminal()) return CursesConsole(terminal);
+    auto rescue = std::make_unique<TerminalRescue>(STDOUT_FILENO);
+    if (auto terminal = OpenTerminal()) return CursesConsole(terminal, std::move(rescue));
   }
-  return Console{std::make_unique<HeadlessView>(), std::make_unique<NoKeyboard>()};
+  return Console{nullptr, std::make_unique<HeadlessView>(),
+                 std::make_unique<NoKeyboard>()};
 }
 
 Console OpenSetupConsole() {
   if (StandardIoIsTerminal()) {
-    if (auto terminal = OpenTerminal()) return CursesConsole(terminal);
+    auto rescue = std::make_unique<TerminalRescue>(STDOUT_FILENO);
+    if (auto terminal = OpenTerminal()) return CursesConsole(terminal, std::move(rescue));
   }
   // Without a screen the setup is typed blind or played from a script; a
   // terminal on standard input alone still delivers its lines.
-  return Console{std::make_unique<HeadlessView>(),
+  return Console{nullptr, std::make_unique<HeadlessView>(),
                  std::make_unique<ByteKeyboard>(STDIN_FILENO)};
 }
 
