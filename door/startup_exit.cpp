@@ -81,7 +81,7 @@ void Door::StartUp(std::string_view arguments) {
     s.CallerInfo = dropFile.callerInfo;
     s.door32Channel = dropFile.door32;
     s.callerName = s.CallerInfo[10];
-    if (s.CallerInfo[1] == "COM0:") {
+    if (s.CallerInfo[1] == "COM0:" && !platform_.line.ServesCom0()) {
       s.localMode = true;
       s.baudText = "Local";
       s.portName = "COM0:";

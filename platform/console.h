@@ -25,9 +25,9 @@ struct Console {
 
 // The door's console: the terminal on standard input and output when both
 // are terminals; otherwise headless, with no keys. Headless too when a COM
-// port is mapped to standard input and output (SGPT_COM1 or SGPT_COM2 set to
-// "-"): that terminal is the caller's, who must never see the SysOp's screen
-// or reach the SysOp's keys.
+// port is mapped to standard input and output (SGPT_COM0, SGPT_COM1 or
+// SGPT_COM2 set to "-"): that terminal is the caller's, who must never see
+// the SysOp's screen or reach the SysOp's keys.
 Console OpenDoorConsole();
 
 // The setup program's console: the terminal when standard input and output

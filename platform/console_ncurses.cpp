@@ -20,7 +20,7 @@ namespace {
 // output: the caller is on them, and whatever looked like a terminal there
 // is the caller's, not the SysOp's.
 bool CallerOnStandardIo() {
-  for (const char* name : {"SGPT_COM1", "SGPT_COM2"}) {
+  for (const char* name : {"SGPT_COM0", "SGPT_COM1", "SGPT_COM2"}) {
     const char* device = std::getenv(name);
     if (device != nullptr && std::string_view(device) == "-") return true;
   }
