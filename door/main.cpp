@@ -18,8 +18,9 @@ int RunDoor(const std::string& arguments) {
   sgpt::HostDosFiles files;
   sgpt::HostLine line;
   sgpt::PollWait wait;
-  sgpt::Platform platform{screen,         *console.view, *console.keyboard, clock, files,
-                          line.channel(), line.ports(),  line.bios(),       wait};
+  sgpt::Platform platform{screen, *console.view,  *console.keyboard, clock,
+                          files,  line.channel(), line.ports(),      line.bios(),
+                          wait,   *console.shell};
   sgpt::Door door(platform);
   const int status = door.Run(arguments);
   // The screen closes first: the line must stay on the terminal after it.

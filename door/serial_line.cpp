@@ -82,7 +82,10 @@ void Door::OpenModemChannel() {
 void Door::WaitForCts() {
   const Session& s = session;
   if (s.localMode || s.inErrorHandler || s.msrPort == 0) return;
-  while ((platform_.ports.In(s.msrPort) & uart::kCts) == 0) PaintAndWait();
+  while ((platform_.ports.In(s.msrPort) & uart::kCts) == 0) {
+    CheckSysopKeysBeforeOutput();
+    PaintAndWait();
+  }
 }
 
 // The host's ways of hanging up that end the visit like a lost carrier. A

@@ -90,6 +90,8 @@ void Door::StartUp(std::string_view arguments) {
       OpenModemChannel();
     }
   }
+  sysopKeysEnabled_ = true;
+  chatEnabled_ = !s.localMode;
   s.startSeconds = TimeOfDaySeconds();
   const double minutes =
       std::clamp(ParseNumber(s.CallerInfo[19]), -kMostMinutes, kMostMinutes);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/command_shell.h"
 #include "platform/keyboard.h"
 #include "platform/screen_view.h"
 #include "platform/terminal_rescue_posix.h"
@@ -21,6 +22,8 @@ struct Console {
   // The keys come from a script (standard input is not a terminal): no one
   // is there to press a key at a pause.
   bool scriptedKeys = false;
+  // The shell the SysOp can drop to on this console; none when headless.
+  std::unique_ptr<CommandShell> shell = std::make_unique<NoCommandShell>();
 };
 
 // The door's console: the terminal on standard input and output when both

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/byte_keyboard_posix.h"
+#include "platform/command_shell_posix.h"
 #include "platform/console.h"
 #include "platform/console_view_ncurses.h"
 #include "platform/keyboard_ncurses.h"
@@ -54,6 +55,7 @@ Console CursesConsole(std::shared_ptr<CursesTerminal> terminal,
   console.rescue = std::move(rescue);
   console.view = std::make_unique<ConsoleView>(terminal);
   console.keyboard = std::make_unique<NcursesKeyboard>(terminal);
+  console.shell = std::make_unique<PosixCommandShell>([terminal] { terminal->Suspend(); });
   return console;
 }
 
