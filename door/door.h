@@ -11,6 +11,7 @@
 #include "common/door_config.h"
 #include "door/door_exit.h"
 #include "door/drop_file.h"
+#include "door/ending.h"
 #include "platform/platform.h"
 
 namespace sgpt {
@@ -131,6 +132,8 @@ class Door {
 
   // Start-up to exit; returns the exit status.
   int Run(std::string_view arguments);
+  // How the last Run ended.
+  const DoorEnding& ending() const { return ending_; }
 
   Session session;
   ListingRecord listing;
@@ -227,8 +230,10 @@ class Door {
   [[noreturn]] void EndProcess(ExitStatus status);
   void CloseLineRaisingDtr();
   void CloseLineKeepingDtrValue();
+  [[noreturn]] void RefuseWithoutConsole();
 
   Platform& platform_;
+  DoorEnding ending_;
   // The time checks apply once start-up has fixed the caller's end time; a
   // failure before that must not be taken for a used-up limit.
   bool timeLimitFixed_ = false;

@@ -164,7 +164,30 @@ bool WriteAll(int descriptor, std::string_view bytes) {
   return true;
 }
 
+std::string Capability(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+  return WithoutPadding(value);
+}
+
 }  // namespace
+
+void AppendSizeNotice(const SizeNoticeStrings& strings, int rows, int columns,
+                      std::string& out) {
+  if (rows >= TextScreen::kRows && columns >= TextScreen::kColumns) return;
+  if (rows < 1 || columns < 2 || strings.saveCursor.empty() ||
+      strings.restoreCursor.empty() || strings.cursorAddress.empty()) {
+    return;
+  }
+  const char* address = tiparm(strings.cursorAddress.c_str(), rows - 1, 0);
+  if (address == nullptr) return;
+  out += strings.saveCursor;
+  out += address;
+  out += strings.reverse;
+  out += kSizeNotice.substr(0, static_cast<size_t>(columns - 1));
+  out += strings.attributesOff;
+  out += strings.restoreCursor;
+}
 
 struct CursesTerminal::Curses {
   Curses(SCREEN* screen, WINDOW* input, const TerminalCapabilities& capabilities,
@@ -173,6 +196,8 @@ struct CursesTerminal::Curses {
   SCREEN* screen;
   WINDOW* input;
   TerminalPainter painter;
+  SizeNoticeStrings notice{Capability("sc"), Capability("rc"), Capability("cup"),
+                           Capability("rev"), Capability("sgr0")};
 };
 
 std::shared_ptr<CursesTerminal> CursesTerminal::Open(std::FILE* out, std::FILE* in,
@@ -239,7 +264,7 @@ void CursesTerminal::Paint(const TextScreen& screen) {
     suspended_ = false;
   }
   curses_->painter.Paint(screen, LINES, COLS, buffer_);
-  Send();
+  SendWithSizeNotice();
   painted_ = true;
   lastScreen_ = &screen;
   lastGeneration_ = screen.generation();
@@ -248,7 +273,7 @@ void CursesTerminal::Paint(const TextScreen& screen) {
 void CursesTerminal::Redraw() {
   if (suspended_ || hungUp_) return;
   curses_->painter.Redraw(LINES, COLS, buffer_);
-  Send();
+  SendWithSizeNotice();
 }
 
 void CursesTerminal::Beep() {
@@ -269,6 +294,13 @@ void CursesTerminal::Suspend() {
 int CursesTerminal::ReadInput() {
   if (hungUp_) return ERR;
   return wgetch(curses_->input);
+}
+
+void CursesTerminal::SendWithSizeNotice() {
+  // Over the painted frame, which the painter still takes to be what the
+  // terminal shows; the Redraw after an enlargement paints the row again.
+  AppendSizeNotice(curses_->notice, LINES, COLS, buffer_);
+  Send();
 }
 
 void CursesTerminal::Send() {

@@ -4,11 +4,33 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/screen_view.h"
 #include "platform/text_screen.h"
 
 namespace sgpt {
+
+// The terminfo strings of the notice a terminal smaller than 80 x 25 gets
+// (sc, rc, cup, rev, sgr0), without padding; empty where the terminal has
+// none.
+struct SizeNoticeStrings {
+  std::string saveCursor;
+  std::string restoreCursor;
+  std::string cursorAddress;
+  std::string reverse;
+  std::string attributesOff;
+};
+
+inline constexpr std::string_view kSizeNotice = "Enlarge the window to 80 x 25";
+
+// Appends to `out` what shows kSizeNotice in reverse on the last row of a
+// terminal of `rows` x `columns` when that is smaller than 80 x 25, cut to
+// leave the last column alone (so the terminal never scrolls), and puts the
+// cursor and attributes back as they were; nothing for a terminal that is
+// large enough or cannot save and restore its cursor.
+void AppendSizeNotice(const SizeNoticeStrings& strings, int rows, int columns,
+                      std::string& out);
 
 // One curses session on the console's terminal. The view paints through it
 // and the keyboard reads through it: curses keeps one screen per process, and
@@ -44,7 +66,8 @@ class CursesTerminal {
   // since. After Suspend the whole terminal is drawn again.
   void Paint(const TextScreen& screen);
   // Draws the last frame again from a cleared terminal: it changed size.
-  // A terminal smaller than 80 x 25 shows the top-left part that fits.
+  // A terminal smaller than 80 x 25 shows the top-left part that fits, with
+  // kSizeNotice over its last row after every paint until it is enlarged.
   void Redraw();
   void Beep();
   // Leaves curses mode (endwin) so that another program can use the
@@ -67,6 +90,8 @@ class CursesTerminal {
 
   CursesTerminal(std::unique_ptr<Curses> curses, std::FILE* out, int inputDescriptor);
   void Send();
+  // Send, with the size notice after the painter's bytes.
+  void SendWithSizeNotice();
 
   std::unique_ptr<Curses> curses_;
   std::FILE* out_;
