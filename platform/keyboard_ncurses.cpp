@@ -3,7 +3,6 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
-#include <term.h>
 
 #include <cstring>
 
