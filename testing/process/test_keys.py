@@ -10,9 +10,12 @@ import tempfile
 import time
 import unittest
 
+import pexpect
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pty_program import PtyProgram  # noqa: E402
 from test_door import BOARD, make_door_directory, row  # noqa: E402
+from test_setup import Terminal as SetupTerminal  # noqa: E402
 
 PROGRAM = os.path.abspath(os.path.join(os.environ.get("SGPT_BUILD_DIR", "build"), "sgpt"))
 
@@ -140,6 +143,27 @@ class SysopKeysAtTerminalTest(unittest.TestCase):
         door.wait_until("the closing line", lambda s: "Sysop has requested that you return to "
                         + BOARD in s.dump())
         self.assertEqual(door.finish(), 5)
+
+
+class SetupKeysAtTerminalTest(unittest.TestCase):
+    """The same keyboard in sgptset: any key at a pause is one key, whatever
+    sequence it sends, and nothing of it is left for the next answer."""
+
+    def test_alt_digit_and_unknown_keys_pass_a_pause_whole(self):
+        for name, sequence in [("Alt+1", "\x1b1"), ("an unknown key", "\x1b[99~"),
+                               ("Ctrl+Alt+F5", "\x1b[15;7~")]:
+            with self.subTest(name), tempfile.TemporaryDirectory() as directory:
+                t = SetupTerminal(directory)
+                t.wait_for(11, 21, "Set-up Program for Signpost Door Utility.")
+                t.wait_for(22, 1, "Press any key to continue...")
+                t.child.send(sequence)
+                t.wait_for(18, 30, "Enter Your Choice: ")
+                t.child.send("3\r")
+                t.wait_until("the BBS INFO screen",
+                             lambda s: s.row_text(6).rstrip() == "    BBS NAME ===>")
+                self.assertEqual(t.screen.bells, 0, "the choice was taken as typed")
+                t.child.send("\x03")
+                t.child.expect(pexpect.EOF, timeout=10)
 
 
 if __name__ == "__main__":
