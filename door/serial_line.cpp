@@ -1,4 +1,6 @@
 // The caller's line: opening it, CTS and carrier, DTR and the BIOS COM2 word.
+#include <algorithm>
+
 #include "common/text_routines.h"
 #include "door/door.h"
 
@@ -53,18 +55,30 @@ void Door::OpenModemChannel() {
   platform_.line.Open(s.portName + speed + settings);
 }
 
+bool Door::HostHungUp() { return platform_.hangUp.Raised(); }
+
 // Both line checks need a port that was set up: before that (or for a port
 // name the door does not know) there is no register to read.
 void Door::WaitForCts() {
   const Session& s = session;
   if (s.localMode || s.inErrorHandler || s.msrPort == 0) return;
-  while ((platform_.ports.In(s.msrPort) & uart::kCts) == 0) PaintAndWait();
+  while ((platform_.ports.In(s.msrPort) & uart::kCts) == 0) {
+    // A host that hangs up must not be kept waiting for a CTS that never comes.
+    if (HostHungUp()) DropCarrier();
+    PaintAndWait();
+  }
 }
 
 void Door::CheckCarrier() {
   Session& s = session;
+  if (HostHungUp()) DropCarrier();
   if (s.localMode || s.msrPort == 0) return;
   if (platform_.ports.In(s.msrPort) & uart::kCarrierDetect) return;
+  DropCarrier();
+}
+
+void Door::DropCarrier() {
+  const Session& s = session;
   TextScreen& screen = platform_.screen;
   screen.SetWindow(1, TextScreen::kRows);
   screen.ClearWindow();

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/dos_files.h"
+#include "platform/hang_up.h"
 #include "platform/keyboard.h"
 #include "platform/screen_view.h"
 #include "platform/serial_channel.h"
@@ -22,6 +23,7 @@ struct Platform {
   IoPorts& ports;
   BiosDataArea& bios;
   InputWait& wait;
+  HangUpSignal& hangUp;
 };
 
 }  // namespace sgpt

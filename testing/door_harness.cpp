@@ -6,7 +6,7 @@ namespace sgpt {
 
 DoorHarness::DoorHarness()
     : files(dir.path(), dir.path()),
-      platform{screen, view, keyboard, clock, files, line, ports, bios, wait},
+      platform{screen, view, keyboard, clock, files, line, ports, bios, wait, hangUp},
       door(platform) {
   wait.onWait = [this] {
     if (wait.waits > kMostWaits)
