@@ -22,7 +22,13 @@ void FakeSerialChannel::Open(std::string_view text) {
   open_ = true;
 }
 
+void FakeSerialChannel::Close() {
+  if (open_ && onClose) onClose();
+  open_ = false;
+}
+
 void FakeSerialChannel::Write(std::string_view bytes) {
+  if (onWrite) onWrite();
   if (failWritesWith != 0) throw DosError(failWritesWith, "line write failed");
   sent += bytes;
 }
