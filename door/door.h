@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,8 @@ struct Session {
   bool localMode = false;
   sgpt::DoorConfig DoorConfig;
   sgpt::CallerInfo CallerInfo;
+  // Set when the drop file was a DOOR32.SYS: the channel it names.
+  std::optional<Door32Channel> door32Channel;
   std::string callerName;
   std::string baudText;
   std::string portName;
@@ -166,6 +169,7 @@ class Door {
   void WriteLocalLine(std::string_view text);
   void PlaceCursorWith(std::string_view escape, int row, int column);
   void PaintAndWait();
+  bool HostHungUp();
   std::string MinutesFigure();
   [[noreturn]] void EndProcess(ExitStatus status);
   void CloseLineRaisingDtr();

@@ -9,7 +9,9 @@ namespace sgpt {
 namespace {
 
 constexpr size_t kLongestLine = 255;
-constexpr std::chrono::milliseconds kLongestWait{50};
+constexpr size_t kKeyboardPlace = 0;
+// The inactivity limit in minutes.
+constexpr int kInactivityMinutes = 5;
 
 std::string KeyText(const std::optional<PcKey>& key) {
   if (!key) return "";
@@ -19,12 +21,18 @@ std::string KeyText(const std::optional<PcKey>& key) {
 
 }  // namespace
 
+// Every check a pass makes (the inactivity limit, the carrier, the SysOp's
+// keys) either has a descriptor to wake the wait or changes with the clock's
+// seconds, so the wait sleeps until input or the next second at the latest.
 void Door::PaintAndWait() {
   platform_.view.Paint(platform_.screen);
   const int lineFd = session.localMode || !platform_.line.IsOpen()
                          ? -1
                          : platform_.line.WaitDescriptor();
-  platform_.wait.WaitForInput(platform_.keyboard.WaitDescriptor(), lineFd, kLongestWait);
+  const int descriptors[] = {platform_.keyboard.WaitDescriptor(), lineFd};
+  const WaitResult result =
+      platform_.wait.WaitForInput(descriptors, platform_.clock.UntilNextSecond());
+  if (result.HungUp(kKeyboardPlace)) platform_.keyboard.NoteHangUp();
 }
 
 void Door::ReadLine() {
@@ -33,7 +41,7 @@ void Door::ReadLine() {
   Emit();
   s.InputLine.clear();
   s.lineCount = 0;
-  s.inputTimeoutText = "5";
+  s.inputTimeoutText = std::to_string(kInactivityMinutes);
   s.inputDeadline =
       TimeOfDaySeconds() + static_cast<int64_t>(ParseNumber(s.inputTimeoutText)) * 60;
   for (;;) {

@@ -61,10 +61,17 @@ void Door::WaitForCts() {
   while ((platform_.ports.In(s.msrPort) & uart::kCts) == 0) PaintAndWait();
 }
 
+// The host's ways of hanging up that end the visit like a lost carrier. A
+// console session ends with the SysOp's terminal; with a caller on the line
+// the door serves the caller on without a local view.
+bool Door::HostHungUp() { return session.localMode && platform_.keyboard.HungUp(); }
+
 void Door::CheckCarrier() {
   Session& s = session;
-  if (s.localMode || s.msrPort == 0) return;
-  if (platform_.ports.In(s.msrPort) & uart::kCarrierDetect) return;
+  if (!HostHungUp()) {
+    if (s.localMode || s.msrPort == 0) return;
+    if (platform_.ports.In(s.msrPort) & uart::kCarrierDetect) return;
+  }
   TextScreen& screen = platform_.screen;
   screen.SetWindow(1, TextScreen::kRows);
   screen.ClearWindow();

@@ -70,8 +70,10 @@ void Door::StartUp(std::string_view arguments) {
     SetupColour();
   } else {
     s.DoorConfig = ReadDoorConfig(platform_.files, s.commandLine);
-    s.CallerInfo =
-        ReadDropFile(platform_.files, s.DoorConfig.dropFilePath, s.DoorConfig.bbsType);
+    DropFile dropFile = ReadDropFileAndChannel(platform_.files, s.DoorConfig.dropFilePath,
+                                               s.DoorConfig.bbsType);
+    s.CallerInfo = dropFile.callerInfo;
+    s.door32Channel = dropFile.door32;
     s.callerName = s.CallerInfo[10];
     if (s.CallerInfo[1] == "COM0:") {
       s.localMode = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -26,6 +27,9 @@ class Clock {
   virtual int64_t TimeOfDaySeconds() = 0;
   // The local date and time, for logs.
   virtual LocalDateTime Now() = 0;
+  // How long until TimeOfDaySeconds() next counts on: the longest a wait may
+  // sleep without noticing a time check late.
+  virtual std::chrono::milliseconds UntilNextSecond() { return std::chrono::seconds(1); }
 };
 
 // Seconds from midnight of the date of `start` to `now`: the time of day of
@@ -43,6 +47,7 @@ class SystemClock : public Clock {
   explicit SystemClock(EpochSource epochNow);
   int64_t TimeOfDaySeconds() override;
   LocalDateTime Now() override;
+  std::chrono::milliseconds UntilNextSecond() override;
 
  private:
   EpochSource epochNow_;

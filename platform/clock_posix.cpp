@@ -45,7 +45,13 @@ int64_t SecondsSinceStartDay(const LocalDateTime& start, const LocalDateTime& no
   return (DayNumber(now) - DayNumber(start)) * 86400 + SecondsOfDay(now);
 }
 
-SystemClock::SystemClock() : SystemClock([] { return std::time(nullptr); }) {}
+SystemClock::SystemClock()
+    : SystemClock([] {
+        // The same clock as UntilNextSecond's: time(2) may lag it by a tick.
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        return now.tv_sec;
+      }) {}
 
 SystemClock::SystemClock(EpochSource epochNow)
     : epochNow_(std::move(epochNow)), startDay_(DayNumber(LocalAt(epochNow_()))) {}
@@ -61,5 +67,13 @@ int64_t SystemClock::TimeOfDaySeconds() {
 }
 
 LocalDateTime SystemClock::Now() { return LocalAt(epochNow_()); }
+
+std::chrono::milliseconds SystemClock::UntilNextSecond() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  // One millisecond past the turn, so that the wait ends after it, not just
+  // before.
+  return std::chrono::milliseconds(1000 - now.tv_nsec / 1'000'000 + 1);
+}
 
 }  // namespace sgpt

@@ -147,18 +147,23 @@ TerminalGlyph GlyphFor(uint8_t byte) {
 
 // Writes all of `bytes`, through interruptions and short writes; gives up
 // only when the terminal is gone.
-void WriteAll(int descriptor, std::string_view bytes) {
+// False when the terminal has gone.
+bool WriteAll(int descriptor, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = write(descriptor, bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<size_t>(written));
     } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd ready{descriptor, POLLOUT, 0};
-      poll(&ready, 1, -1);
+      if (poll(&ready, 1, -1) == 1 && (ready.revents & (POLLHUP | POLLERR)) != 0)
+        return false;
+    } else if (written < 0 && (errno == EIO || errno == ENXIO)) {
+      return false;
     } else if (written == 0 || errno != EINTR) {
-      return;
+      return true;
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -223,6 +228,7 @@ CursesTerminal::~CursesTerminal() {
 }
 
 void CursesTerminal::Paint(const TextScreen& screen) {
+  if (hungUp_) return;
   if (!suspended_ && painted_ && &screen == lastScreen_ &&
       screen.generation() == lastGeneration_) {
     return;
@@ -242,25 +248,28 @@ void CursesTerminal::Paint(const TextScreen& screen) {
 }
 
 void CursesTerminal::Redraw() {
-  if (suspended_) return;
+  if (suspended_ || hungUp_) return;
   curses_->painter.Redraw(LINES, COLS, buffer_);
   Send();
 }
 
 void CursesTerminal::Beep() {
-  if (!suspended_) beep();
+  if (!suspended_ && !hungUp_) beep();
 }
 
 void CursesTerminal::Suspend() {
   if (suspended_) return;
-  // Curses would leave the painter's attributes and a hidden cursor on.
-  curses_->painter.Release(buffer_);
-  Send();
+  if (!hungUp_) {
+    // Curses would leave the painter's attributes and a hidden cursor on.
+    curses_->painter.Release(buffer_);
+    Send();
+  }
   endwin();
   suspended_ = true;
 }
 
 int CursesTerminal::ReadInput(int& value) {
+  if (hungUp_) return ERR;
   wint_t character = 0;
   int result = wget_wch(curses_->input, &character);
   value = static_cast<int>(character);
@@ -270,7 +279,7 @@ int CursesTerminal::ReadInput(int& value) {
 void CursesTerminal::Send() {
   // Anything a stdio user left in the stream goes first.
   std::fflush(out_);
-  WriteAll(fileno(out_), buffer_);
+  if (!WriteAll(fileno(out_), buffer_)) hungUp_ = true;
   buffer_.clear();
 }
 

@@ -52,7 +52,12 @@ class CursesTerminal {
   // resumes it.
   void Suspend();
   bool suspended() const { return suspended_; }
-  int inputDescriptor() const { return inputDescriptor_; }
+  // The terminal has gone (its descriptor hung up, a write failed with
+  // EIO): from now on nothing is drawn or read, and there is no descriptor to
+  // wait on.
+  void HangUp() { hungUp_ = true; }
+  bool hungUp() const { return hungUp_; }
+  int inputDescriptor() const { return hungUp_ ? -1 : inputDescriptor_; }
   // One item of keyboard input, without waiting, as wget_wch gives it: OK
   // with a character or KEY_CODE_YES with a key code in `value`, ERR when
   // nothing is waiting.
@@ -72,6 +77,7 @@ class CursesTerminal {
   uint64_t lastGeneration_ = 0;
   bool painted_ = false;
   bool suspended_ = false;
+  bool hungUp_ = false;
 };
 
 // The local screen drawn on the console's terminal (a CursesTerminal). Code page

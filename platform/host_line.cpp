@@ -11,7 +11,9 @@ MemoryBiosDataArea::MemoryBiosDataArea() {
 
 uint8_t MemoryBiosDataArea::Read(uint16_t offset) { return bytes_.at(offset); }
 
-void MemoryBiosDataArea::Write(uint16_t offset, uint8_t value) { bytes_.at(offset) = value; }
+void MemoryBiosDataArea::Write(uint16_t offset, uint8_t value) {
+  bytes_.at(offset) = value;
+}
 
 void HostSerialChannel::Open(std::string_view openText) {
   const bool knownPort = openText.starts_with("COM1:") || openText.starts_with("COM2:");

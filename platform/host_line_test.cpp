@@ -18,7 +18,8 @@ TEST(HostLine, ComPortsFailAsDeviceErrorsAndOtherNamesAsBadNames) {
                         Case{"COM2:", error_code::kCommPortIo},
                         Case{"COM3:2400", error_code::kBadFileName},
                         Case{",N,8,1,CS,DS,CD", error_code::kBadFileName}}) {
-    EXPECT_EQ(ErrorCodeOf([&] { line.channel().Open(c.openText); }), c.code) << c.openText;
+    EXPECT_EQ(ErrorCodeOf([&] { line.channel().Open(c.openText); }), c.code)
+        << c.openText;
     EXPECT_FALSE(line.channel().IsOpen());
   }
 }

@@ -186,4 +186,8 @@ std::optional<PcKey> NcursesKeyboard::Poll() {
 
 int NcursesKeyboard::WaitDescriptor() const { return terminal_->inputDescriptor(); }
 
+bool NcursesKeyboard::HungUp() const { return terminal_->hungUp(); }
+
+void NcursesKeyboard::NoteHangUp() { terminal_->HangUp(); }
+
 }  // namespace sgpt

@@ -76,6 +76,10 @@ class NcursesKeyboard : public Keyboard {
   // Nothing while the terminal is handed to another program.
   std::optional<PcKey> Poll() override;
   int WaitDescriptor() const override;
+  // A terminal that hung up has no more keys.
+  bool AtEnd() const override { return HungUp(); }
+  bool HungUp() const override;
+  void NoteHangUp() override;
 
  private:
   std::shared_ptr<CursesTerminal> terminal_;

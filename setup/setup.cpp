@@ -434,11 +434,12 @@ PcKey Setup::NextKey() {
       interrupted_ = true;
       throw DosError(error_code::kInputPastEnd, "the SysOp interrupted the setup");
     }
-    if (keyboard_.AtEnd()) {
+    if (keyboard_.AtEnd() || keyboard_.HungUp()) {
       throw DosError(error_code::kInputPastEnd, "the setup's input ended");
     }
     view_.Paint(screen_);
-    wait_.WaitForInput(keyboard_.WaitDescriptor(), -1, kKeyWait);
+    const int descriptors[] = {keyboard_.WaitDescriptor()};
+    if (wait_.WaitForInput(descriptors, kKeyWait).HungUp(0)) keyboard_.NoteHangUp();
   }
 }
 
