@@ -342,6 +342,27 @@ class SmallTerminalTest(unittest.TestCase):
 class DemoTest(unittest.TestCase):
     """The visit `make run` starts, in a copy of demo/."""
 
+    def test_listing_lands_in_the_demo_bulletins(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            demo = os.path.join(scratch, "demo")
+            shutil.copytree(os.path.join(SOURCE, "demo"), demo)
+            door = PtyProgram(SGPT, ["SGPT.CFG"], demo, timeout=15)
+            # The answers typed ahead at the first question, split by ";".
+            answers = "Night Owl;N;Eastvale, ST;24 hours;555-0100;Sam;Doors;Files;Wildcat"
+            steps = (("Presents", "\r"), ("A door game", "\r"),
+                     ("Enter your selection", "1\r"), ("BBS Name:", answers + ";2400;19200\r"),
+                     ("Is this information correct", "Y\r"), ("WILL LOOK LIKE THIS", "\r"),
+                     ("Thanks for using", "\r"), ("Returning to", "\r"))
+            for text, key in steps:
+                door.wait_until(repr(text), lambda s, text=text: text in s.dump())
+                door.child.send(key)
+            self.assertEqual(door.finish(), 0)
+            plain = read(os.path.join(demo, "BULLETIN"), "BULL1.BBS")
+            self.assertIn(b"BBS Name:  Night Owl", plain)
+            self.assertIn(b"Baud Rates Supported:  2,400 to 19,200\r\n", plain)
+            self.assertIn(b"\x1b[32;40mNight Owl",
+                          read(os.path.join(demo, "BULLETIN"), "BULL1.SCR"))
+
     def test_instructions_end_above_the_prompt(self):
         with tempfile.TemporaryDirectory() as scratch:
             demo = os.path.join(scratch, "demo")
