@@ -9,6 +9,29 @@
 #include "platform/host_line.h"
 #include "platform/standard_error.h"
 
+namespace {
+
+int RunDoor(const std::string& arguments) {
+  sgpt::Console console = sgpt::OpenDoorConsole();
+  sgpt::TextScreen screen;
+  sgpt::SystemClock clock;
+  sgpt::HostDosFiles files;
+  sgpt::HostLine line;
+  sgpt::PollWait wait;
+  sgpt::Platform platform{screen, *console.view,  *console.keyboard, clock,
+                          files,  line.channel(), line.ports(),      line.bios(),
+                          wait,   *console.shell};
+  sgpt::Door door(platform);
+  const int status = door.Run(arguments);
+  // The screen closes first: the line must stay on the terminal after it.
+  console.view->Suspend();
+  sgpt::TellSysopOnStandardError(
+      sgpt::EndingLine("sgpt", door.ending(), console.headlessReason));
+  return status;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (std::optional<sgpt::InfoRequest> request = sgpt::InfoRequestOf(argc, argv)) {
     std::fputs((*request == sgpt::InfoRequest::kHelp ? sgpt::DoorUsageText()
@@ -22,19 +45,11 @@ int main(int argc, char** argv) {
     if (i > 1) arguments += ' ';
     arguments += argv[i];
   }
-  sgpt::Console console = sgpt::OpenDoorConsole();
-  sgpt::TextScreen screen;
-  sgpt::SystemClock clock;
-  sgpt::HostDosFiles files;
-  sgpt::HostLine line;
-  sgpt::PollWait wait;
-  sgpt::Platform platform{screen,         *console.view, *console.keyboard, clock, files,
-                          line.channel(), line.ports(),  line.bios(),       wait};
-  sgpt::Door door(platform);
-  const int status = door.Run(arguments);
-  // The screen closes first: the line must stay on the terminal after it.
-  console.view->Suspend();
-  sgpt::TellSysopOnStandardError(
-      sgpt::EndingLine("sgpt", door.ending(), console.headlessReason));
-  return status;
+  try {
+    return RunDoor(arguments);
+  } catch (...) {
+    // The door's own handler failed too; the unwinding has given the
+    // terminal back.
+    return static_cast<int>(sgpt::ExitStatus::kRunTimeError);
+  }
 }

@@ -1,6 +1,7 @@
 // Start-up, the orderly exits and the clock.
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "common/text_routines.h"
 #include "door/door.h"
@@ -29,11 +30,18 @@ int Door::Run(std::string_view arguments) {
     try {
       StartUp(arguments);
       ShowIntro();
+    } catch (const DoorExit&) {
+      throw;
     } catch (const DosError& error) {
       ending_.errorCode = error.code();
       ending_.errorFile = error.path();
       ending_.commandLineEmpty = session.commandLine.empty();
       HandleRunTimeError(error.code(), 0);
+    } catch (const std::bad_alloc&) {
+      HandleRunTimeError(error_code::kOutOfMemory, 0);
+    } catch (...) {
+      // Whatever else fails (a library, the run-time) ends the same way.
+      HandleRunTimeError(error_code::kInternalError, 0);
     }
   } catch (const DoorExit& exit) {
     platform_.view.Paint(platform_.screen);
@@ -73,7 +81,7 @@ void Door::StartUp(std::string_view arguments) {
     s.CallerInfo = dropFile.callerInfo;
     s.door32Channel = dropFile.door32;
     s.callerName = s.CallerInfo[10];
-    if (s.CallerInfo[1] == "COM0:") {
+    if (s.CallerInfo[1] == "COM0:" && !platform_.line.ServesCom0()) {
       s.localMode = true;
       s.baudText = "Local";
       s.portName = "COM0:";
@@ -82,6 +90,8 @@ void Door::StartUp(std::string_view arguments) {
       OpenModemChannel();
     }
   }
+  sysopKeysEnabled_ = true;
+  chatEnabled_ = !s.localMode;
   s.startSeconds = TimeOfDaySeconds();
   const double minutes =
       std::clamp(ParseNumber(s.CallerInfo[19]), -kMostMinutes, kMostMinutes);

@@ -3,6 +3,7 @@
 // arguments; with standard input not a terminal, the answers are read from
 // it and the pauses take no input.
 #include <cstdio>
+#include <exception>
 #include <iostream>
 
 #include "common/program_info.h"
@@ -11,6 +12,20 @@
 #include "platform/text_screen.h"
 #include "platform/wait.h"
 #include "setup/setup.h"
+
+namespace {
+
+int RunSetup() {
+  sgpt::Console console = sgpt::OpenSetupConsole();
+  sgpt::TextScreen screen;
+  sgpt::HostDosFiles files;
+  sgpt::PollWait wait;
+  sgpt::Setup setup(screen, *console.view, *console.keyboard, wait, files,
+                    console.scriptedKeys);
+  return setup.Run(std::cerr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (std::optional<sgpt::InfoRequest> request = sgpt::InfoRequestOf(argc, argv)) {
@@ -25,11 +40,14 @@ int main(int argc, char** argv) {
                  argv[1]);
     return 2;
   }
-  sgpt::Console console = sgpt::OpenSetupConsole();
-  sgpt::TextScreen screen;
-  sgpt::HostDosFiles files;
-  sgpt::PollWait wait;
-  sgpt::Setup setup(screen, *console.view, *console.keyboard, wait, files,
-                    console.scriptedKeys);
-  return setup.Run(std::cerr);
+  // An unexpected failure unwinds through the console, which gives the
+  // terminal back before the message goes out.
+  try {
+    return RunSetup();
+  } catch (const std::exception& error) {
+    std::cerr << "sgptset: " << error.what() << "\n";
+  } catch (...) {
+    std::cerr << "sgptset: unexpected failure\n";
+  }
+  return 1;
 }
