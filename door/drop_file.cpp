@@ -21,6 +21,25 @@ constexpr struct {
 constexpr int kEmptiedLines[] = {4,  5,  7,  8,  9,  13, 18, 21,
                                  22, 23, 24, 25, 26, 27, 30, 31};
 
+// A DOOR32.SYS has 11 lines; anything after them is not part of it.
+constexpr int kDoor32Lines = 11;
+
+// DOOR32.SYS lines that move unchanged into DOOR.SYS places: {from, to}.
+constexpr struct {
+  int from;
+  int to;
+} kDoor32Moves[] = {
+    {3, 2}, {5, 26}, {6, 10}, {7, 36}, {8, 15}, {9, 19}, {11, 4},
+};
+
+// The port a comm type stands for; an unknown type names no port, so the
+// port open fails as it does for an unknown DOOR.SYS port.
+std::string PortOfCommType(const std::string& commType) {
+  if (commType == "0") return "COM0:";
+  if (commType == "1" || commType == "2") return "COM1:";
+  return "";
+}
+
 std::string RateText(const std::string& rateCode) {
   double code = ParseNumber(rateCode);
   if (code == 0) return "2400";
@@ -33,14 +52,39 @@ std::string RateText(const std::string& rateCode) {
 
 }  // namespace
 
+DropFile ReadDropFileAndChannel(DosFiles& files, std::string_view path,
+                                std::string_view bbsType) {
+  std::unique_ptr<LineReader> reader = files.OpenForReading(path);
+  CallerInfo lines;
+  const int places = IsDoor32Path(path) ? kDoor32Lines : CallerInfo::kPlaces;
+  for (int place = 1; place <= places && !reader->AtEnd(); ++place) {
+    lines[place] = reader->ReadLine();
+  }
+  if (IsDoor32Path(path)) return {MapDoor32(lines), Door32Channel{lines[1], lines[2]}};
+  if (bbsType == "1") RearrangeCallInfo(lines);
+  return {lines, std::nullopt};
+}
+
 CallerInfo ReadDropFile(DosFiles& files, std::string_view path,
                         std::string_view bbsType) {
-  std::unique_ptr<LineReader> reader = files.OpenForReading(path);
+  return ReadDropFileAndChannel(files, path, bbsType).callerInfo;
+}
+
+bool IsDoor32Path(std::string_view path) {
+  const size_t slash = path.find_last_of("\\/:");
+  const std::string_view name =
+      slash == std::string_view::npos ? path : path.substr(slash + 1);
+  return UpperCase(name) == "DOOR32.SYS";
+}
+
+CallerInfo MapDoor32(const CallerInfo& door32) {
   CallerInfo info;
-  for (int place = 1; place <= CallerInfo::kPlaces && !reader->AtEnd(); ++place) {
-    info[place] = reader->ReadLine();
-  }
-  if (bbsType == "1") RearrangeCallInfo(info);
+  for (const auto& move : kDoor32Moves) info[move.to] = door32[move.from];
+  info[1] = PortOfCommType(door32[1]);
+  info[3] = "8";
+  // Every emulation but plain ASCII draws ANSI colour; an empty or unreadable
+  // value counts as 0, so such a caller gets plain text.
+  info[20] = ParseNumber(door32[10]) == 0 ? "NG" : "GR";
   return info;
 }
 

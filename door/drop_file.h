@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,10 +20,38 @@ class CallerInfo {
   std::array<std::string, kPlaces> lines_;
 };
 
-// Reads the drop file at `path` into CallerInfo: one line a place from place 1
-// (lines past the 81st are ignored); when `bbsType` is "1" the file is a
-// CALLINFO.BBS and is rearranged into DOOR.SYS numbering.
+// The caller's channel as a DOOR32.SYS names it, both lines as written:
+// comm type ("0" local, "1" serial, "2" telnet) and the handle.
+struct Door32Channel {
+  std::string commType;
+  std::string handle;
+};
+
+// A drop file as the door keeps it: the lines in DOOR.SYS numbering and, for a
+// DOOR32.SYS, the channel it hands over.
+struct DropFile {
+  sgpt::CallerInfo callerInfo;
+  std::optional<Door32Channel> door32;
+};
+
+// Reads the drop file at `path`. A file named DOOR32.SYS (in any letter case)
+// is a DOOR32.SYS whatever `bbsType` says and is mapped into DOOR.SYS
+// numbering; otherwise one line a place from place 1 (lines past the 81st are
+// ignored), and when `bbsType` is "1" the file is a CALLINFO.BBS and is
+// rearranged into DOOR.SYS numbering.
+DropFile ReadDropFileAndChannel(DosFiles& files, std::string_view path,
+                                std::string_view bbsType);
+
+// ReadDropFileAndChannel without the channel.
 CallerInfo ReadDropFile(DosFiles& files, std::string_view path, std::string_view bbsType);
+
+// Whether the last component of a DOS path is DOOR32.SYS, in any letter case.
+bool IsDoor32Path(std::string_view path);
+
+// DOOR32.SYS lines (line 1 in place 1) in DOOR.SYS numbering: the real name,
+// security level, minutes left, rate, graphics mode, 8 data bits and the port
+// its comm type stands for, with the alias, user record and node beside them.
+CallerInfo MapDoor32(const CallerInfo& door32);
 
 // The CALLINFO.BBS to DOOR.SYS rearrangement, rate codes included.
 void RearrangeCallInfo(CallerInfo& info);

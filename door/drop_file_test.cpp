@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,126 @@ TEST_F(DropFileTest, AMissingFileOrDirectoryIsReported) {
   } catch (const DosError& error) {
     EXPECT_EQ(error.code(), error_code::kFileNotFound);
   }
+}
+
+// All 81 places empty but those given.
+Lines PlacesWith(std::map<int, std::string> given) {
+  Lines places(CallerInfo::kPlaces);
+  for (const auto& [place, value] : given) places.at(place - 1) = value;
+  return places;
+}
+
+TEST_F(DropFileTest, ReadsDoor32SysOfThreeHostsIntoDoorSysNumbering) {
+  struct Case {
+    const char* hostPath;  // where the host writes it
+    const char* dosPath;   // what SGPT.CFG line 5 says
+    const char* lineEnd;
+    Lines lines;
+    Lines places;
+  } cases[] = {
+      // A telnet node: upper-case name, CR LF, ANSI.
+      {"bbs/node3/DOOR32.SYS",
+       "C:\\BBS\\NODE3\\DOOR32.SYS",
+       "\r\n",
+       {"2", "7", "115200", "Lantern BBS 1.12", "42", "John Q Caller", "Jaycee", "30",
+        "47", "1", "3"},
+       PlacesWith({{1, "COM1:"},
+                   {2, "115200"},
+                   {3, "8"},
+                   {4, "3"},
+                   {10, "John Q Caller"},
+                   {15, "30"},
+                   {19, "47"},
+                   {20, "GR"},
+                   {26, "42"},
+                   {36, "Jaycee"}})},
+      // A console caller: lower-case name, LF only, plain ASCII.
+      {"door/door32.sys",
+       "DOOR32.SYS",
+       "\n",
+       {"0", "0", "0", "Hearth 0.9/Linux", "1", "Sysop Sam", "Sam", "255", "999", "0",
+        "1"},
+       PlacesWith({{1, "COM0:"},
+                   {2, "0"},
+                   {3, "8"},
+                   {4, "1"},
+                   {10, "Sysop Sam"},
+                   {15, "255"},
+                   {19, "999"},
+                   {20, "NG"},
+                   {26, "1"},
+                   {36, "Sam"}})},
+      // A dial-up node on a serial line, with a trailing blank line and a
+      // line more than DOOR32.SYS has.
+      {"door/Door32.Sys",
+       "door32.SYS",
+       "\n",
+       {"1", "4", "2400", "Old Mill 2.0", "7", "Ann Other", "annie", "10", "15", "4", "2",
+        "", "extra"},
+       PlacesWith({{1, "COM1:"},
+                   {2, "2400"},
+                   {3, "8"},
+                   {4, "2"},
+                   {10, "Ann Other"},
+                   {15, "10"},
+                   {19, "15"},
+                   {20, "GR"},
+                   {26, "7"},
+                   {36, "annie"}})},
+  };
+  for (const Case& c : cases) {
+    dir_.WriteFile(c.hostPath, Join(c.lines, c.lineEnd));
+    for (const char* bbsType : {"1", "2"}) {
+      DropFile dropFile = ReadDropFileAndChannel(files_, c.dosPath, bbsType);
+      EXPECT_EQ(PlacesOf(dropFile.callerInfo), c.places)
+          << c.hostPath << " type " << bbsType;
+      ASSERT_TRUE(dropFile.door32.has_value()) << c.hostPath;
+      EXPECT_EQ(dropFile.door32->commType, c.lines[0]);
+      EXPECT_EQ(dropFile.door32->handle, c.lines[1]);
+    }
+  }
+}
+
+TEST_F(DropFileTest, Door32CommTypeAndEmulationOfAnyValue) {
+  struct Case {
+    const char* commType;
+    const char* emulation;
+    const char* port;
+    const char* graphics;
+  } cases[] = {
+      {"0", "1", "COM0:", "GR"}, {"1", "2", "COM1:", "GR"}, {"2", "3", "COM1:", "GR"},
+      {"2", "4", "COM1:", "GR"}, {"3", "0", "", "NG"},      {"", "", "", "NG"},
+      {" 2", "x", "", "NG"},     {"02", "00", "", "NG"},
+  };
+  for (const Case& c : cases) {
+    dir_.WriteFile("door/DOOR32.SYS", std::string(c.commType) +
+                                          "\r\n5\r\n\r\n\r\n\r\n\r\n\r\n" + "\r\n\r\n" +
+                                          c.emulation + "\r\n");
+    CallerInfo info = ReadDropFile(files_, "DOOR32.SYS", "2");
+    EXPECT_EQ(info[1], c.port) << c.commType;
+    EXPECT_EQ(info[20], c.graphics) << c.emulation;
+  }
+  // An empty DOOR32.SYS names no port and no emulation.
+  dir_.WriteFile("door/DOOR32.SYS", "");
+  DropFile empty = ReadDropFileAndChannel(files_, "DOOR32.SYS", "2");
+  EXPECT_EQ(PlacesOf(empty.callerInfo), PlacesWith({{3, "8"}, {20, "NG"}}));
+  EXPECT_EQ(empty.door32->handle, "");
+}
+
+TEST_F(DropFileTest, OnlyAFileNamedDoor32SysIsOne) {
+  const Lines door32 = {"2", "7",  "38400", "Lantern", "42", "John",
+                        "J", "30", "47",    "1",       "3"};
+  for (const char* name : {"DOOR32.SYS.BAK", "MYDOOR32.SYS", "DOOR32.SY", "DOOR.SYS"}) {
+    dir_.WriteFile(std::string("door/") + name, Join(door32, "\r\n"));
+    DropFile dropFile = ReadDropFileAndChannel(files_, name, "2");
+    EXPECT_EQ(PlacesOf(dropFile.callerInfo), Places(door32)) << name;
+    EXPECT_FALSE(dropFile.door32.has_value()) << name;
+  }
+  for (const char* path :
+       {"DOOR32.SYS", "C:DOOR32.SYS", "C:\\X\\door32.sys", "/x/Door32.sys"}) {
+    EXPECT_TRUE(IsDoor32Path(path)) << path;
+  }
+  EXPECT_FALSE(IsDoor32Path("C:\\DOOR32.SYS\\DOOR.SYS"));
 }
 
 TEST(RearrangeCallInfoTest, ConvertsTheDisplayLine) {

@@ -9,22 +9,25 @@ namespace sgpt {
 namespace {
 
 constexpr size_t kLongestLine = 255;
-constexpr std::chrono::milliseconds kLongestWait{50};
-
-std::string KeyText(const std::optional<PcKey>& key) {
-  if (!key) return "";
-  if (!key->extended()) return std::string(1, static_cast<char>(key->character));
-  return std::string{'\0', static_cast<char>(key->scan)};
-}
+constexpr size_t kKeyboardPlace = 0;
+// The inactivity limit in minutes.
+constexpr int kInactivityMinutes = 5;
 
 }  // namespace
 
+// Every check a pass makes (the inactivity limit, the carrier, the SysOp's
+// keys) either has a descriptor to wake the wait or changes with the clock's
+// seconds, so the wait sleeps until input or the next second at the latest.
 void Door::PaintAndWait() {
   platform_.view.Paint(platform_.screen);
   const int lineFd = session.localMode || !platform_.line.IsOpen()
                          ? -1
                          : platform_.line.WaitDescriptor();
-  platform_.wait.WaitForInput(platform_.keyboard.WaitDescriptor(), lineFd, kLongestWait);
+  const int descriptors[] = {platform_.keyboard.WaitDescriptor(), lineFd,
+                             platform_.hangUp.WaitDescriptor()};
+  const WaitResult result =
+      platform_.wait.WaitForInput(descriptors, platform_.clock.UntilNextSecond());
+  if (result.HungUp(kKeyboardPlace)) platform_.keyboard.NoteHangUp();
 }
 
 void Door::ReadLine() {
@@ -33,10 +36,11 @@ void Door::ReadLine() {
   Emit();
   s.InputLine.clear();
   s.lineCount = 0;
-  s.inputTimeoutText = "5";
+  s.inputTimeoutText = std::to_string(kInactivityMinutes);
   s.inputDeadline =
       TimeOfDaySeconds() + static_cast<int64_t>(ParseNumber(s.inputTimeoutText)) * 60;
   for (;;) {
+    CheckSysopKeys();
     if (TimeOfDaySeconds() > s.inputDeadline) {
       s.OutText = "No input in " + s.inputTimeoutText + " minutes!  Returning to BBS.";
       Emit();
@@ -47,7 +51,8 @@ void Door::ReadLine() {
       s.typeAhead.erase(0, 1);
     } else {
       CheckCarrier();
-      s.lastKey = KeyText(platform_.keyboard.Poll());
+      const std::optional<PcKey> key = NextLocalKey();
+      s.lastKey = key ? KeyText(*key) : "";
     }
     if (s.lastKey.empty() && !s.localMode && platform_.line.IsOpen() &&
         platform_.line.HasInput()) {

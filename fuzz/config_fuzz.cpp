@@ -43,9 +43,9 @@ void CheckReaders(std::string_view bytes) {
   }
   try {
     BulletinPaths paths = ReadBulletinPaths(files);
-    Require(
-        lines.size() >= 8 && paths.bulletinAnsiPath == lines[6] && paths.bulletinAsciiPath == lines[7],
-        "bulletin paths are lines 7 and 8");
+    Require(lines.size() >= 8 && paths.bulletinAnsiPath == lines[6] &&
+                paths.bulletinAsciiPath == lines[7],
+            "bulletin paths are lines 7 and 8");
   } catch (const DosError& error) {
     Require(error.code() == error_code::kInputPastEnd && lines.size() < 8, "short file");
   }
@@ -73,7 +73,8 @@ void CheckRoundTrip(std::string_view bytes) {
   BulletinPaths backPaths = ReadBulletinPaths(files);
   Require(std::vector<std::string>{back.bbsType, back.bbsName, back.sysopFirstName,
                                    back.sysopLastName, back.dropFilePath, back.lockedBaud,
-                                   backPaths.bulletinAnsiPath, backPaths.bulletinAsciiPath} == values,
+                                   backPaths.bulletinAnsiPath,
+                                   backPaths.bulletinAsciiPath} == values,
           "values read back");
 }
 

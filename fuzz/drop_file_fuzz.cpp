@@ -69,5 +69,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(info[2] == plain[2] || info[2] == "2400" || info[2] == "300" ||
               info[2] == "1200" || info[2] == "9600" || info[2] == "19200",
           "rate");
+
+  // The same bytes as a DOOR32.SYS: its first 11 lines, mapped, whatever the
+  // board type says.
+  files.files["door32.sys"] = std::string(bytes);
+  DropFile door32 = ReadDropFileAndChannel(files, "door32.sys", "1");
+  Require(door32.door32.has_value(), "DOOR32.SYS hands over a channel");
+  Require(door32.door32->commType == plain[1] && door32.door32->handle == plain[2],
+          "comm type and handle as written");
+  const CallerInfo& mapped = door32.callerInfo;
+  Require(mapped[10] == plain[6] && mapped[15] == plain[8] && mapped[19] == plain[9] &&
+              mapped[2] == plain[3] && mapped[3] == "8",
+          "DOOR32.SYS lines moved");
+  Require(mapped[1].empty() || mapped[1] == "COM0:" || mapped[1] == "COM1:", "port");
+  Require(mapped[20] == "GR" || mapped[20] == "NG", "emulation");
+  for (int n = 37; n <= CallerInfo::kPlaces; ++n)
+    Require(mapped[n].empty(), "no more lines");
   return 0;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <ctime>
+#include <functional>
 
 namespace sgpt {
 
@@ -24,6 +27,9 @@ class Clock {
   virtual int64_t TimeOfDaySeconds() = 0;
   // The local date and time, for logs.
   virtual LocalDateTime Now() = 0;
+  // How long until TimeOfDaySeconds() next counts on: the longest a wait may
+  // sleep without noticing a time check late.
+  virtual std::chrono::milliseconds UntilNextSecond() { return std::chrono::seconds(1); }
 };
 
 // Seconds from midnight of the date of `start` to `now`: the time of day of
@@ -34,11 +40,17 @@ int64_t SecondsSinceStartDay(const LocalDateTime& start, const LocalDateTime& no
 // Local time of the host.
 class SystemClock : public Clock {
  public:
+  // Seconds since the epoch, as time(2) gives them; tests pass their own.
+  using EpochSource = std::function<std::time_t()>;
+
   SystemClock();
+  explicit SystemClock(EpochSource epochNow);
   int64_t TimeOfDaySeconds() override;
   LocalDateTime Now() override;
+  std::chrono::milliseconds UntilNextSecond() override;
 
  private:
+  EpochSource epochNow_;
   int64_t startDay_;  // days since the epoch of the starting local date
   // The door asks several times for every line it writes; the local time is
   // worked out once a second.

@@ -17,8 +17,6 @@ namespace sgpt {
 
 namespace {
 
-constexpr int kEscapeDelayMilliseconds = 25;
-
 // The terminal's line-drawing character nearest to a code page 437 byte, or
 // 0. Curses itself falls back to ASCII ('+', '-', '|', '#') for a terminal
 // without a line-drawing set.
@@ -147,21 +145,49 @@ TerminalGlyph GlyphFor(uint8_t byte) {
 
 // Writes all of `bytes`, through interruptions and short writes; gives up
 // only when the terminal is gone.
-void WriteAll(int descriptor, std::string_view bytes) {
+// False when the terminal has gone.
+bool WriteAll(int descriptor, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = write(descriptor, bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<size_t>(written));
     } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd ready{descriptor, POLLOUT, 0};
-      poll(&ready, 1, -1);
+      if (poll(&ready, 1, -1) == 1 && (ready.revents & (POLLHUP | POLLERR)) != 0)
+        return false;
+    } else if (written < 0 && (errno == EIO || errno == ENXIO)) {
+      return false;
     } else if (written == 0 || errno != EINTR) {
-      return;
+      return true;
     }
   }
+  return true;
+}
+
+std::string Capability(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+  return WithoutPadding(value);
 }
 
 }  // namespace
+
+void AppendSizeNotice(const SizeNoticeStrings& strings, int rows, int columns,
+                      std::string& out) {
+  if (rows >= TextScreen::kRows && columns >= TextScreen::kColumns) return;
+  if (rows < 1 || columns < 2 || strings.saveCursor.empty() ||
+      strings.restoreCursor.empty() || strings.cursorAddress.empty()) {
+    return;
+  }
+  const char* address = tiparm(strings.cursorAddress.c_str(), rows - 1, 0);
+  if (address == nullptr) return;
+  out += strings.saveCursor;
+  out += address;
+  out += strings.reverse;
+  out += kSizeNotice.substr(0, static_cast<size_t>(columns - 1));
+  out += strings.attributesOff;
+  out += strings.restoreCursor;
+}
 
 struct CursesTerminal::Curses {
   Curses(SCREEN* screen, WINDOW* input, const TerminalCapabilities& capabilities,
@@ -170,11 +196,15 @@ struct CursesTerminal::Curses {
   SCREEN* screen;
   WINDOW* input;
   TerminalPainter painter;
+  SizeNoticeStrings notice{Capability("sc"), Capability("rc"), Capability("cup"),
+                           Capability("rev"), Capability("sgr0")};
 };
 
 std::shared_ptr<CursesTerminal> CursesTerminal::Open(std::FILE* out, std::FILE* in,
                                                      const char* type) {
-  std::setlocale(LC_ALL, "");
+  // Only the character set matters: numbers, dates and messages are the
+  // door's own, and loading every category slows start-up.
+  std::setlocale(LC_CTYPE, "");
   SCREEN* screen = newterm(type, out, in);
   if (screen == nullptr) return nullptr;
   set_term(screen);
@@ -194,10 +224,10 @@ std::shared_ptr<CursesTerminal> CursesTerminal::Open(std::FILE* out, std::FILE* 
   noecho();
   nonl();
   intrflush(input, FALSE);
-  keypad(input, TRUE);
+  // Keys come as the terminal's bytes; the keyboard decodes them itself.
+  keypad(input, FALSE);
   meta(input, TRUE);
   nodelay(input, TRUE);
-  set_escdelay(kEscapeDelayMilliseconds);
   // Sends what curses starts the terminal with, and a clear.
   doupdate();
   TerminalCapabilities capabilities = TerminalCapabilities::OfCurrentTerminal();
@@ -223,6 +253,7 @@ CursesTerminal::~CursesTerminal() {
 }
 
 void CursesTerminal::Paint(const TextScreen& screen) {
+  if (hungUp_) return;
   if (!suspended_ && painted_ && &screen == lastScreen_ &&
       screen.generation() == lastGeneration_) {
     return;
@@ -235,42 +266,49 @@ void CursesTerminal::Paint(const TextScreen& screen) {
     suspended_ = false;
   }
   curses_->painter.Paint(screen, LINES, COLS, buffer_);
-  Send();
+  SendWithSizeNotice();
   painted_ = true;
   lastScreen_ = &screen;
   lastGeneration_ = screen.generation();
 }
 
 void CursesTerminal::Redraw() {
-  if (suspended_) return;
+  if (suspended_ || hungUp_) return;
   curses_->painter.Redraw(LINES, COLS, buffer_);
-  Send();
+  SendWithSizeNotice();
 }
 
 void CursesTerminal::Beep() {
-  if (!suspended_) beep();
+  if (!suspended_ && !hungUp_) beep();
 }
 
 void CursesTerminal::Suspend() {
   if (suspended_) return;
-  // Curses would leave the painter's attributes and a hidden cursor on.
-  curses_->painter.Release(buffer_);
-  Send();
+  if (!hungUp_) {
+    // Curses would leave the painter's attributes and a hidden cursor on.
+    curses_->painter.Release(buffer_);
+    Send();
+  }
   endwin();
   suspended_ = true;
 }
 
-int CursesTerminal::ReadInput(int& value) {
-  wint_t character = 0;
-  int result = wget_wch(curses_->input, &character);
-  value = static_cast<int>(character);
-  return result;
+int CursesTerminal::ReadInput() {
+  if (hungUp_) return ERR;
+  return wgetch(curses_->input);
+}
+
+void CursesTerminal::SendWithSizeNotice() {
+  // Over the painted frame, which the painter still takes to be what the
+  // terminal shows; the Redraw after an enlargement paints the row again.
+  AppendSizeNotice(curses_->notice, LINES, COLS, buffer_);
+  Send();
 }
 
 void CursesTerminal::Send() {
   // Anything a stdio user left in the stream goes first.
   std::fflush(out_);
-  WriteAll(fileno(out_), buffer_);
+  if (!WriteAll(fileno(out_), buffer_)) hungUp_ = true;
   buffer_.clear();
 }
 

@@ -2,11 +2,14 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace sgpt {
 
 // Run-time error codes of the door, as its error handler and log know them.
 namespace error_code {
+inline constexpr int kOutOfMemory = 7;
+inline constexpr int kInternalError = 51;  // any other failure the door does not expect
 inline constexpr int kCommPortIo = 57;
 inline constexpr int kFileNotFound = 53;
 inline constexpr int kDiskFull = 61;
@@ -18,14 +21,19 @@ inline constexpr int kPathNotFound = 76;
 }  // namespace error_code
 
 // The one way the platform reports a failure: the error code that the door's
-// error handler logs and shows. `what()` names the operation for diagnostics.
+// error handler logs and shows. `what()` names the operation for diagnostics;
+// `path()` is the DOS path of the file concerned, as the door wrote it (empty
+// when the failure concerns no file).
 class DosError : public std::runtime_error {
  public:
-  DosError(int code, const std::string& what) : std::runtime_error(what), code_(code) {}
+  DosError(int code, const std::string& what, std::string path = {})
+      : std::runtime_error(what), code_(code), path_(std::move(path)) {}
   int code() const { return code_; }
+  const std::string& path() const { return path_; }
 
  private:
   int code_;
+  std::string path_;
 };
 
 // Maps an errno value from a file operation to the door's error code.

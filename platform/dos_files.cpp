@@ -18,9 +18,14 @@ std::string LineScanner::Next() {
     throw DosError(error_code::kInputPastEnd, "input past end of file");
   }
   size_t end = rest_.find_first_of("\r\n");
-  if (end == std::string_view::npos) {
+  if (end == std::string_view::npos && rest_.size() <= kMaxLineBytes) {
     std::string line(rest_);
     rest_ = {};
+    return line;
+  }
+  if (end == std::string_view::npos || end > kMaxLineBytes) {
+    std::string line(rest_.substr(0, kMaxLineBytes));
+    rest_.remove_prefix(kMaxLineBytes);
     return line;
   }
   std::string line(rest_.substr(0, end));

@@ -1,7 +1,14 @@
 #include "platform/dos_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <thread>
@@ -66,6 +73,25 @@ TEST(LineScannerTest, CtrlZEndsTheFile) {
        {"a"}},
   };
   for (const Case& c : cases) EXPECT_EQ(ScanAll(c.bytes), c.lines) << c.bytes;
+}
+
+// A line past the cap is cut there and its rest is the next line; a line of
+// exactly the cap is whole, its line end included.
+TEST(LineScannerTest, CutsOverlongLines) {
+  const std::string full(kMaxLineBytes, 'x');
+  struct Case {
+    std::string bytes;
+    Lines lines;
+  } cases[] = {
+      {full, {full}},
+      {full + "\r\nb", {full, "b"}},
+      {full + "\rb", {full, "b"}},
+      {full + "y", {full, "y"}},
+      {full + "y\r\n", {full, "y"}},
+      {full + full + "yz\n", {full, full, "yz"}},
+      {full + "\x1a", {full}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ScanAll(c.bytes), c.lines) << c.bytes.size();
 }
 
 TEST(LineScannerTest, ReadingPastTheEndIsInputPastEndOfFile) {
@@ -152,6 +178,34 @@ TEST_F(HostDosFilesTest, RefusesBadNamesAndMissingDirectories) {
   }
 }
 
+// Whatever fails, the error names the DOS path the door asked for.
+TEST_F(HostDosFilesTest, EveryFailureCarriesTheDosPathConcerned) {
+  auto pathOf = [](auto call) -> std::string {
+    try {
+      call();
+    } catch (const DosError& error) {
+      return error.path();
+    }
+    return "(no error)";
+  };
+  const std::string kMissing = "C:\\WILDCAT\\CALLINFO.BBS";
+  const std::string kNoDir = "C:\\NOPE\\DOOR.SYS";
+  const std::string kBadName = "DOOR*.SYS";
+  const std::string kDir = "C:\\WILDCAT\\BULL";
+  for (const std::string& dosPath : {kMissing, kNoDir, kBadName, kDir}) {
+    EXPECT_EQ(pathOf([&] { files_.OpenForReading(dosPath); }), dosPath);
+  }
+  for (const std::string& dosPath : {kNoDir, kBadName, kDir}) {
+    EXPECT_EQ(pathOf([&] { files_.Append(dosPath, "x"); }), dosPath);
+    EXPECT_EQ(pathOf([&] { files_.CreateOrReplace(dosPath, "x"); }), dosPath);
+  }
+  std::unique_ptr<LineReader> reader = files_.OpenForReading("SGPT.CFG");
+  reader->ReadLine();
+  EXPECT_EQ(pathOf([&] { reader->ReadLine(); }), "SGPT.CFG");
+  HostDosFiles devices("/dev", "/dev");
+  EXPECT_EQ(pathOf([&] { devices.Append("C:\\FULL", "x"); }), "C:\\FULL");
+}
+
 TEST_F(HostDosFilesTest, ReadsLinesOfAFileFoundInAnyCase) {
   EXPECT_EQ(ReadAll(files_, "C:\\WILDCAT\\DOOR.SYS"), (Lines{"COM1:", "2400"}));
   EXPECT_EQ(ReadAll(files_, "SGPT.CFG"), (Lines{"1"}));
@@ -166,6 +220,111 @@ TEST_F(HostDosFilesTest, ReportsFailuresToOpenWithTheDoorsCodes) {
             error_code::kPathFileAccess);
   EXPECT_EQ(ErrorCodeOf([&] { files_.CreateOrReplace("C:\\WILDCAT\\BULL", "x"); }),
             error_code::kPathFileAccess);
+}
+
+// The host's reader takes the file a buffer at a time; line ends split
+// across two reads, cuts and Ctrl-Z must come out as the scanner has them.
+TEST_F(HostDosFilesTest, ReadsLinesExactlyAsTheScannerSplitsThem) {
+  const size_t kBuffer = 65536;
+  auto at = [](size_t size, std::string tail) { return std::string(size, 'a') + tail; };
+  std::vector<std::string> files = {
+      at(kBuffer - 1, "\r\nnext\r\n"),
+      at(kBuffer - 2, "\r\n\r\n"),
+      at(kBuffer - 1, "\r"),
+      at(kBuffer - 1, "\rnext"),
+      at(kBuffer, "\nnext"),
+      at(kBuffer - 1, "\x1a\r\nhidden"),
+      at(kBuffer, "\x1a"),
+      at(kMaxLineBytes - 1, "\r\n") + at(kMaxLineBytes, "\r\n") +
+          at(kMaxLineBytes + 1, "\r\n"),
+  };
+  std::string lines;
+  for (int i = 0; i < 20000; ++i) lines += std::string(i % 7, 'b') + "\r\n\n\r"[i % 3];
+  files.push_back(lines);
+  std::string longLines;
+  for (size_t i = 1; i < 40; ++i) longLines += std::string(i * 997, 'c') + "\r\n";
+  files.push_back(longLines);
+  for (const std::string& bytes : files) {
+    dir_.WriteFile("door/sgpt.txt", bytes);
+    EXPECT_EQ(ReadAll(files_, "SGPT.TXT"), ScanAll(bytes)) << bytes.size();
+  }
+}
+
+// A file far larger than memory reads as quickly as lines are asked for.
+TEST_F(HostDosFilesTest, ReadsOnlyTheLinesAskedForOfAHugeFile) {
+  dir_.WriteFile("door/huge.sys", "");
+  ASSERT_EQ(truncate(Host("door/huge.sys").c_str(), off_t{1} << 40), 0);
+  std::unique_ptr<LineReader> reader = files_.OpenForReading("HUGE.SYS");
+  for (int i = 0; i < 81; ++i) {
+    ASSERT_FALSE(reader->AtEnd());
+    EXPECT_EQ(reader->ReadLine(), std::string(kMaxLineBytes, '\0'));
+  }
+}
+
+// Opening never waits, and only files are read: a FIFO (with or without a
+// writer), a device or a socket is a path/file access error. A link to a
+// file is the file.
+TEST_F(HostDosFilesTest, RefusesWhatIsNotARegularFileWithoutWaiting) {
+  ASSERT_EQ(mkfifo(Host("door/fifo.txt").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", Host("door/zero.sys").c_str()), 0);
+  ASSERT_EQ(symlink(Host("door/sgpt.cfg").c_str(), Host("door/link.cfg").c_str()), 0);
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string socketPath = Host("door/sock.txt");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  for (const char* dosPath : {"FIFO.TXT", "ZERO.SYS", "SOCK.TXT"}) {
+    EXPECT_EQ(ErrorCodeOf([&] { files_.OpenForReading(dosPath); }),
+              error_code::kPathFileAccess)
+        << dosPath;
+    EXPECT_EQ(ErrorCodeOf([&] { files_.Append(dosPath, "x"); }),
+              dosPath == std::string("ZERO.SYS") ? 0 : error_code::kPathFileAccess)
+        << dosPath;
+    EXPECT_EQ(ErrorCodeOf([&] { files_.CreateOrReplace(dosPath, "x"); }),
+              dosPath == std::string("ZERO.SYS") ? 0 : error_code::kPathFileAccess)
+        << dosPath;
+  }
+  // A FIFO that has a reader or a writer is refused all the same.
+  int reader = open(Host("door/fifo.txt").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  int writer = open(Host("door/fifo.txt").c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  EXPECT_EQ(ErrorCodeOf([&] { files_.OpenForReading("FIFO.TXT"); }),
+            error_code::kPathFileAccess);
+  EXPECT_EQ(ErrorCodeOf([&] { files_.Append("FIFO.TXT", "x"); }),
+            error_code::kPathFileAccess);
+  close(writer);
+  close(reader);
+  close(sock);
+
+  EXPECT_EQ(ReadAll(files_, "LINK.CFG"), (Lines{"1"}));
+  files_.Append("LINK.CFG", "2\r\n");
+  EXPECT_EQ(dir_.ReadFile("door/sgpt.cfg"), "1\r\n2\r\n");
+}
+
+// A write that the file system stops part way leaves the file as it was: the
+// limit on file size lets 300 of the entry's bytes through, then refuses.
+TEST_F(HostDosFilesTest, AFailedAppendCutsTheFileBackToItsSize) {
+  const std::string kBefore = "first entry\r\n";
+  dir_.WriteFile("door/bull1.scr", kBefore);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{kBefore.size() + 300, kBefore.size() + 300};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int code = ErrorCodeOf([&] { files_.Append("BULL1.SCR", std::string(728, 'e')); });
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), error_code::kPathFileAccess);  // EFBIG
+  EXPECT_EQ(dir_.ReadFile("door/bull1.scr"), kBefore);
 }
 
 TEST_F(HostDosFilesTest, ReadsAFileOfManyLinesWhole) {

@@ -9,6 +9,7 @@
 #include "platform/bios_data_area.h"
 #include "platform/com_port_map.h"
 #include "platform/line_connection_posix.h"
+#include "platform/open_text.h"
 #include "platform/serial_channel.h"
 
 namespace sgpt {
@@ -19,11 +20,15 @@ namespace sgpt {
 // answering (HostIoPorts).
 class HostSerialChannel : public SerialChannel {
  public:
-  // `targetFor` says where COM 1 or 2 is; `wakeFd` is the host's hang-up
+  // `settingFor` gives the host's setting for COM 1 or 2 (SGPT_COM1, nullptr
+  // when unset; see ComPortTargetFor); `wakeFd` is the host's hang-up
   // descriptor, which stops a write held up by a stalled caller.
-  HostSerialChannel(std::function<ComPortTarget(int port)> targetFor, int wakeFd);
+  HostSerialChannel(std::function<const char*(int port)> settingFor, int wakeFd);
 
   void Open(std::string_view openText) override;
+  // A serial descriptor handed over is used as a device is; the host's own
+  // mapping of the port, when it has one, wins over the handle.
+  void OpenHandedOver(std::string_view openText, const HandedOverLine& line) override;
   bool IsOpen() const override { return open_; }
   void Write(std::string_view bytes) override;
   bool HasInput() override;
@@ -36,8 +41,9 @@ class HostSerialChannel : public SerialChannel {
 
  private:
   LineConnection Connect(const ComPortTarget& target);
+  void OpenOn(const OpenText& settings, const ComPortTarget& target);
 
-  std::function<ComPortTarget(int)> targetFor_;
+  std::function<const char*(int)> settingFor_;
   int wakeFd_;
   std::array<std::optional<LineConnection>, 3> connections_;
   int port_ = 0;

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <signal.h>
 
 #include <cstdlib>
@@ -7,10 +8,23 @@
 #include "platform/open_text.h"
 
 namespace sgpt {
+namespace {
 
-HostSerialChannel::HostSerialChannel(std::function<ComPortTarget(int port)> targetFor,
+// The descriptor a drop file names, when it is one this process has open.
+int DescriptorOf(const std::string& handle) {
+  if (handle.empty() || handle.size() > 9 ||
+      handle.find_first_not_of("0123456789") != std::string::npos) {
+    return -1;
+  }
+  const int fd = std::stoi(handle);
+  return fcntl(fd, F_GETFD) >= 0 ? fd : -1;
+}
+
+}  // namespace
+
+HostSerialChannel::HostSerialChannel(std::function<const char*(int port)> settingFor,
                                      int wakeFd)
-    : targetFor_(std::move(targetFor)), wakeFd_(wakeFd) {}
+    : settingFor_(std::move(settingFor)), wakeFd_(wakeFd) {}
 
 LineConnection HostSerialChannel::Connect(const ComPortTarget& target) {
   switch (target.kind) {
@@ -24,14 +38,34 @@ LineConnection HostSerialChannel::Connect(const ComPortTarget& target) {
   return LineConnection::OpenDevice(target.device, wakeFd_);
 }
 
-void HostSerialChannel::Open(std::string_view openText) {
-  const OpenText settings = ParseOpenText(openText);
+void HostSerialChannel::OpenOn(const OpenText& settings, const ComPortTarget& target) {
   Close();
   connections_[settings.port].reset();
-  connections_[settings.port] = Connect(targetFor_(settings.port));
+  connections_[settings.port] = Connect(target);
   port_ = settings.port;
   connections_[port_]->ApplySettings(settings);
   open_ = true;
+}
+
+void HostSerialChannel::Open(std::string_view openText) {
+  const OpenText settings = ParseOpenText(openText);
+  OpenOn(settings, ComPortTargetFor(settings.port, settingFor_(settings.port)));
+}
+
+void HostSerialChannel::OpenHandedOver(std::string_view openText,
+                                       const HandedOverLine& line) {
+  const OpenText settings = ParseOpenText(openText);
+  const char* setting = settingFor_(settings.port);
+  if (setting != nullptr && *setting != '\0') return Open(openText);
+  if (line.kind != HandedOverLine::Kind::kSerial) {
+    throw DosError(error_code::kCommPortIo, "telnet connections are not served here");
+  }
+  const int fd = DescriptorOf(line.handle);
+  if (fd < 0) {
+    throw DosError(error_code::kCommPortIo,
+                   "no open descriptor " + line.handle + " handed over");
+  }
+  OpenOn(settings, ComPortTarget{ComPortTarget::Kind::kDescriptor, "", fd});
 }
 
 void HostSerialChannel::Write(std::string_view bytes) {
@@ -111,11 +145,8 @@ void HostIoPorts::Out(uint16_t address, uint8_t value) {
 }
 
 HostLine::HostLine(int wakeFd)
-    : channel_(
-          [](int port) {
-            return ComPortTargetFor(port, std::getenv(ComPortSettingName(port).c_str()));
-          },
-          wakeFd) {
+    : channel_([](int port) { return std::getenv(ComPortSettingName(port).c_str()); },
+               wakeFd) {
   // A caller gone from a pipe or socket must come back as a failed write
   // (carrier loss), not end the process.
   signal(SIGPIPE, SIG_IGN);

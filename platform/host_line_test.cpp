@@ -64,16 +64,19 @@ struct Pty {
   std::string path;
 };
 
+// A line whose COM ports the host maps to `setting` (a device path, or
+// "" for none) and whose handed-over connections are descriptors.
 struct Line {
-  explicit Line(ComPortTarget target, int wakeFd = -1)
-      : channel([target](int) { return target; }, wakeFd), ports(channel) {}
+  explicit Line(std::string setting, int wakeFd = -1)
+      : setting(std::move(setting)),
+        channel([this](int) { return this->setting.c_str(); }, wakeFd),
+        ports(channel) {}
+  std::string setting;
   HostSerialChannel channel;
   HostIoPorts ports;
 };
 
-ComPortTarget Device(const std::string& path) {
-  return {ComPortTarget::Kind::kDevice, path, -1};
-}
+std::string Device(const std::string& path) { return path; }
 
 TEST(HostLine, PseudoTerminalIsRawWithoutHangUpOnCloseAtTheOpenTextsSpeed) {
   Pty pty;
@@ -160,8 +163,9 @@ TEST(HostLine, ClosedSocketIsAHangUpSeenByReadOrByTheStatusRegister) {
   for (bool byRead : {false, true}) {
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    Line line(ComPortTarget{ComPortTarget::Kind::kDescriptor, "", pair[0]});
-    line.channel.Open("COM1:");
+    Line line("");
+    line.channel.OpenHandedOver(
+        "COM1:", HandedOverLine{HandedOverLine::Kind::kSerial, std::to_string(pair[0])});
     ASSERT_EQ(write(pair[1], "x", 1), 1);
     close(pair[1]);
     if (byRead) {
@@ -199,7 +203,7 @@ TEST(HostLine, ModemLinesMapOntoTheUartBits) {
 TEST(HostLine, OpenFailuresCarryTheirCodes) {
   Pty pty;
   struct Case {
-    ComPortTarget target;
+    std::string target;
     const char* openText;
     int code;
   };
@@ -235,6 +239,32 @@ TEST(HostLine, WriteToACallerWhoStoppedReadingEndsWhenTheHostHangsUp) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   close(wake[0]);
   close(wake[1]);
+}
+
+TEST(HostLine, HandedOverSerialDescriptorUnlessTheHostMapsThePort) {
+  Pty mapped, handed;
+  const int fd = open(handed.path.c_str(), O_RDWR | O_NOCTTY);
+  const HandedOverLine serial{HandedOverLine::Kind::kSerial, std::to_string(fd)};
+  {
+    Line line(mapped.path);  // SGPT_COM1 set: the host's mapping wins
+    line.channel.OpenHandedOver("COM1:", serial);
+    line.channel.Write("m");
+    EXPECT_EQ(mapped.Received(), "m");
+  }
+  Line line("");
+  line.channel.OpenHandedOver("COM1:2400,N,8,1,CS,DS,CD", serial);
+  line.channel.Write("h");
+  EXPECT_EQ(handed.Received(), "h");
+  line.channel.Close();
+  EXPECT_EQ(fcntl(fd, F_GETFD), -1);  // taken over and closed with the line
+  for (const char* handle : {"", "x", "99999", "-1"}) {
+    EXPECT_EQ(ErrorCodeOf([&] {
+                line.channel.OpenHandedOver(
+                    "COM1:", HandedOverLine{HandedOverLine::Kind::kSerial, handle});
+              }),
+              error_code::kCommPortIo)
+        << handle;
+  }
 }
 
 TEST(HostLine, BiosWordReadsCom2Base) {

@@ -43,6 +43,11 @@ class Keyboard {
   // True once no key can ever come again (the keys were read from an input
   // that has ended).
   virtual bool AtEnd() const { return false; }
+  // True once the terminal the keys come from has hung up: no key comes
+  // again and nothing can be shown on it.
+  virtual bool HungUp() const { return false; }
+  // A wait found WaitDescriptor() hung up.
+  virtual void NoteHangUp() {}
 };
 
 // No console keyboard: never has a key.

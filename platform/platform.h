@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "platform/command_shell.h"
 #include "platform/dos_files.h"
 #include "platform/hang_up.h"
 #include "platform/keyboard.h"
@@ -23,6 +24,7 @@ struct Platform {
   IoPorts& ports;
   BiosDataArea& bios;
   InputWait& wait;
+  CommandShell& shell;
   HangUpSignal& hangUp;
 };
 

@@ -25,7 +25,8 @@ DoorConfig DoorConfigFrom(const SetupAnswers& answers) {
 BulletinPaths BulletinPathsFrom(const SetupAnswers& answers) {
   std::string stem =
       UpperCase(answers.bulletinDirectory) + "\\" + UpperCase(answers.bulletinName);
-  return BulletinPaths{.bulletinAnsiPath = stem + ".SCR", .bulletinAsciiPath = stem + ".BBS"};
+  return BulletinPaths{.bulletinAnsiPath = stem + ".SCR",
+                       .bulletinAsciiPath = stem + ".BBS"};
 }
 
 }  // namespace sgpt

@@ -27,6 +27,12 @@ void FakeSerialChannel::Close() {
   open_ = false;
 }
 
+void FakeSerialChannel::OpenHandedOver(std::string_view text,
+                                       const HandedOverLine& line) {
+  handedOver = line;
+  Open(text);
+}
+
 void FakeSerialChannel::Write(std::string_view bytes) {
   if (onWrite) onWrite();
   if (failWritesWith != 0) throw DosError(failWritesWith, "line write failed");

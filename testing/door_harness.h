@@ -8,6 +8,7 @@
 #include "platform/bios_data_area.h"
 #include "platform/text_screen.h"
 #include "testing/door_fakes.h"
+#include "testing/fake_command_shell.h"
 #include "testing/fake_hang_up.h"
 #include "testing/fake_keyboard.h"
 #include "testing/fake_view.h"
@@ -64,6 +65,7 @@ class DoorHarness {
   FakeIoPorts ports;
   MemoryBiosDataArea bios;
   FakeWait wait;
+  FakeCommandShell shell;
   FakeHangUp hangUp;
   Platform platform;
   Door door;

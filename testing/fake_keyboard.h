@@ -22,12 +22,16 @@ class FakeKeyboard : public Keyboard {
 
   std::optional<PcKey> Poll() override;
   bool AtEnd() const override { return endsWhenEmpty_ && keys_.empty(); }
+  // Hangs up when a wait reports its descriptor gone, as the console's does.
+  bool HungUp() const override { return hungUp_; }
+  void NoteHangUp() override { hungUp_ = true; }
 
   size_t pending() const { return keys_.size(); }
 
  private:
   std::deque<PcKey> keys_;
   bool endsWhenEmpty_;
+  bool hungUp_ = false;
 };
 
 }  // namespace sgpt

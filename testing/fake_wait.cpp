@@ -4,10 +4,14 @@
 
 namespace sgpt {
 
-void FakeWait::WaitForInput(int, int, std::chrono::milliseconds timeout) {
+WaitResult FakeWait::WaitForInput(std::span<const int> waitedOn,
+                                  std::chrono::milliseconds timeout) {
   ++waits;
   longestTimeout = std::max(longestTimeout, timeout);
+  timeouts.push_back(timeout);
+  descriptors.assign(waitedOn.begin(), waitedOn.end());
   if (onWait) onWait();
+  return result;
 }
 
 }  // namespace sgpt

@@ -2,21 +2,26 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 #include "platform/wait.h"
 
 namespace sgpt {
 
-// An input wait that returns at once, so tests never sleep. It records the
-// longest timeout asked for, and `onWait` lets a test act while the program
-// waits (push the next key, advance a clock, look at the screen).
+// An input wait that returns at once, so tests never sleep. It records every
+// timeout asked for and the descriptors of the last wait, and `onWait` lets a
+// test act while the program waits (push the next key, advance a clock, look
+// at the screen). The wait reports `result` unless `onWait` changes it.
 class FakeWait : public InputWait {
  public:
-  void WaitForInput(int keyboardFd, int lineFd,
-                    std::chrono::milliseconds timeout) override;
+  WaitResult WaitForInput(std::span<const int> descriptors,
+                          std::chrono::milliseconds timeout) override;
 
   int waits = 0;
   std::chrono::milliseconds longestTimeout{0};
+  std::vector<std::chrono::milliseconds> timeouts;
+  std::vector<int> descriptors;
+  WaitResult result;
   std::function<void()> onWait;
 };
 

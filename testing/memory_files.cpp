@@ -9,18 +9,20 @@ namespace {
 
 class MemoryLineReader : public LineReader {
  public:
-  explicit MemoryLineReader(std::string bytes)
-      : bytes_(std::move(bytes)), scanner_(bytes_) {}
+  MemoryLineReader(std::string bytes, std::string_view dosPath)
+      : bytes_(std::move(bytes)), dosPath_(dosPath), scanner_(bytes_) {}
   bool AtEnd() override { return scanner_.AtEnd(); }
   std::string ReadLine() override {
     if (scanner_.AtEnd()) {
-      throw DosError(error_code::kInputPastEnd, "read past the end of a memory file");
+      throw DosError(error_code::kInputPastEnd, "read past the end of a memory file",
+                     dosPath_);
     }
     return scanner_.Next();
   }
 
  private:
   std::string bytes_;
+  std::string dosPath_;
   LineScanner scanner_;
 };
 
@@ -29,9 +31,10 @@ class MemoryLineReader : public LineReader {
 std::unique_ptr<LineReader> MemoryDosFiles::OpenForReading(std::string_view dosPath) {
   auto file = files.find(dosPath);
   if (file == files.end()) {
-    throw DosError(error_code::kFileNotFound, "no memory file " + std::string(dosPath));
+    throw DosError(error_code::kFileNotFound, "no memory file " + std::string(dosPath),
+                   std::string(dosPath));
   }
-  return std::make_unique<MemoryLineReader>(file->second);
+  return std::make_unique<MemoryLineReader>(file->second, dosPath);
 }
 
 void MemoryDosFiles::CreateOrReplace(std::string_view dosPath, std::string_view bytes) {
@@ -64,7 +67,8 @@ const std::string& MemoryDosFiles::Content(std::string_view dosPath) const {
 void MemoryDosFiles::CheckWritable(std::string_view dosPath) const {
   auto failure = failures_.find(dosPath);
   if (failure != failures_.end()) {
-    throw DosError(failure->second, "write to " + std::string(dosPath) + " refused");
+    throw DosError(failure->second, "write to " + std::string(dosPath) + " refused",
+                   std::string(dosPath));
   }
 }
 
