@@ -18,6 +18,9 @@ constexpr int kModeLineDrawing = 8;
 // Cells are four bytes of plain values: equal bytes are equal cells.
 static_assert(sizeof(TextScreen::Cell) == 4);
 constexpr size_t kRowBytes = sizeof(TextScreen::Cell) * TextScreen::kColumns;
+// No cursor move of a terminal's is longer; a stretch of unchanged cells
+// that takes this many bytes is moved over.
+constexpr size_t kLongestMove = 16;
 
 std::string Format(const std::string& capability, int first, int second = 0) {
   if (capability.empty()) return {};
@@ -276,11 +279,43 @@ void TerminalPainter::DrawRow(int row, const TextScreen::Cell* wanted, bool ever
       shown[column - 1] = cell;
       if (++column > last) break;
       cell = wanted[column - 1];
-      if ((!everything && cell == shown[column - 1]) || RenditionKey(cell) != key) break;
+      if (RenditionKey(cell) != key) break;
+      if (!everything && cell == shown[column - 1]) {
+        // A short stretch of unchanged cells is sent again where that is
+        // cheaper than moving over it, as the move would decide.
+        const int next = UnchangedStretchEnd(row, column, last, wanted, key);
+        if (next == 0) break;
+        for (; column < next; ++column) {
+          const Glyph& same = glyphs_[wanted[column - 1].character];
+          std::memcpy(run.data() + size, same.bytes.data(), same.bytes.size());
+          size += same.size;
+        }
+        cell = wanted[column - 1];
+      }
     }
     out.append(run.data(), size);
     column_ = column;
   }
+}
+
+int TerminalPainter::UnchangedStretchEnd(int row, int column, int last,
+                                         const TextScreen::Cell* wanted, int key) {
+  // Moving in attributes other than the normal ones would first reset them.
+  if (!moveInAttributes_) return 0;
+  const TextScreen::Cell* shown = &frame_[(row - 1) * TextScreen::kColumns];
+  size_t size = 0;
+  int next = column;
+  while (next <= last && wanted[next - 1] == shown[next - 1]) {
+    if (RenditionKey(wanted[next - 1]) != key) return 0;
+    size += glyphs_[wanted[next - 1].character].size;
+    if (size >= kLongestMove) return 0;
+    ++next;
+  }
+  if (next > last || RenditionKey(wanted[next - 1]) != key) return 0;
+  size_t limit = Address(row, next).size();
+  const std::string& along = InRowMove(column, next);
+  if (!along.empty()) limit = std::min(limit, along.size());
+  return size < limit ? next : 0;
 }
 
 int TerminalPainter::BlankRunStart(const TextScreen::Cell* cells, int lastColumn) const {

@@ -117,6 +117,11 @@ class TerminalPainter {
   void DrawRow(int row, const TextScreen::Cell* wanted, bool everything, int rows,
                int columns, std::string& out);
   int BlankRunStart(const TextScreen::Cell* cells, int lastColumn) const;
+  // The column of the changed cell after the unchanged ones from `column`
+  // on, when they are few and in rendition `key` (as is that cell) and
+  // sending them again costs less than the move past them; else 0.
+  int UnchangedStretchEnd(int row, int column, int last, const TextScreen::Cell* wanted,
+                          int key);
   void DrawCell(int row, int column, int rows, int columns, std::string& out);
   void DrawLowerRight(int row, int column, std::string& out);
   void PlaceCursor(int rows, int columns, std::string& out);
