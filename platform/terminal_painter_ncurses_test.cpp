@@ -266,36 +266,51 @@ TEST(TerminalPainterTest, RandomFramePairsPaintToTheScreen) {
     return static_cast<int>(random() % static_cast<unsigned>(n));
   };
   const std::string alphabet = std::string("  abcXYZ.:\xDA\xC4\xBF\x82\x01\xDB") + '\0';
+  auto change = [&](TextScreen& screen) {
+    // A few changes, from one cell to many lines, in a few colours.
+    for (int count = below(12); count >= 0; --count) {
+      screen.SetColour(below(4) == 0 ? below(32) : 7 + 8 * below(2),
+                       below(3) == 0 ? below(16) : 0);
+      screen.MoveTo(1 + below(25), 1 + below(80));
+      std::string text(static_cast<size_t>(below(4) == 0 ? below(300) : below(12)), ' ');
+      for (char& c : text) c = alphabet[below(static_cast<int>(alphabet.size()))];
+      if (below(6) == 0) text += "\r\n";
+      if (below(40) == 0) text = "\f";
+      screen.Write(text);
+    }
+    screen.SetCursorVisible(below(5) != 0);
+  };
   for (const Terminal& t : terminals) {
     SCOPED_TRACE(t.name);
-    TerminalPainter painter(t.capabilities, glyphs);
+    const TerminalDescription description(t.capabilities, glyphs);
+    TerminalState state;
     TerminalModel terminal(t.rows, t.columns, t.capabilities.backColourErase);
     TextScreen screen;
-    for (int frame = 0; frame < 150; ++frame) {
-      // A few changes, from one cell to many lines, in a few colours.
-      for (int change = below(12); change >= 0; --change) {
-        screen.SetColour(below(4) == 0 ? below(32) : 7 + 8 * below(2),
-                         below(3) == 0 ? below(16) : 0);
-        screen.MoveTo(1 + below(25), 1 + below(80));
-        std::string text(static_cast<size_t>(below(4) == 0 ? below(300) : below(12)),
-                         ' ');
-        for (char& c : text) c = alphabet[below(static_cast<int>(alphabet.size()))];
-        if (below(6) == 0) text += "\r\n";
-        if (below(40) == 0) text = "\f";
-        screen.Write(text);
-      }
-      screen.SetCursorVisible(below(5) != 0);
-      std::string out;
-      painter.Paint(screen, t.rows, t.columns, out);
-      terminal.Feed(out);
+    for (int frame = 0; frame < 80; ++frame) {
+      // From the same frame, another screen than the one the paints go on
+      // with: the bytes depend on the two frames alone.
+      TextScreen other = screen;
+      change(other);
+      TerminalModel otherTerminal = terminal;
+      otherTerminal.Feed(PaintFrame(description, state, &other, t.rows, t.columns).bytes);
+      ASSERT_EQ(DifferenceFromScreen(otherTerminal, other, t.capabilities, glyphs), "")
+          << "frame " << frame << ", the other screen";
+
+      change(screen);
+      PaintedFrame painted = PaintFrame(description, state, &screen, t.rows, t.columns);
+      terminal.Feed(painted.bytes);
+      state = painted.state;
       ASSERT_EQ(DifferenceFromScreen(terminal, screen, t.capabilities, glyphs), "")
           << "frame " << frame;
     }
-    std::string out;
-    painter.Redraw(t.rows, t.columns, out);
-    terminal.Feed(out);
+    PaintedFrame redrawn = PaintFrame(description, state, nullptr, t.rows, t.columns);
+    terminal.Feed(redrawn.bytes);
     EXPECT_EQ(DifferenceFromScreen(terminal, screen, t.capabilities, glyphs), "")
         << "redraw";
+    TerminalModel released = terminal;
+    released.Feed(ReleaseTerminal(description, redrawn.state));
+    EXPECT_TRUE(released.InNormalState());
+    EXPECT_TRUE(released.cursorVisible());
   }
 }
 
