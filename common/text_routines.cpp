@@ -80,13 +80,16 @@ std::string CentreText(std::string_view text) {
 }
 
 std::string NumberText(double number) {
-  // Whole numbers well inside the range of int64_t print as plain digits;
-  // anything else (fractions, huge values) takes the shortest exact form.
+  // Whole numbers well inside the range of int64_t print through it; others
+  // take the shortest exact form in plain decimal, never an exponent, so
+  // that a whole number of any size is its digits.
   if (std::isfinite(number) && number == std::trunc(number) && std::fabs(number) < 9e18) {
     return std::to_string(static_cast<int64_t>(number));
   }
-  char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
+  char buffer[400];  // the longest fixed form of a double takes 327
+  auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed);
+  if (result.ec != std::errc()) return "0";
   return std::string(buffer, result.ptr);
 }
 

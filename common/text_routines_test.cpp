@@ -33,11 +33,28 @@ TEST(NumberTextTest, WritesWholeNumbersAsPlainDigits) {
     double number;
     const char* text;
   } cases[] = {
-      {2400, "2400"},   {0, "0"},         {-5, "-5"},
-      {19200, "19200"}, {-0.0, "0"},      {1e15, "1000000000000000"},
-      {1.5, "1.5"},     {-0.25, "-0.25"},
+      {2400, "2400"},
+      {0, "0"},
+      {-5, "-5"},
+      {19200, "19200"},
+      {-0.0, "0"},
+      {1e15, "1000000000000000"},
+      {1.5, "1.5"},
+      {-0.25, "-0.25"},
+      // Beyond the range of int64_t whole numbers stay digits, as exact as
+      // the double holds them; fractions never take an exponent either.
+      {9.5e18, "9500000000000000000"},
+      {99999999999999999999.0, "100000000000000000000"},
+      {-1e25, "-10000000000000000905969664"},
+      {1e-7, "0.0000001"},
   };
   for (const Case& c : cases) EXPECT_EQ(NumberText(c.number), c.text) << c.number;
+}
+
+TEST(NumberTextTest, LargeRatesGroupAsDigits) {
+  EXPECT_EQ(GroupThousands(NumberText(ParseNumber("99999999999999999999"))),
+            "100,000,000,000,000,000,000");
+  EXPECT_EQ(NumberText(1.7976931348623157e308).size(), 309u);
 }
 
 TEST(NumberItemTextTest, PutsABlankWhereAMinusSignWouldStand) {

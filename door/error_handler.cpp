@@ -1,5 +1,6 @@
 // The run-time error handler and its log, DPERR.LOG.
 #include <cstdio>
+#include <exception>
 
 #include "common/text_routines.h"
 #include "door/door.h"
@@ -41,7 +42,8 @@ void Door::HandleRunTimeError(int code, int line) {
   try {
     platform_.files.Append(
         "DPERR.LOG", ErrorLogLine(s.productName, code, line, platform_.clock.Now()));
-  } catch (const DosError&) {
+    ending_.errorLogged = true;
+  } catch (...) {
     // A log that cannot be written must not hide the failure from the caller.
   }
   try {
@@ -59,6 +61,8 @@ void Door::HandleRunTimeError(int code, int line) {
     EndLine();
   } catch (const DosError&) {
     // The line failed while the messages went out; the exit steps still run.
+  } catch (const std::exception&) {
+    // So did memory or a library; a DoorExit (carrier lost) still goes through.
   }
   CloseLineKeepingDtrValue();
   throw DoorExit{ExitStatus::kRunTimeError};

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 
 #include "testing/door_harness.h"
 
@@ -106,6 +109,19 @@ const FailureCase kFailures[] = {
      "SGPT.CFG",
      75,
      {kNotify, ErrorLine(75), kClosing}},
+    {"configuration is a FIFO",
+     [](DoorHarness& h) { ASSERT_EQ(mkfifo(h.dir.PathOf("SGPT.CFG").c_str(), 0644), 0); },
+     "SGPT.CFG",
+     75,
+     {kNotify, ErrorLine(75), kClosing}},
+    {"drop file is a device",
+     [](DoorHarness& h) {
+       h.WriteConfig({"2", "Owl", "Sam", "Sysop", "DOOR.SYS", "NO", "", ""});
+       std::filesystem::create_symlink("/dev/zero", h.dir.PathOf("DOOR.SYS"));
+     },
+     "SGPT.CFG",
+     75,
+     {kNotify, ErrorLine(75), kClosing}},
     {"instructions missing",
      [](DoorHarness& h) {
        h.dir.WriteFile("SGPT.CFG", "");
@@ -128,6 +144,38 @@ TEST(ErrorHandler, EveryFailureIsLoggedShownAndEndsTheVisit) {
               "Signpost ERROR " + std::to_string(failure.code) +
                   " at line 0 on 01-15-1992 at 14:03:27\r\n");
     EXPECT_EQ(h.TextAreaLines(), failure.lines);
+  }
+}
+
+// Failures the door does not expect end the visit like any run-time error:
+// out of memory with BASIC's own code for it, anything else as an internal
+// error.
+TEST(ErrorHandler, UnexpectedExceptionsAreRunTimeErrors) {
+  struct Case {
+    const char* name;
+    void (*fail)();
+    int code;
+  } cases[] = {
+      {"out of memory", [] { throw std::bad_alloc(); }, 7},
+      {"library failure", [] { throw std::runtime_error("regex too big"); }, 51},
+      {"anything at all", [] { throw 42; }, 51},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    h.clock.date = {1992, 1, 15, 0, 0, 0};
+    h.clock.Set(14 * 3600 + 3 * 60 + 27);
+    h.wait.onWait = c.fail;
+    EXPECT_EQ(h.Run("LOCAL"), 1);
+    EXPECT_EQ(h.dir.ReadFile("DPERR.LOG"),
+              "Signpost ERROR " + std::to_string(c.code) +
+                  " at line 0 on 01-15-1992 at 14:03:27\r\n");
+    // The failure came at the title's Enter prompt; the messages follow it.
+    std::vector<std::string> lines = h.TextAreaLines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+              (std::vector<std::string>{"    Press [ENTER] to continue..." + kNotify,
+                                        ErrorLine(c.code), kClosing}));
   }
 }
 

@@ -1,25 +1,55 @@
 // sgpt: the door. `sgpt LOCAL` runs at the console; `sgpt SGPT.CFG` is how a
 // BBS starts it.
+#include <cstdio>
 #include <string>
 
+#include "common/program_info.h"
 #include "door/door.h"
 #include "platform/console.h"
 #include "platform/host_line.h"
+#include "platform/standard_error.h"
 
-int main(int argc, char** argv) {
-  std::string arguments;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) arguments += ' ';
-    arguments += argv[i];
-  }
+namespace {
+
+int RunDoor(const std::string& arguments) {
   sgpt::Console console = sgpt::OpenDoorConsole();
   sgpt::TextScreen screen;
   sgpt::SystemClock clock;
   sgpt::HostDosFiles files;
   sgpt::HostLine line;
   sgpt::PollWait wait;
-  sgpt::Platform platform{screen,         *console.view, *console.keyboard, clock, files,
-                          line.channel(), line.ports(),  line.bios(),       wait};
+  sgpt::Platform platform{screen, *console.view,  *console.keyboard, clock,
+                          files,  line.channel(), line.ports(),      line.bios(),
+                          wait,   *console.shell};
   sgpt::Door door(platform);
-  return door.Run(arguments);
+  const int status = door.Run(arguments);
+  // The screen closes first: the line must stay on the terminal after it.
+  console.view->Suspend();
+  sgpt::TellSysopOnStandardError(
+      sgpt::EndingLine("sgpt", door.ending(), console.headlessReason));
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::optional<sgpt::InfoRequest> request = sgpt::InfoRequestOf(argc, argv)) {
+    std::fputs((*request == sgpt::InfoRequest::kHelp ? sgpt::DoorUsageText()
+                                                     : sgpt::VersionText("sgpt"))
+                   .c_str(),
+               stdout);
+    return 0;
+  }
+  std::string arguments;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) arguments += ' ';
+    arguments += argv[i];
+  }
+  try {
+    return RunDoor(arguments);
+  } catch (...) {
+    // The door's own handler failed too; the unwinding has given the
+    // terminal back.
+    return static_cast<int>(sgpt::ExitStatus::kRunTimeError);
+  }
 }

@@ -1,5 +1,6 @@
 // The caller's time limit, the last-minutes warnings and the status bar.
 #include <string>
+#include <string_view>
 
 #include "common/text_routines.h"
 #include "door/door.h"
@@ -15,6 +16,13 @@ constexpr int kWarningZoneSeconds = 180;
 constexpr int kBarForeground = 1;
 constexpr int kBarBackground = 15;
 const std::string kBarBlanks(79, ' ');
+
+// Writes what of `text` fits from the cursor up to column 80 and drops the
+// rest: the bar's rows must never wrap, or the screen would scroll them away.
+void WriteOnBar(TextScreen& screen, std::string_view text) {
+  const int room = TextScreen::kColumns + 1 - screen.column();
+  if (room > 0) screen.Write(text.substr(0, static_cast<size_t>(room)));
+}
 
 }  // namespace
 
@@ -35,7 +43,7 @@ void Door::RefreshMinutes() {
   screen.MoveTo(kStatusRow, kFigureColumn);
   screen.Write("     ");
   screen.MoveTo(kStatusRow, kFigureColumn);
-  screen.Write(figure);
+  WriteOnBar(screen, figure);
   screen.SetWindow(1, kTextAreaBottom);
   screen.MoveTo(row, column);
   screen.SetCursorVisible(true);
@@ -88,14 +96,16 @@ void Door::DrawStatusBar() {
   const std::string title = s.productName + " " + s.versionText;
   int titleColumn = (79 - static_cast<int>(title.size())) / 2;
   screen.MoveTo(kStatusRow, 2);
-  screen.Write(s.callerName);
+  WriteOnBar(screen, s.callerName);
   if (screen.column() > titleColumn) titleColumn = screen.column() + 1;
-  screen.MoveTo(kStatusRow, titleColumn);
-  screen.Write(title);
+  if (titleColumn <= TextScreen::kColumns) {
+    screen.MoveTo(kStatusRow, titleColumn);
+    WriteOnBar(screen, title);
+  }
   screen.MoveTo(kStatusRow, 60);
-  screen.Write("(" + s.baudText + ")");
+  WriteOnBar(screen, "(" + s.baudText + ")");
   screen.MoveTo(kStatusRow, kFigureColumn);
-  screen.Write(s.shownMinutes + " ");
+  WriteOnBar(screen, s.shownMinutes + " ");
   screen.NewLine();
   screen.MoveTo(kLegendRow, 1);
   screen.SetColour(kBarForeground, kBarBackground);
@@ -109,8 +119,12 @@ void Door::DrawStatusBar() {
   screen.Write("[F7]=Chat On");
   screen.MoveTo(kLegendRow, 63);
   screen.Write("[F2]=User's Stats ");
-  screen.MoveTo(kStatusRow, 80);
-  screen.Write(" ");
+  // A figure of four digits reaches column 80; the bar's last blank must not
+  // cover its last digit.
+  if (kFigureColumn + static_cast<int>(s.shownMinutes.size()) <= TextScreen::kColumns) {
+    screen.MoveTo(kStatusRow, TextScreen::kColumns);
+    screen.Write(" ");
+  }
   screen.SetWindow(1, kTextAreaBottom);
   // The blanks still in OutText go out in yellow and end a line on both
   // screens.

@@ -108,6 +108,43 @@ TEST_F(TimeTest, ALongCallerNamePushesTheTitleRight) {
   EXPECT_EQ(h.Row(24).substr(0, 48), " " + std::string(27, 'N') + "Signpost Version 2.0");
 }
 
+// Nothing on the bar may wrap: a wrap onto row 25 and the line end after it
+// would scroll the bar up into the text area.
+TEST_F(TimeTest, TheBarNeverWrapsWhateverItHolds) {
+  const std::string kLegend =
+      " [Alt-D]=Drop to DOS   [F10]=Return to BBS      [F7]=Chat On"
+      "  [F2]=User's Stats";
+  struct Case {
+    const char* minutes;
+    std::string name;
+    std::string rowEnd;  // row 24 from column 60
+  } cases[] = {
+      {"30", "Sam", "(2400)" + std::string(10, ' ') + " 29"},
+      {"1000", "Sam", "(2400)" + std::string(10, ' ') + " 999"},
+      {"1440", "Sam", "(2400)" + std::string(10, ' ') + " 1439"},
+      {"9999", "Sam", "(2400)" + std::string(10, ' ') + " 9998"},
+      {"100000", "Sam", "(2400)" + std::string(10, ' ') + " 9999"},
+      // The fields are written over a name too long for them.
+      {"30", std::string(100, 'N'), "(2400)" + std::string(10, 'N') + " 29"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.minutes + std::string(" ") + std::to_string(c.name.size()));
+    DoorHarness fresh;
+    fresh.SetUpRemoteCaller("GR", "24", c.minutes);
+    fresh.door.StartUp("SGPT.CFG");
+    fresh.door.session.callerName = c.name;
+    fresh.door.DrawStatusBar();
+    EXPECT_EQ(fresh.Row(24).substr(59), c.rowEnd);
+    EXPECT_EQ(fresh.Row(25), kLegend);
+    EXPECT_TRUE(fresh.TextAreaLines().empty());
+    fresh.door.AddFiveMinutes();
+    fresh.door.session.OutText = "next";
+    fresh.door.Emit();
+    EXPECT_EQ(fresh.Row(25), kLegend);
+    EXPECT_EQ(fresh.TextAreaLines(), std::vector<std::string>{"next"});
+  }
+}
+
 TEST_F(TimeTest, MinuteChangesRedrawTheFigureAndLeaveTheLocalColourYellow) {
   StartRemote("30");
   h.door.DrawStatusBar();

@@ -8,6 +8,8 @@ namespace sgpt {
 
 // Run-time error codes of the door, as its error handler and log know them.
 namespace error_code {
+inline constexpr int kOutOfMemory = 7;
+inline constexpr int kInternalError = 51;  // any other failure the door does not expect
 inline constexpr int kCommPortIo = 57;
 inline constexpr int kFileNotFound = 53;
 inline constexpr int kDiskFull = 61;

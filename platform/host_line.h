@@ -26,6 +26,9 @@ class MemoryBiosDataArea : public BiosDataArea {
 class HostSerialChannel : public SerialChannel {
  public:
   void Open(std::string_view openText) override;
+  void OpenHandedOver(std::string_view openText, const HandedOverLine&) override {
+    Open(openText);
+  }
   bool IsOpen() const override { return false; }
   void Write(std::string_view bytes) override;
   bool HasInput() override { return false; }

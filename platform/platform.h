@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "platform/command_shell.h"
 #include "platform/dos_files.h"
 #include "platform/keyboard.h"
 #include "platform/screen_view.h"
@@ -22,6 +23,7 @@ struct Platform {
   IoPorts& ports;
   BiosDataArea& bios;
   InputWait& wait;
+  CommandShell& shell;
 };
 
 }  // namespace sgpt

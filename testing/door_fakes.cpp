@@ -22,6 +22,12 @@ void FakeSerialChannel::Open(std::string_view text) {
   open_ = true;
 }
 
+void FakeSerialChannel::OpenHandedOver(std::string_view text,
+                                       const HandedOverLine& line) {
+  handedOver = line;
+  Open(text);
+}
+
 void FakeSerialChannel::Write(std::string_view bytes) {
   if (failWritesWith != 0) throw DosError(failWritesWith, "line write failed");
   sent += bytes;

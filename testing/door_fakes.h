@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -31,6 +32,8 @@ class FakeClock : public Clock {
 class FakeSerialChannel : public SerialChannel {
  public:
   void Open(std::string_view openText) override;
+  void OpenHandedOver(std::string_view openText, const HandedOverLine& line) override;
+  bool ServesCom0() const override { return servesCom0; }
   bool IsOpen() const override { return open_; }
   void Write(std::string_view bytes) override;
   bool HasInput() override { return !incoming_.empty(); }
@@ -43,6 +46,9 @@ class FakeSerialChannel : public SerialChannel {
   std::string sent;
   std::string openText;
   int opens = 0;
+  // The connection of the last OpenHandedOver, if any.
+  std::optional<HandedOverLine> handedOver;
+  bool servesCom0 = false;
   // When set, Open or Write throws this error code.
   int failOpenWith = 0;
   int failWritesWith = 0;

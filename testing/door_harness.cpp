@@ -1,16 +1,22 @@
 #include "testing/door_harness.h"
 
+#include <gtest/gtest.h>
+
 #include <stdexcept>
 
 namespace sgpt {
 
 DoorHarness::DoorHarness()
     : files(dir.path(), dir.path()),
-      platform{screen, view, keyboard, clock, files, line, ports, bios, wait},
+      platform{screen, view, keyboard, clock, files, line, ports, bios, wait, shell},
       door(platform) {
   wait.onWait = [this] {
-    if (wait.waits > kMostWaits)
+    if (wait.waits > kMostWaits) {
+      // The door turns any exception into a run-time error, so the failure
+      // is recorded here, where it is seen.
+      ADD_FAILURE() << "the door waited for input forever";
       throw std::runtime_error("the door waited for input forever");
+    }
     clock.Advance(1);
   };
   ports.registers[0x3FE] = uart::kCts | uart::kCarrierDetect;

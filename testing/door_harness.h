@@ -8,6 +8,7 @@
 #include "platform/host_line.h"
 #include "platform/text_screen.h"
 #include "testing/door_fakes.h"
+#include "testing/fake_command_shell.h"
 #include "testing/fake_keyboard.h"
 #include "testing/fake_view.h"
 #include "testing/fake_wait.h"
@@ -63,6 +64,7 @@ class DoorHarness {
   FakeIoPorts ports;
   MemoryBiosDataArea bios;
   FakeWait wait;
+  FakeCommandShell shell;
   Platform platform;
   Door door;
 };
