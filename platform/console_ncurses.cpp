@@ -55,7 +55,8 @@ Console CursesConsole(std::shared_ptr<CursesTerminal> terminal,
   console.rescue = std::move(rescue);
   console.view = std::make_unique<ConsoleView>(terminal);
   console.keyboard = std::make_unique<NcursesKeyboard>(terminal);
-  console.shell = std::make_unique<PosixCommandShell>([terminal] { terminal->Suspend(); });
+  console.shell =
+      std::make_unique<PosixCommandShell>([terminal] { terminal->Suspend(); });
   return console;
 }
 

@@ -17,8 +17,6 @@ namespace sgpt {
 
 namespace {
 
-constexpr int kEscapeDelayMilliseconds = 25;
-
 // The terminal's line-drawing character nearest to a code page 437 byte, or
 // 0. Curses itself falls back to ASCII ('+', '-', '|', '#') for a terminal
 // without a line-drawing set.
@@ -204,7 +202,9 @@ struct CursesTerminal::Curses {
 
 std::shared_ptr<CursesTerminal> CursesTerminal::Open(std::FILE* out, std::FILE* in,
                                                      const char* type) {
-  std::setlocale(LC_ALL, "");
+  // Only the character set matters: numbers, dates and messages are the
+  // door's own, and loading every category slows start-up.
+  std::setlocale(LC_CTYPE, "");
   SCREEN* screen = newterm(type, out, in);
   if (screen == nullptr) return nullptr;
   set_term(screen);
@@ -224,10 +224,10 @@ std::shared_ptr<CursesTerminal> CursesTerminal::Open(std::FILE* out, std::FILE* 
   noecho();
   nonl();
   intrflush(input, FALSE);
-  keypad(input, TRUE);
+  // Keys come as the terminal's bytes; the keyboard decodes them itself.
+  keypad(input, FALSE);
   meta(input, TRUE);
   nodelay(input, TRUE);
-  set_escdelay(kEscapeDelayMilliseconds);
   // Sends what curses starts the terminal with, and a clear.
   doupdate();
   TerminalCapabilities capabilities = TerminalCapabilities::OfCurrentTerminal();
@@ -293,12 +293,9 @@ void CursesTerminal::Suspend() {
   suspended_ = true;
 }
 
-int CursesTerminal::ReadInput(int& value) {
+int CursesTerminal::ReadInput() {
   if (hungUp_) return ERR;
-  wint_t character = 0;
-  int result = wget_wch(curses_->input, &character);
-  value = static_cast<int>(character);
-  return result;
+  return wgetch(curses_->input);
 }
 
 void CursesTerminal::SendWithSizeNotice() {

@@ -37,13 +37,13 @@ void AppendSizeNotice(const SizeNoticeStrings& strings, int rows, int columns,
 // a resize is reported to the keyboard but must be repainted by the view, so
 // both share this object. Curses mode ends when it is destroyed at the latest.
 //
-// Curses sets the terminal's modes up, reads the terminfo entry, decodes the
-// keys and notices resizes; the screen itself is painted by a
-// TerminalPainter, each paint in one write. Curses never paints over it:
-// keys are read through a pad of its own, which curses does not refresh, and
-// stdscr is never drawn on, so the only curses output after start-up is its
-// keypad and terminal modes, the bell, and what leaving and resuming curses
-// sends (after which the screen is painted whole again).
+// Curses sets the terminal's modes up, reads the terminfo entry (whose key
+// sequences the keyboard decodes) and notices resizes; the screen itself is
+// painted by a TerminalPainter, each paint in one write. Curses never paints
+// over it: keys are read through a pad of its own, which curses does not
+// refresh, and stdscr is never drawn on, so the only curses output after
+// start-up is its terminal modes, the bell, and what leaving and resuming
+// curses sends (after which the screen is painted whole again).
 //
 // Painting follows the model only: every cell is drawn as a glyph in its
 // colours, so no byte of the model (a caller's text, a file's contents) ever
@@ -81,10 +81,9 @@ class CursesTerminal {
   void HangUp() { hungUp_ = true; }
   bool hungUp() const { return hungUp_; }
   int inputDescriptor() const { return hungUp_ ? -1 : inputDescriptor_; }
-  // One item of keyboard input, without waiting, as wget_wch gives it: OK
-  // with a character or KEY_CODE_YES with a key code in `value`, ERR when
-  // nothing is waiting.
-  int ReadInput(int& value);
+  // One byte of keyboard input (0 to 255), without waiting; KEY_RESIZE
+  // when the terminal changed size; ERR when nothing is waiting.
+  int ReadInput();
 
  private:
   struct Curses;  // the curses screen, the pad keys are read through, the painter
