@@ -38,6 +38,55 @@ TEST(Paging, PausesAtTheCallersPageLengthUntilNonStop) {
   EXPECT_TRUE(h.door.session.nonStop);
 }
 
+// The pause comes when the count reaches the page length less two exactly; a
+// count already past it (the instructions count each line twice) runs on.
+TEST(Paging, PausesOnlyWhenTheCountEqualsThePageLengthLessTwo) {
+  struct Case {
+    int countBefore;
+    bool pauses;
+  } cases[] = {{6, false}, {7, true}, {8, false}, {20, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.countBefore);
+    DoorHarness h;
+    h.SetUpRemoteCaller("GR", "10");
+    h.door.StartUp("SGPT.CFG");
+    h.door.session.nonStop = false;
+    h.door.session.lineCount = c.countBefore;
+    h.line.sent.clear();
+    h.line.CallerTypes("\r");
+    h.door.session.OutText = "x";
+    h.door.Emit();
+    EXPECT_EQ(Count(h.line.sent, "More: ("), c.pauses ? 1 : 0);
+    EXPECT_EQ(h.door.session.lineCount, c.pauses ? 0 : c.countBefore + 1);
+  }
+}
+
+// The answer to More is its last character: "cN" is non-stop, "Nc" goes on,
+// and an answer ending in anything else asks again.
+TEST(Paging, MoreTakesTheLastCharacterOfTheAnswer) {
+  struct Case {
+    const char* answers;
+    int prompts;
+    bool nonStop;
+  } cases[] = {{"cN\r", 1, true},
+               {"Nc\r", 1, false},
+               {"nC\r", 1, false},
+               {"Cx\rcn\r", 2, true},
+               {"\r", 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    DoorHarness h;
+    h.SetUpRemoteCaller();
+    h.door.StartUp("SGPT.CFG");
+    h.door.session.nonStop = false;
+    h.line.sent.clear();
+    h.line.CallerTypes(c.answers);
+    h.door.MorePrompt();
+    EXPECT_EQ(Count(h.line.sent, "More: ("), c.prompts);
+    EXPECT_EQ(h.door.session.nonStop, c.nonStop);
+  }
+}
+
 TEST(Paging, InstructionsPauseEveryEighteenLinesWhateverTheAnswer) {
   struct Case {
     int lines;

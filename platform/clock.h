@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
+#include <functional>
 
 namespace sgpt {
 
@@ -38,12 +40,17 @@ int64_t SecondsSinceStartDay(const LocalDateTime& start, const LocalDateTime& no
 // Local time of the host.
 class SystemClock : public Clock {
  public:
+  // Seconds since the epoch, as time(2) gives them; tests pass their own.
+  using EpochSource = std::function<std::time_t()>;
+
   SystemClock();
+  explicit SystemClock(EpochSource epochNow);
   int64_t TimeOfDaySeconds() override;
   LocalDateTime Now() override;
   std::chrono::milliseconds UntilNextSecond() override;
 
  private:
+  EpochSource epochNow_;
   int64_t startDay_;  // days since the epoch of the starting local date
   // The door asks several times for every line it writes; the local time is
   // worked out once a second.

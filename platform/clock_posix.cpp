@@ -1,4 +1,5 @@
 #include <ctime>
+#include <utility>
 
 #include "platform/clock.h"
 
@@ -30,8 +31,6 @@ LocalDateTime LocalAt(std::time_t now) {
   return result;
 }
 
-LocalDateTime LocalNow() { return LocalAt(std::time(nullptr)); }
-
 int64_t DayNumber(const LocalDateTime& time) {
   return DaysFromCivil(time.year, time.month, time.day);
 }
@@ -46,13 +45,19 @@ int64_t SecondsSinceStartDay(const LocalDateTime& start, const LocalDateTime& no
   return (DayNumber(now) - DayNumber(start)) * 86400 + SecondsOfDay(now);
 }
 
-SystemClock::SystemClock() : startDay_(DayNumber(LocalNow())) {}
+SystemClock::SystemClock()
+    : SystemClock([] {
+        // The same clock as UntilNextSecond's: time(2) may lag it by a tick.
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        return now.tv_sec;
+      }) {}
+
+SystemClock::SystemClock(EpochSource epochNow)
+    : epochNow_(std::move(epochNow)), startDay_(DayNumber(LocalAt(epochNow_()))) {}
 
 int64_t SystemClock::TimeOfDaySeconds() {
-  // The same clock as UntilNextSecond's: time(2) may lag it by a tick.
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  const std::time_t epochSecond = now.tv_sec;
+  const std::time_t epochSecond = epochNow_();
   if (epochSecond != lastEpochSecond_) {
     const LocalDateTime now = LocalAt(epochSecond);
     lastTimeOfDay_ = (DayNumber(now) - startDay_) * 86400 + SecondsOfDay(now);
@@ -61,7 +66,7 @@ int64_t SystemClock::TimeOfDaySeconds() {
   return lastTimeOfDay_;
 }
 
-LocalDateTime SystemClock::Now() { return LocalNow(); }
+LocalDateTime SystemClock::Now() { return LocalAt(epochNow_()); }
 
 std::chrono::milliseconds SystemClock::UntilNextSecond() {
   timespec now{};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "platform/clock.h"
 
 namespace sgpt {
@@ -38,6 +40,36 @@ TEST(SystemClockTest, TimeOfDayMatchesTheLocalClock) {
   int64_t high = SecondsSinceStartDay(before, after);
   EXPECT_GE(seconds, low);
   EXPECT_LE(seconds, high);
+}
+
+// The host clock itself, driven through a day change: the count goes on
+// from 86399 to 86400 and beyond, and the local date follows the wall clock.
+TEST(SystemClockTest, CountsOnPastMidnight) {
+  std::tm lateEvening{};
+  lateEvening.tm_year = 2024 - 1900;
+  lateEvening.tm_mon = 0;  // January, far from any change of summer time
+  lateEvening.tm_mday = 15;
+  lateEvening.tm_hour = 23;
+  lateEvening.tm_min = 59;
+  lateEvening.tm_sec = 58;
+  lateEvening.tm_isdst = -1;
+  const std::time_t start = std::mktime(&lateEvening);
+  ASSERT_NE(start, -1);
+  std::time_t now = start;
+  SystemClock clock([&] { return now; });
+  struct Step {
+    int after;  // seconds after 23:59:58
+    int64_t seconds;
+  } steps[] = {{0, 86398}, {1, 86399}, {2, 86400}, {7, 86405}, {86400, 2 * 86400 - 2}};
+  for (const Step& step : steps) {
+    now = start + step.after;
+    EXPECT_EQ(clock.TimeOfDaySeconds(), step.seconds) << step.after;
+  }
+  now = start + 2;
+  LocalDateTime date = clock.Now();
+  EXPECT_EQ(date.day, 16);
+  EXPECT_EQ(date.hour, 0);
+  EXPECT_EQ(date.second, 0);
 }
 
 }  // namespace

@@ -202,7 +202,9 @@ struct CursesTerminal::Curses {
 
 std::shared_ptr<CursesTerminal> CursesTerminal::Open(std::FILE* out, std::FILE* in,
                                                      const char* type) {
-  std::setlocale(LC_ALL, "");
+  // Only the character set matters: numbers, dates and messages are the
+  // door's own, and loading every category slows start-up.
+  std::setlocale(LC_CTYPE, "");
   SCREEN* screen = newterm(type, out, in);
   if (screen == nullptr) return nullptr;
   set_term(screen);
