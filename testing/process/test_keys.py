@@ -239,12 +239,12 @@ class SysopKeysWithACallerTest(unittest.TestCase):
 
         # The same sequences from the caller are typed characters.
         caller.take()
-        figure = door.figure()
         for sequence in [F10, ALT_D, UP, DOWN_KEYPAD, F2, F7]:
             caller.send(sequence.encode())
         caller.send(b"\r")
         door.wait_for_row("the intro screen", 8, " " * 36 + "SIGNPOST")
-        self.assertEqual(door.figure(), figure)
+        # 59 minutes, or 58 once a second has gone: no five more or less.
+        self.assertIn(door.figure(), (" 59 ", " 58 "))
         self.assertFalse(os.path.exists(self.shell_marker()))
         typed = "".join(sequence[1:] for sequence in [F10, ALT_D, UP, DOWN_KEYPAD, F2, F7])
         self.assertIn(typed.encode() + b"\r\n", caller.take())
