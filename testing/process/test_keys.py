@@ -130,7 +130,11 @@ class SysopKeysAtTerminalTest(unittest.TestCase):
         with open(self.shell + ".signals") as file:
             masks = dict(line.split(":") for line in file.read().split("\n") if line)
         self.assertEqual(int(masks["SigBlk"], 16), 0, "the shell starts with no signal blocked")
-        self.assertEqual(int(masks["SigIgn"], 16), 0, "the shell starts with no signal ignored")
+        # Signals 32 and 33 belong to the C library, which lets no program
+        # set them; a parent (GNU make) may leave them ignored.
+        libc_own = (1 << 31) | (1 << 32)
+        self.assertEqual(int(masks["SigIgn"], 16) & ~libc_own, 0,
+                         "the shell starts with no signal ignored")
         door.child.send(F10)
         self.assertEqual(door.finish(), 5)
 
