@@ -54,6 +54,8 @@ int main(int argc, char** argv) {
   } catch (...) {
     // The door's own handler failed too; the unwinding has given the
     // terminal back.
+    sgpt::TellSysopOnStandardError(
+        "sgpt: unexpected failure; the error handler could not run");
     return static_cast<int>(sgpt::ExitStatus::kRunTimeError);
   }
 }
