@@ -2,23 +2,35 @@
 BUILD      ?= build
 TEST_BUILD ?= build-test
 JOBS       ?= $(shell nproc)
+PREFIX     ?= /usr/local
+# WERROR=ON turns compiler warnings into errors (CI builds so).
+WERROR     ?= OFF
 
-.PHONY: run test build build-test bench fuzz format clean
+.PHONY: run test build build-test install bench fuzz format format-check clean
 
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSGPT_TESTS=OFF >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSGPT_TESTS=OFF \
+	  -DSGPT_WERROR=$(WERROR) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
+# A caller's visit at this terminal: demo/DOOR.SYS names COM0:, so the door
+# runs at the console and saves the listing into demo/BULLETIN.
 run: build
-	cd demo && ../$(BUILD)/sgpt LOCAL
+	cd demo && $(abspath $(BUILD))/sgpt SGPT.CFG
 
 # Tests run on a sanitizer build; the process tests use its programs too.
 build-test:
-	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSGPT_SANITIZE=ON >/dev/null
+	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSGPT_SANITIZE=ON \
+	  -DSGPT_WERROR=$(WERROR) >/dev/null
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 
 test: build-test
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# sgpt and sgptset in $(PREFIX)/bin, their manual pages in
+# $(PREFIX)/share/man/man1 (DESTDIR=... in the environment stages it).
+install: build
+	cmake --install $(BUILD) --prefix $(abspath $(PREFIX))
 
 bench: build
 	bench/run_all.sh $(BUILD)
@@ -30,6 +42,9 @@ fuzz:
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+format-check:
+	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) build-fuzz

@@ -56,9 +56,12 @@ class LocalDoor:
         self.screen.feed(data)
 
     def wait_for_row(self, row, column, text, timeout=30):
+        self.wait_for(text, lambda s: s.text_at(row, column, len(text)) == text, timeout)
+
+    def wait_for(self, text, condition, timeout=30):
         received = bytearray()
         deadline = time.monotonic() + timeout
-        while self.screen.text_at(row, column, len(text)) != text:
+        while not condition(self.screen):
             remaining = deadline - time.monotonic()
             if remaining <= 0:
                 sys.exit(f"sgpt did not show {text!r}:\n{self.screen.dump()}")

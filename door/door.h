@@ -1,13 +1,17 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "common/door_config.h"
 #include "door/door_exit.h"
 #include "door/drop_file.h"
+#include "door/ending.h"
 #include "platform/platform.h"
 
 namespace sgpt {
@@ -90,6 +94,36 @@ std::string BaudRatesText(const ListingRecord& listing);
 std::string ErrorLogLine(std::string_view productName, int code, int line,
                          const LocalDateTime& when);
 
+// What a SysOp key does.
+enum class SysopAction {
+  kDropToDos,
+  kAddFiveMinutes,
+  kTakeFiveMinutes,
+  kShowCallerRecord,
+  kChatWithCaller,
+  kReturnCallerToBbs,
+  kTypeEscape,  // not trapped: the key is typed as ESC
+};
+inline constexpr size_t kSysopActionCount = 7;
+
+// One SysOp key: the shift-state byte it must come with exactly (none: any),
+// its scan code and its action.
+struct SysopKey {
+  std::optional<uint8_t> shift;
+  uint8_t scan;
+  SysopAction action;
+};
+
+// The SysOp's keys, in the order the door looks them up.
+std::span<const SysopKey> SysopKeyTable();
+
+// The action bound to a key from the local keyboard, if any.
+std::optional<SysopAction> SysopActionOf(const PcKey& key);
+
+// The text a key gives `lastKey`: its character, or code 0 and its scan code
+// for a key without one.
+std::string KeyText(const PcKey& key);
+
 // One door instance: the session, the listing and the platform it runs on.
 // Every routine that ends the visit runs its exit steps and throws DoorExit.
 class Door {
@@ -98,6 +132,8 @@ class Door {
 
   // Start-up to exit; returns the exit status.
   int Run(std::string_view arguments);
+  // How the last Run ended.
+  const DoorEnding& ending() const { return ending_; }
 
   Session session;
   ListingRecord listing;
@@ -109,8 +145,15 @@ class Door {
   int64_t TimeOfDaySeconds();
 
   // Serial line.
+  // Works out port, registers, speed and settings from the drop file and
+  // SGPT.CFG, patches the BIOS COM2 word for COM2, sets up colour or
+  // monochrome and opens the line.
   void OpenModemChannel();
+  // Returns once CTS is on (at once locally and in the error handler).
   void WaitForCts();
+  // Returns while the carrier is there; otherwise shows the carrier-lost
+  // message locally and ends the visit with status 2. A hang-up of the host
+  // counts as a lost carrier in every session, the console's included.
   void CheckCarrier();
   void RestoreBiosCom2();
 
@@ -139,6 +182,16 @@ class Door {
   void DrawStatusBar();
   void AddFiveMinutes();
   void TakeFiveMinutes();
+
+  // SysOp keys. The key check takes every key waiting at the local keyboard:
+  // a SysOp key's action runs at once, nested in what the door was doing
+  // (never while the same action runs); other keys wait, in order, for the
+  // door's input routines.
+  void CheckSysopKeys();
+  void ChatWithCaller();
+  [[noreturn]] void ReturnCallerToBbs();
+  void DropToDos();
+  void ShowCallerRecord();
 
   // Error handler.
   [[noreturn]] void HandleRunTimeError(int code, int line);
@@ -169,16 +222,36 @@ class Door {
   void WriteLocalLine(std::string_view text);
   void PlaceCursorWith(std::string_view escape, int row, int column);
   void PaintAndWait();
+  // The key check as the output routines run it: the interrupted output's
+  // text and queued sequence are held aside while an action runs, so that
+  // they still go out whole after it.
+  void CheckSysopKeysBeforeOutput();
+  void RunSysopAction(SysopAction action);
+  // The next key typed at the local keyboard that was no SysOp key: first
+  // those the key check kept, then the keyboard itself.
+  std::optional<PcKey> NextLocalKey();
+  // The console's keyboard has ended or hung up: no key comes again.
+  bool NoMoreLocalKeys() const;
   bool HostHungUp();
   std::string MinutesFigure();
   [[noreturn]] void EndProcess(ExitStatus status);
+  // Shows the carrier-lost message locally and ends the visit (status 2).
+  [[noreturn]] void DropCarrier();
   void CloseLineRaisingDtr();
   void CloseLineKeepingDtrValue();
+  [[noreturn]] void RefuseWithoutConsole();
 
   Platform& platform_;
+  DoorEnding ending_;
   // The time checks apply once start-up has fixed the caller's end time; a
   // failure before that must not be taken for a used-up limit.
   bool timeLimitFixed_ = false;
+  // Start-up enables the SysOp keys once the session is set up; F7 only
+  // with a caller on a line.
+  bool sysopKeysEnabled_ = false;
+  bool chatEnabled_ = false;
+  std::array<bool, kSysopActionCount> actionRunning_{};
+  std::deque<PcKey> localKeys_;
 };
 
 }  // namespace sgpt

@@ -42,6 +42,7 @@ void Door::HandleRunTimeError(int code, int line) {
   try {
     platform_.files.Append(
         "DPERR.LOG", ErrorLogLine(s.productName, code, line, platform_.clock.Now()));
+    ending_.errorLogged = true;
   } catch (...) {
     // A log that cannot be written must not hide the failure from the caller.
   }

@@ -13,12 +13,6 @@ constexpr size_t kKeyboardPlace = 0;
 // The inactivity limit in minutes.
 constexpr int kInactivityMinutes = 5;
 
-std::string KeyText(const std::optional<PcKey>& key) {
-  if (!key) return "";
-  if (!key->extended()) return std::string(1, static_cast<char>(key->character));
-  return std::string{'\0', static_cast<char>(key->scan)};
-}
-
 }  // namespace
 
 // Every check a pass makes (the inactivity limit, the carrier, the SysOp's
@@ -29,7 +23,8 @@ void Door::PaintAndWait() {
   const int lineFd = session.localMode || !platform_.line.IsOpen()
                          ? -1
                          : platform_.line.WaitDescriptor();
-  const int descriptors[] = {platform_.keyboard.WaitDescriptor(), lineFd};
+  const int descriptors[] = {platform_.keyboard.WaitDescriptor(), lineFd,
+                             platform_.hangUp.WaitDescriptor()};
   const WaitResult result =
       platform_.wait.WaitForInput(descriptors, platform_.clock.UntilNextSecond());
   if (result.HungUp(kKeyboardPlace)) platform_.keyboard.NoteHangUp();
@@ -45,6 +40,7 @@ void Door::ReadLine() {
   s.inputDeadline =
       TimeOfDaySeconds() + static_cast<int64_t>(ParseNumber(s.inputTimeoutText)) * 60;
   for (;;) {
+    CheckSysopKeys();
     if (TimeOfDaySeconds() > s.inputDeadline) {
       s.OutText = "No input in " + s.inputTimeoutText + " minutes!  Returning to BBS.";
       Emit();
@@ -55,7 +51,8 @@ void Door::ReadLine() {
       s.typeAhead.erase(0, 1);
     } else {
       CheckCarrier();
-      s.lastKey = KeyText(platform_.keyboard.Poll());
+      const std::optional<PcKey> key = NextLocalKey();
+      s.lastKey = key ? KeyText(*key) : "";
     }
     if (s.lastKey.empty() && !s.localMode && platform_.line.IsOpen() &&
         platform_.line.HasInput()) {

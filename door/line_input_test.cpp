@@ -74,7 +74,7 @@ TEST_F(LineInputTest, KeepsAtMost255CharactersAndIgnoresTheLfOfCrLf) {
 }
 
 TEST_F(LineInputTest, ConsoleKeysComeBeforeTheCallersAndExtendedKeysAreIgnored) {
-  h.keyboard.Push(PcKey{0, scan_code::kF2, 0});
+  h.keyboard.Push(PcKey{0, 0x3B, 0});  // F1: no action
   h.keyboard.PushText("k");
   h.line.CallerTypes("m\r");
   Ask("");

@@ -39,6 +39,7 @@ void Door::WriteLocalLine(std::string_view text) {
 
 void Door::Emit() {
   Session& s = session;
+  CheckSysopKeysBeforeOutput();
   RefreshMinutes();
   const bool lineEnd = !s.noLineEnd;
   s.noLineEnd = false;
@@ -73,6 +74,7 @@ void Door::Emit() {
 
 void Door::ShowColoured() {
   Session& s = session;
+  CheckSysopKeysBeforeOutput();
   WriteLocal(s.OutText);
   CheckCarrier();
   if (!s.localMode) {

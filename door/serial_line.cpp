@@ -1,4 +1,6 @@
 // The caller's line: opening it, CTS and carrier, DTR and the BIOS COM2 word.
+#include <algorithm>
+
 #include "common/text_routines.h"
 #include "door/door.h"
 
@@ -24,12 +26,30 @@ std::string LineSettings(std::string_view dataBits) {
   return "";
 }
 
+// The connection a DOOR32.SYS hands over: a serial descriptor for comm type
+// 1, a telnet socket for 2.
+std::optional<HandedOverLine> HandedOverLineOf(
+    const std::optional<Door32Channel>& door32) {
+  if (!door32) return std::nullopt;
+  if (door32->commType == "1")
+    return HandedOverLine{HandedOverLine::Kind::kSerial, door32->handle};
+  if (door32->commType == "2")
+    return HandedOverLine{HandedOverLine::Kind::kTelnet, door32->handle};
+  return std::nullopt;
+}
+
 }  // namespace
 
 void Door::OpenModemChannel() {
   Session& s = session;
   s.portName = s.CallerInfo[1];
   if (s.portName == "COM1:") {
+    s.mcrPort = 0x3FC;
+    s.msrPort = 0x3FE;
+  }
+  if (s.portName == "COM0:") {
+    // Reached only when the host serves COM0: (a caller on standard I/O),
+    // which has no UART of its own: its line answers at COM1's registers.
     s.mcrPort = 0x3FC;
     s.msrPort = 0x3FE;
   }
@@ -50,7 +70,13 @@ void Door::OpenModemChannel() {
   if (s.CallerInfo[20] == "NG") SetupMono();
   const std::string settings = LineSettings(s.CallerInfo[3]);
   s.baudText = rate;
-  platform_.line.Open(s.portName + speed + settings);
+  const std::string openText = s.portName + speed + settings;
+  if (const std::optional<HandedOverLine> handedOver =
+          HandedOverLineOf(s.door32Channel)) {
+    platform_.line.OpenHandedOver(openText, *handedOver);
+  } else {
+    platform_.line.Open(openText);
+  }
 }
 
 // Both line checks need a port that was set up: before that (or for a port
@@ -58,20 +84,32 @@ void Door::OpenModemChannel() {
 void Door::WaitForCts() {
   const Session& s = session;
   if (s.localMode || s.inErrorHandler || s.msrPort == 0) return;
-  while ((platform_.ports.In(s.msrPort) & uart::kCts) == 0) PaintAndWait();
+  while ((platform_.ports.In(s.msrPort) & uart::kCts) == 0) {
+    // A host that hangs up must not be kept waiting for a CTS that never comes.
+    if (HostHungUp()) DropCarrier();
+    CheckSysopKeysBeforeOutput();
+    PaintAndWait();
+  }
 }
 
-// The host's ways of hanging up that end the visit like a lost carrier. A
-// console session ends with the SysOp's terminal; with a caller on the line
-// the door serves the caller on without a local view.
-bool Door::HostHungUp() { return session.localMode && platform_.keyboard.HungUp(); }
+// The host's ways of hanging up that end the visit like a lost carrier: the
+// host's hang-up signals in every session, and in a console session the
+// SysOp's terminal going away (with a caller on the line the door serves the
+// caller on without a local view).
+bool Door::HostHungUp() {
+  return platform_.hangUp.Raised() || (session.localMode && platform_.keyboard.HungUp());
+}
 
 void Door::CheckCarrier() {
   Session& s = session;
-  if (!HostHungUp()) {
-    if (s.localMode || s.msrPort == 0) return;
-    if (platform_.ports.In(s.msrPort) & uart::kCarrierDetect) return;
-  }
+  if (HostHungUp()) DropCarrier();
+  if (s.localMode || s.msrPort == 0) return;
+  if (platform_.ports.In(s.msrPort) & uart::kCarrierDetect) return;
+  DropCarrier();
+}
+
+void Door::DropCarrier() {
+  const Session& s = session;
   TextScreen& screen = platform_.screen;
   screen.SetWindow(1, TextScreen::kRows);
   screen.ClearWindow();

@@ -25,6 +25,7 @@ std::string CommandLineText(std::string_view arguments) {
 Door::Door(Platform& platform) : platform_(platform) {}
 
 int Door::Run(std::string_view arguments) {
+  ending_ = DoorEnding{};
   try {
     try {
       StartUp(arguments);
@@ -32,6 +33,9 @@ int Door::Run(std::string_view arguments) {
     } catch (const DoorExit&) {
       throw;
     } catch (const DosError& error) {
+      ending_.errorCode = error.code();
+      ending_.errorFile = error.path();
+      ending_.commandLineEmpty = session.commandLine.empty();
       HandleRunTimeError(error.code(), 0);
     } catch (const std::bad_alloc&) {
       HandleRunTimeError(error_code::kOutOfMemory, 0);
@@ -41,6 +45,7 @@ int Door::Run(std::string_view arguments) {
     }
   } catch (const DoorExit& exit) {
     platform_.view.Paint(platform_.screen);
+    ending_.status = exit.status;
     return static_cast<int>(exit.status);
   }
   return static_cast<int>(ExitStatus::kReturnedToBbs);
@@ -67,6 +72,7 @@ void Door::StartUp(std::string_view arguments) {
     s.baudText = "Local";
     s.CallerInfo[19] = "999";
     s.DoorConfig.bbsName = "Your Computer";
+    if (platform_.view.Headless()) RefuseWithoutConsole();
     SetupColour();
   } else {
     s.DoorConfig = ReadDoorConfig(platform_.files, s.commandLine);
@@ -75,14 +81,17 @@ void Door::StartUp(std::string_view arguments) {
     s.CallerInfo = dropFile.callerInfo;
     s.door32Channel = dropFile.door32;
     s.callerName = s.CallerInfo[10];
-    if (s.CallerInfo[1] == "COM0:") {
+    if (s.CallerInfo[1] == "COM0:" && !platform_.line.ServesCom0()) {
       s.localMode = true;
       s.baudText = "Local";
       s.portName = "COM0:";
+      if (platform_.view.Headless()) RefuseWithoutConsole();
     } else {
       OpenModemChannel();
     }
   }
+  sysopKeysEnabled_ = true;
+  chatEnabled_ = !s.localMode;
   s.startSeconds = TimeOfDaySeconds();
   const double minutes =
       std::clamp(ParseNumber(s.CallerInfo[19]), -kMostMinutes, kMostMinutes);
@@ -111,6 +120,13 @@ void Door::ExitOnTimeLimit() {
   CloseLineKeepingDtrValue();
   RestoreBiosCom2();
   throw DoorExit{ExitStatus::kTimeLimit};
+}
+
+// The SysOp at a console session would be typing blind at a screen nobody
+// sees until the inactivity limit; better to say so at once.
+void Door::RefuseWithoutConsole() {
+  ending_.noConsole = true;
+  throw DoorExit{ExitStatus::kRunTimeError};
 }
 
 void Door::EndProcess(ExitStatus status) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/byte_keyboard_posix.h"
+#include "platform/command_shell_posix.h"
 #include "platform/console.h"
 #include "platform/console_view_ncurses.h"
 #include "platform/keyboard_ncurses.h"
@@ -20,7 +21,7 @@ namespace {
 // output: the caller is on them, and whatever looked like a terminal there
 // is the caller's, not the SysOp's.
 bool CallerOnStandardIo() {
-  for (const char* name : {"SGPT_COM1", "SGPT_COM2"}) {
+  for (const char* name : {"SGPT_COM0", "SGPT_COM1", "SGPT_COM2"}) {
     const char* device = std::getenv(name);
     if (device != nullptr && std::string_view(device) == "-") return true;
   }
@@ -29,15 +30,11 @@ bool CallerOnStandardIo() {
 
 bool StandardIoIsTerminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 
-std::shared_ptr<CursesTerminal> OpenTerminal() {
-  auto terminal = CursesTerminal::Open(stdout, stdin);
-  if (!terminal) {
-    const char* type = std::getenv("TERM");
-    std::fprintf(stderr,
-                 "Cannot draw on terminal type \"%s\"; running without a screen.\n",
-                 type != nullptr ? type : "");
-  }
-  return terminal;
+std::string UnusableTerminalText() {
+  const char* type = std::getenv("TERM");
+  if (type == nullptr || *type == '\0') return "TERM is not set";
+  return "the terminal type TERM=" + std::string(type) +
+         " is unknown or cannot place the cursor";
 }
 
 // What takes the terminal out of the modes curses set: attributes off, the
@@ -58,29 +55,43 @@ Console CursesConsole(std::shared_ptr<CursesTerminal> terminal,
   console.rescue = std::move(rescue);
   console.view = std::make_unique<ConsoleView>(terminal);
   console.keyboard = std::make_unique<NcursesKeyboard>(terminal);
+  console.shell =
+      std::make_unique<PosixCommandShell>([terminal] { terminal->Suspend(); });
   return console;
 }
 
 }  // namespace
 
 Console OpenDoorConsole() {
-  if (!CallerOnStandardIo() && StandardIoIsTerminal()) {
+  std::string reason;
+  if (CallerOnStandardIo()) {
+    reason = "standard input and output are the caller's";
+  } else if (!StandardIoIsTerminal()) {
+    reason = "standard input and output are not a terminal";
+  } else {
     auto rescue = std::make_unique<TerminalRescue>(STDOUT_FILENO);
-    if (auto terminal = OpenTerminal()) return CursesConsole(terminal, std::move(rescue));
+    if (auto terminal = CursesTerminal::Open(stdout, stdin))
+      return CursesConsole(terminal, std::move(rescue));
+    reason = UnusableTerminalText();
   }
   return Console{nullptr, std::make_unique<HeadlessView>(),
-                 std::make_unique<NoKeyboard>()};
+                 std::make_unique<NoKeyboard>(), reason};
 }
 
 Console OpenSetupConsole() {
+  std::string reason = "standard input and output are not a terminal";
   if (StandardIoIsTerminal()) {
     auto rescue = std::make_unique<TerminalRescue>(STDOUT_FILENO);
-    if (auto terminal = OpenTerminal()) return CursesConsole(terminal, std::move(rescue));
+    if (auto terminal = CursesTerminal::Open(stdout, stdin))
+      return CursesConsole(terminal, std::move(rescue));
+    reason = UnusableTerminalText();
+    std::fprintf(stderr, "sgptset: %s; running without a screen.\n", reason.c_str());
   }
   // Without a screen the setup is typed blind or played from a script; a
   // terminal on standard input alone still delivers its lines.
   return Console{nullptr, std::make_unique<HeadlessView>(),
-                 std::make_unique<ByteKeyboard>(STDIN_FILENO)};
+                 std::make_unique<ByteKeyboard>(STDIN_FILENO), reason,
+                 !isatty(STDIN_FILENO)};
 }
 
 }  // namespace sgpt

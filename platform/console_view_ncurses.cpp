@@ -17,8 +17,6 @@ namespace sgpt {
 
 namespace {
 
-constexpr int kEscapeDelayMilliseconds = 25;
-
 // The terminal's line-drawing character nearest to a code page 437 byte, or
 // 0. Curses itself falls back to ASCII ('+', '-', '|', '#') for a terminal
 // without a line-drawing set.
@@ -166,7 +164,30 @@ bool WriteAll(int descriptor, std::string_view bytes) {
   return true;
 }
 
+std::string Capability(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+  return WithoutPadding(value);
+}
+
 }  // namespace
+
+void AppendSizeNotice(const SizeNoticeStrings& strings, int rows, int columns,
+                      std::string& out) {
+  if (rows >= TextScreen::kRows && columns >= TextScreen::kColumns) return;
+  if (rows < 1 || columns < 2 || strings.saveCursor.empty() ||
+      strings.restoreCursor.empty() || strings.cursorAddress.empty()) {
+    return;
+  }
+  const char* address = tiparm(strings.cursorAddress.c_str(), rows - 1, 0);
+  if (address == nullptr) return;
+  out += strings.saveCursor;
+  out += address;
+  out += strings.reverse;
+  out += kSizeNotice.substr(0, static_cast<size_t>(columns - 1));
+  out += strings.attributesOff;
+  out += strings.restoreCursor;
+}
 
 struct CursesTerminal::Curses {
   Curses(SCREEN* screen, WINDOW* input, const TerminalCapabilities& capabilities,
@@ -175,11 +196,15 @@ struct CursesTerminal::Curses {
   SCREEN* screen;
   WINDOW* input;
   TerminalPainter painter;
+  SizeNoticeStrings notice{Capability("sc"), Capability("rc"), Capability("cup"),
+                           Capability("rev"), Capability("sgr0")};
 };
 
 std::shared_ptr<CursesTerminal> CursesTerminal::Open(std::FILE* out, std::FILE* in,
                                                      const char* type) {
-  std::setlocale(LC_ALL, "");
+  // Only the character set matters: numbers, dates and messages are the
+  // door's own, and loading every category slows start-up.
+  std::setlocale(LC_CTYPE, "");
   SCREEN* screen = newterm(type, out, in);
   if (screen == nullptr) return nullptr;
   set_term(screen);
@@ -199,10 +224,10 @@ std::shared_ptr<CursesTerminal> CursesTerminal::Open(std::FILE* out, std::FILE* 
   noecho();
   nonl();
   intrflush(input, FALSE);
-  keypad(input, TRUE);
+  // Keys come as the terminal's bytes; the keyboard decodes them itself.
+  keypad(input, FALSE);
   meta(input, TRUE);
   nodelay(input, TRUE);
-  set_escdelay(kEscapeDelayMilliseconds);
   // Sends what curses starts the terminal with, and a clear.
   doupdate();
   TerminalCapabilities capabilities = TerminalCapabilities::OfCurrentTerminal();
@@ -241,7 +266,7 @@ void CursesTerminal::Paint(const TextScreen& screen) {
     suspended_ = false;
   }
   curses_->painter.Paint(screen, LINES, COLS, buffer_);
-  Send();
+  SendWithSizeNotice();
   painted_ = true;
   lastScreen_ = &screen;
   lastGeneration_ = screen.generation();
@@ -250,7 +275,7 @@ void CursesTerminal::Paint(const TextScreen& screen) {
 void CursesTerminal::Redraw() {
   if (suspended_ || hungUp_) return;
   curses_->painter.Redraw(LINES, COLS, buffer_);
-  Send();
+  SendWithSizeNotice();
 }
 
 void CursesTerminal::Beep() {
@@ -268,12 +293,16 @@ void CursesTerminal::Suspend() {
   suspended_ = true;
 }
 
-int CursesTerminal::ReadInput(int& value) {
+int CursesTerminal::ReadInput() {
   if (hungUp_) return ERR;
-  wint_t character = 0;
-  int result = wget_wch(curses_->input, &character);
-  value = static_cast<int>(character);
-  return result;
+  return wgetch(curses_->input);
+}
+
+void CursesTerminal::SendWithSizeNotice() {
+  // Over the painted frame, which the painter still takes to be what the
+  // terminal shows; the Redraw after an enlargement paints the row again.
+  AppendSizeNotice(curses_->notice, LINES, COLS, buffer_);
+  Send();
 }
 
 void CursesTerminal::Send() {

@@ -4,24 +4,46 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/screen_view.h"
 #include "platform/text_screen.h"
 
 namespace sgpt {
 
+// The terminfo strings of the notice a terminal smaller than 80 x 25 gets
+// (sc, rc, cup, rev, sgr0), without padding; empty where the terminal has
+// none.
+struct SizeNoticeStrings {
+  std::string saveCursor;
+  std::string restoreCursor;
+  std::string cursorAddress;
+  std::string reverse;
+  std::string attributesOff;
+};
+
+inline constexpr std::string_view kSizeNotice = "Enlarge the window to 80 x 25";
+
+// Appends to `out` what shows kSizeNotice in reverse on the last row of a
+// terminal of `rows` x `columns` when that is smaller than 80 x 25, cut to
+// leave the last column alone (so the terminal never scrolls), and puts the
+// cursor and attributes back as they were; nothing for a terminal that is
+// large enough or cannot save and restore its cursor.
+void AppendSizeNotice(const SizeNoticeStrings& strings, int rows, int columns,
+                      std::string& out);
+
 // One curses session on the console's terminal. The view paints through it
 // and the keyboard reads through it: curses keeps one screen per process, and
 // a resize is reported to the keyboard but must be repainted by the view, so
 // both share this object. Curses mode ends when it is destroyed at the latest.
 //
-// Curses sets the terminal's modes up, reads the terminfo entry, decodes the
-// keys and notices resizes; the screen itself is painted by a
-// TerminalPainter, each paint in one write. Curses never paints over it:
-// keys are read through a pad of its own, which curses does not refresh, and
-// stdscr is never drawn on, so the only curses output after start-up is its
-// keypad and terminal modes, the bell, and what leaving and resuming curses
-// sends (after which the screen is painted whole again).
+// Curses sets the terminal's modes up, reads the terminfo entry (whose key
+// sequences the keyboard decodes) and notices resizes; the screen itself is
+// painted by a TerminalPainter, each paint in one write. Curses never paints
+// over it: keys are read through a pad of its own, which curses does not
+// refresh, and stdscr is never drawn on, so the only curses output after
+// start-up is its terminal modes, the bell, and what leaving and resuming
+// curses sends (after which the screen is painted whole again).
 //
 // Painting follows the model only: every cell is drawn as a glyph in its
 // colours, so no byte of the model (a caller's text, a file's contents) ever
@@ -44,7 +66,8 @@ class CursesTerminal {
   // since. After Suspend the whole terminal is drawn again.
   void Paint(const TextScreen& screen);
   // Draws the last frame again from a cleared terminal: it changed size.
-  // A terminal smaller than 80 x 25 shows the top-left part that fits.
+  // A terminal smaller than 80 x 25 shows the top-left part that fits, with
+  // kSizeNotice over its last row after every paint until it is enlarged.
   void Redraw();
   void Beep();
   // Leaves curses mode (endwin) so that another program can use the
@@ -58,16 +81,17 @@ class CursesTerminal {
   void HangUp() { hungUp_ = true; }
   bool hungUp() const { return hungUp_; }
   int inputDescriptor() const { return hungUp_ ? -1 : inputDescriptor_; }
-  // One item of keyboard input, without waiting, as wget_wch gives it: OK
-  // with a character or KEY_CODE_YES with a key code in `value`, ERR when
-  // nothing is waiting.
-  int ReadInput(int& value);
+  // One byte of keyboard input (0 to 255), without waiting; KEY_RESIZE
+  // when the terminal changed size; ERR when nothing is waiting.
+  int ReadInput();
 
  private:
   struct Curses;  // the curses screen, the pad keys are read through, the painter
 
   CursesTerminal(std::unique_ptr<Curses> curses, std::FILE* out, int inputDescriptor);
   void Send();
+  // Send, with the size notice after the painter's bytes.
+  void SendWithSizeNotice();
 
   std::unique_ptr<Curses> curses_;
   std::FILE* out_;

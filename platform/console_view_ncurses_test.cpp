@@ -275,17 +275,30 @@ TEST_F(ConsoleViewTest, ResizeRedrawsWhatFitsFromAClearedScreen) {
   terminal_->Resize(20, 60);
   EXPECT_EQ(keyboard_->Poll(), std::nullopt);
   // The clear, row 1, rows 2 to 20 cleared; the cursor (row 25) is hidden.
+  // Then the notice in reverse on the last row, the cursor saved around it.
+  const std::string notice =
+      "\x1b"
+      "7\x1b[20;1H\x1b[7mEnlarge the window to 80 x 25\x1b(B\x1b[m\x1b"
+      "8";
   std::string redrawn = "\x1b[H\x1b[2J\x1b[1;1H\x1b[37m\x1b[40mtop row\x1b[K";
   for (int row = 2; row <= 20; ++row) redrawn += "\r\n\x1b[K";
-  redrawn += "\x1b[?25l\x1b(B\x1b[m";
+  redrawn += "\x1b[?25l\x1b(B\x1b[m" + notice;
   EXPECT_EQ(terminal_->TakeOutput(), redrawn);
+  // Every paint while the window is small puts the notice back over it; the
+  // cursor, now shown after the "x", is where the notice found it.
+  screen_.MoveTo(20, 1);
+  screen_.Write("x");
+  EXPECT_EQ(PaintAndTake(), "\x1b[37m\x1b[40mx\x1b[?12l\x1b[?25h\x1b(B\x1b[m" + notice);
 
-  // Back to full size: everything again, the cursor shown after "bottom".
+  // Back to full size: everything again without the notice, the cursor
+  // after the "x".
   terminal_->Resize(25, 80);
   EXPECT_EQ(keyboard_->Poll(), std::nullopt);
   redrawn = "\x1b[H\x1b[2J\x1b[1;1H\x1b[37m\x1b[40mtop row\x1b[K";
-  for (int row = 2; row <= 24; ++row) redrawn += "\r\n\x1b[K";
-  redrawn += "\r\n" + std::string(69, ' ') + "bottom\x1b[K\x1b[?12l\x1b[?25h\x1b(B\x1b[m";
+  for (int row = 2; row <= 19; ++row) redrawn += "\r\n\x1b[K";
+  redrawn += "\r\nx\x1b[K";
+  for (int row = 21; row <= 24; ++row) redrawn += "\r\n\x1b[K";
+  redrawn += "\r\n" + std::string(69, ' ') + "bottom\x1b[K\x1b[20;2H\x1b(B\x1b[m";
   EXPECT_EQ(terminal_->TakeOutput(), redrawn);
   EXPECT_EQ(PaintAndTake(), "");
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "platform/command_shell.h"
 #include "platform/dos_files.h"
+#include "platform/hang_up.h"
 #include "platform/keyboard.h"
 #include "platform/screen_view.h"
 #include "platform/serial_channel.h"
@@ -22,6 +24,8 @@ struct Platform {
   IoPorts& ports;
   BiosDataArea& bios;
   InputWait& wait;
+  CommandShell& shell;
+  HangUpSignal& hangUp;
 };
 
 }  // namespace sgpt

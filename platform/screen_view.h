@@ -17,6 +17,8 @@ class ScreenView {
   // Leaves the console as it was found (the program is ending or handing the
   // terminal to another program); the next Paint takes it back.
   virtual void Suspend() = 0;
+  // True when nothing is shown to anybody: there is no console.
+  virtual bool Headless() const { return false; }
 };
 
 // A view with no console: the model runs, nothing is shown.
@@ -25,6 +27,7 @@ class HeadlessView : public ScreenView {
   void Paint(const TextScreen&) override {}
   void Beep() override {}
   void Suspend() override {}
+  bool Headless() const override { return true; }
 };
 
 }  // namespace sgpt

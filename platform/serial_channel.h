@@ -6,6 +6,14 @@
 
 namespace sgpt {
 
+// A connection the BBS left open for the door and named in its drop file.
+struct HandedOverLine {
+  enum class Kind { kSerial, kTelnet };
+  Kind kind = Kind::kSerial;
+  std::string handle;  // the descriptor number, as the drop file writes it
+  bool operator==(const HandedOverLine&) const = default;
+};
+
 // The caller's line as the serial driver offers it. Abstract so tests can
 // play the caller and record every byte the door sends.
 class SerialChannel {
@@ -15,6 +23,16 @@ class SerialChannel {
   // Throws DosError 64 for an unusable port name, speed or settings and 57
   // when the device cannot be used.
   virtual void Open(std::string_view openText) = 0;
+  // Opens the port of the open text on the connection the BBS handed over,
+  // speaking the telnet protocol for the door on a telnet socket; when the
+  // host maps that port itself, its mapping wins and this is Open. Throws
+  // DosError 57 when the handle is not an open descriptor of that kind, and
+  // as Open for the settings.
+  virtual void OpenHandedOver(std::string_view openText, const HandedOverLine& line) = 0;
+  // Whether the host puts a caller on a COM0: port line (a host that writes
+  // COM0: for a remote caller on standard I/O); otherwise COM0: is the
+  // console.
+  virtual bool ServesCom0() const { return false; }
   virtual bool IsOpen() const = 0;
   // Sends the bytes unchanged. Throws DosError 57 on a device failure.
   virtual void Write(std::string_view bytes) = 0;

@@ -18,6 +18,9 @@ constexpr int kModeLineDrawing = 8;
 // Cells are four bytes of plain values: equal bytes are equal cells.
 static_assert(sizeof(TextScreen::Cell) == 4);
 constexpr size_t kRowBytes = sizeof(TextScreen::Cell) * TextScreen::kColumns;
+// No cursor move of a terminal's is longer; a stretch of unchanged cells
+// that takes this many bytes is moved over.
+constexpr size_t kLongestMove = 16;
 
 std::string Format(const std::string& capability, int first, int second = 0) {
   if (capability.empty()) return {};
@@ -108,8 +111,8 @@ TerminalCapabilities TerminalCapabilities::OfCurrentTerminal() {
   return capabilities;
 }
 
-TerminalPainter::TerminalPainter(const TerminalCapabilities& capabilities,
-                                 const GlyphTable& glyphs)
+TerminalDescription::TerminalDescription(const TerminalCapabilities& capabilities,
+                                         const GlyphTable& glyphs)
     : cursorAddress_(capabilities.cursorAddress),
       columnAddress_(capabilities.columnAddress),
       cursorRight_(capabilities.cursorRight),
@@ -170,240 +173,13 @@ TerminalPainter::TerminalPainter(const TerminalCapabilities& capabilities,
   }
 }
 
-void TerminalPainter::Paint(const TextScreen& screen, int rows, int columns,
-                            std::string& out) {
-  frameRow_ = screen.row();
-  frameColumn_ = screen.column();
-  frameCursorVisible_ = screen.cursorVisible();
-  Draw(&screen, rows, columns, out);
+const std::string& TerminalDescription::Address(int row, int column) const {
+  std::string& address = addresses_[(row - 1) * TextScreen::kColumns + column - 1];
+  if (address.empty()) address = Format(cursorAddress_, row - 1, column - 1);
+  return address;
 }
 
-void TerminalPainter::Redraw(int rows, int columns, std::string& out) {
-  // The clear fills with the attributes in force on some terminals.
-  SetNormal(out);
-  out += clearScreen_;
-  cursorKnown_ = false;
-  frameShown_ = false;
-  Draw(nullptr, rows, columns, out);
-}
-
-void TerminalPainter::Release(std::string& out) {
-  if (depth_ != ColourDepth::kNone) out += defaultColours_;
-  out += attributesOff_;
-  if (!offEndsLineDrawing_) out += lineDrawingOff_;
-  if (visibility_ != Visibility::kShown) out += cursorShown_;
-  Forget();
-}
-
-void TerminalPainter::Forget() {
-  frameShown_ = false;
-  cursorKnown_ = false;
-  modesKnown_ = false;
-  lineDrawingKnown_ = false;
-  coloursKnown_ = false;
-  renditionKey_ = -1;
-  visibility_ = Visibility::kUnknown;
-}
-
-void TerminalPainter::Draw(const TextScreen* screen, int rows, int columns,
-                           std::string& out) {
-  bool everything = !frameShown_;
-  for (int row = 1; row <= TextScreen::kRows; ++row) {
-    TextScreen::Cell* shown = &frame_[(row - 1) * TextScreen::kColumns];
-    if (screen == nullptr) {
-      if (row <= rows) DrawRow(row, shown, true, rows, columns, out);
-      continue;
-    }
-    std::span<const TextScreen::Cell, TextScreen::kColumns> cells = screen->RowCells(row);
-    if (!everything && std::memcmp(shown, cells.data(), kRowBytes) == 0) continue;
-    if (row > rows) {
-      std::copy(cells.begin(), cells.end(), shown);
-    } else {
-      DrawRow(row, cells.data(), everything, rows, columns, out);
-    }
-  }
-  frameShown_ = true;
-  PlaceCursor(rows, columns, out);
-  SetNormal(out);
-}
-
-void TerminalPainter::DrawRow(int row, const TextScreen::Cell* wanted, bool everything,
-                              int rows, int columns, std::string& out) {
-  TextScreen::Cell* shown = &frame_[(row - 1) * TextScreen::kColumns];
-  int lastColumn = std::min(columns, TextScreen::kColumns);
-  // el clears to the terminal's right edge, so only where the row reaches it.
-  int blankFrom = lastColumn == columns ? BlankRunStart(wanted, lastColumn)
-                                        : TextScreen::kColumns + 1;
-  int column = 1;
-  while (column <= TextScreen::kColumns) {
-    TextScreen::Cell cell = wanted[column - 1];
-    if (!everything && cell == shown[column - 1]) {
-      ++column;
-      continue;
-    }
-    if (column >= blankFrom &&
-        lastColumn - column + 1 > static_cast<int>(clearToEnd_.size())) {
-      MoveTo(row, column, out);
-      SetRenditionOf(cell, out);
-      out += clearToEnd_;
-      if (wanted != shown) {
-        std::copy(wanted + column - 1, wanted + TextScreen::kColumns, shown + column - 1);
-      }
-      return;
-    }
-    shown[column - 1] = cell;
-    if (column > lastColumn) {
-      ++column;
-      continue;
-    }
-    if (!cursorKnown_ || row_ != row || column_ != column || column >= columns ||
-        RenditionKey(cell) != renditionKey_) {
-      DrawCell(row, column, rows, columns, out);
-      ++column;
-      continue;
-    }
-    // The common case, kept tight: a run of changed cells in the rendition
-    // in force, up to the terminal's last column (which DrawCell handles)
-    // or the blanks el may clear.
-    int last = std::min({lastColumn, columns - 1, blankFrom - 1});
-    int key = renditionKey_;
-    std::array<char, 4 * TextScreen::kColumns> run;
-    size_t size = 0;
-    for (;;) {
-      const Glyph& glyph = glyphs_[cell.character];
-      std::memcpy(run.data() + size, glyph.bytes.data(), glyph.bytes.size());
-      size += glyph.size;
-      shown[column - 1] = cell;
-      if (++column > last) break;
-      cell = wanted[column - 1];
-      if ((!everything && cell == shown[column - 1]) || RenditionKey(cell) != key) break;
-    }
-    out.append(run.data(), size);
-    column_ = column;
-  }
-}
-
-int TerminalPainter::BlankRunStart(const TextScreen::Cell* cells, int lastColumn) const {
-  // The blanks at the end of the row, if el draws them: in their own
-  // background where the terminal erases with the one in force, otherwise
-  // only in the terminal's normal attributes.
-  int none = TextScreen::kColumns + 1;
-  if (clearToEnd_.empty() || lastColumn < 1) return none;
-  const TextScreen::Cell& last = cells[lastColumn - 1];
-  if (!glyphs_[last.character].blank) return none;
-  Rendition rendition = RenditionOf(last);
-  if (rendition.reverse || (!backColourErase_ && depth_ != ColourDepth::kNone)) {
-    return none;
-  }
-  int key = RenditionKey(last);
-  int start = lastColumn;
-  while (start > 1 && glyphs_[cells[start - 2].character].blank &&
-         RenditionKey(cells[start - 2]) == key) {
-    --start;
-  }
-  return start;
-}
-
-void TerminalPainter::DrawCell(int row, int column, int rows, int columns,
-                               std::string& out) {
-  if (row == rows && column == columns && autoMargin_) {
-    DrawLowerRight(row, column, out);
-    return;
-  }
-  const TextScreen::Cell& cell = frame_[(row - 1) * TextScreen::kColumns + column - 1];
-  MoveTo(row, column, out);
-  SetRenditionOf(cell, out);
-  AppendGlyph(cell.character, out);
-  if (column < columns) {
-    column_ = column + 1;
-  } else if (!autoMargin_) {
-    column_ = columns;  // held at the margin
-  } else {
-    // Where the cursor is after the last column differs between terminals
-    // (at once on the next row, or waiting at the margin for the next
-    // character), and emulators tend to wait whatever the terminal type
-    // says; the next move is an absolute one.
-    cursorKnown_ = false;
-  }
-}
-
-void TerminalPainter::DrawLowerRight(int row, int column, std::string& out) {
-  int index = (row - 1) * TextScreen::kColumns + column - 1;
-  const TextScreen::Cell& cell = frame_[index];
-  if (!autoMarginOff_.empty() && !autoMarginOn_.empty()) {
-    MoveTo(row, column, out);
-    SetRenditionOf(cell, out);
-    out += autoMarginOff_;
-    AppendGlyph(cell.character, out);
-    out += autoMarginOn_;
-    cursorKnown_ = false;
-    return;
-  }
-  bool insertMode = !insertModeOn_.empty() && !insertModeOff_.empty();
-  if (column < 2 || (!insertMode && insertCharacter_.empty())) return;
-  // The corner goes one column to the left, and the cell that belongs there
-  // is inserted before it, pushing it into the corner.
-  const TextScreen::Cell& left = frame_[index - 1];
-  MoveTo(row, column - 1, out);
-  SetRenditionOf(cell, out);
-  AppendGlyph(cell.character, out);
-  column_ = column;
-  MoveTo(row, column - 1, out);
-  SetRenditionOf(left, out);
-  if (insertMode) {
-    out += insertModeOn_;
-    AppendGlyph(left.character, out);
-    out += insertModeOff_;
-  } else {
-    out += insertCharacter_;
-    AppendGlyph(left.character, out);
-  }
-  cursorKnown_ = false;
-}
-
-void TerminalPainter::PlaceCursor(int rows, int columns, std::string& out) {
-  if (frameCursorVisible_ && frameRow_ <= rows && frameColumn_ <= columns) {
-    MoveTo(frameRow_, frameColumn_, out);
-    if (visibility_ != Visibility::kShown) out += cursorShown_;
-    visibility_ = Visibility::kShown;
-  } else {
-    if (visibility_ != Visibility::kHidden) out += cursorHidden_;
-    visibility_ = Visibility::kHidden;
-  }
-}
-
-void TerminalPainter::Move(int row, int column, std::string& out) {
-  if (!moveInAttributes_ && !IsNormal()) SetNormal(out);
-  const std::string* move = &Address(row, column);
-  if (cursorKnown_ && row == row_ + 1 && !nextLine_.empty() && lineDrawingKnown_ &&
-      !rendition_.lineDrawing) {
-    // To the next row's start: cr and a line down (never from the last
-    // row, so never a scroll), then along the row. Not in the line-drawing
-    // set, where some terminals take control characters for glyphs.
-    size_t along = column == 1 ? 0 : InRowMove(1, column).size();
-    if (nextLine_.size() + along < move->size() && (column == 1 || along > 0)) {
-      out += nextLine_;
-      if (column > 1) out += InRowMove(1, column);
-      row_ = row;
-      column_ = column;
-      return;
-    }
-  }
-  if (cursorKnown_ && row_ == row) {
-    const std::string& along = InRowMove(column_, column);
-    if (!along.empty() && along.size() < move->size()) move = &along;
-    if (column > column_ && OverwriteTo(column, move->size(), out)) {
-      column_ = column;
-      return;
-    }
-  }
-  out += *move;
-  row_ = row;
-  column_ = column;
-  cursorKnown_ = true;
-}
-
-const std::string& TerminalPainter::InRowMove(int from, int to) {
+const std::string& TerminalDescription::InRowMove(int from, int to) const {
   // hpa, or cuf when going right; empty when the terminal has neither.
   const std::string* best = &none_;
   if (!columnAddress_.empty()) {
@@ -419,44 +195,385 @@ const std::string& TerminalPainter::InRowMove(int from, int to) {
   return *best;
 }
 
-const std::string& TerminalPainter::Address(int row, int column) {
-  std::string& address = addresses_[(row - 1) * TextScreen::kColumns + column - 1];
-  if (address.empty()) address = Format(cursorAddress_, row - 1, column - 1);
-  return address;
+// One paint: works from the description on a copy of the state, which it
+// leaves as the bytes it wrote leave the terminal.
+class FrameWriter {
+ public:
+  FrameWriter(const TerminalDescription& terminal, const TerminalState& before)
+      : d(terminal), s(before) {}
+
+  void Draw(const TextScreen* screen, int rows, int columns, std::string& out);
+  void Redraw(int rows, int columns, std::string& out);
+  void Release(std::string& out);
+
+  const TerminalDescription& d;
+  TerminalState s;
+
+ private:
+  void DrawRow(int row, const TextScreen::Cell* wanted, bool everything, int rows,
+               int columns, std::string& out);
+  int UnchangedStretchEnd(int row, int column, int last, const TextScreen::Cell* wanted,
+                          int key) const;
+  int BlankRunStart(const TextScreen::Cell* cells, int lastColumn) const;
+  void DrawCell(int row, int column, int rows, int columns, std::string& out);
+  void DrawLowerRight(int row, int column, std::string& out);
+  void PlaceCursor(int rows, int columns, std::string& out);
+  void MoveTo(int row, int column, std::string& out) {
+    if (!s.cursorKnown || s.row != row || s.column != column) Move(row, column, out);
+  }
+  void Move(int row, int column, std::string& out);
+  bool OverwriteTo(int column, size_t limit, std::string& out) const;
+  void SetRenditionOf(const TextScreen::Cell& cell, std::string& out);
+  void SetRendition(const TerminalState::Rendition& wanted, std::string& out);
+  void SetNormal(std::string& out);
+  bool IsNormal() const;
+  TerminalState::Rendition RenditionOf(const TextScreen::Cell& cell) const;
+  // What decides a cell's rendition, in one number.
+  int RenditionKey(const TextScreen::Cell& cell) const {
+    return cell.foreground | cell.background << 4 | (cell.blink ? 1 << 8 : 0) |
+           (d.glyphs_[cell.character].lineDrawing ? 1 << 9 : 0);
+  }
+  void AppendGlyph(uint8_t character, std::string& out) const {
+    const TerminalDescription::Glyph& glyph = d.glyphs_[character];
+    if (glyph.size == 1) {
+      out.push_back(glyph.bytes[0]);
+    } else {
+      out.append(glyph.bytes.data(), glyph.size);
+    }
+  }
+};
+
+PaintedFrame PaintFrame(const TerminalDescription& terminal, const TerminalState& before,
+                        const TextScreen* screen, int rows, int columns) {
+  FrameWriter writer(terminal, before);
+  PaintedFrame painted;
+  if (screen == nullptr) {
+    writer.Redraw(rows, columns, painted.bytes);
+  } else {
+    writer.s.frameRow = screen->row();
+    writer.s.frameColumn = screen->column();
+    writer.s.frameCursorVisible = screen->cursorVisible();
+    writer.Draw(screen, rows, columns, painted.bytes);
+  }
+  painted.state = writer.s;
+  return painted;
 }
 
-bool TerminalPainter::OverwriteTo(int column, size_t limit, std::string& out) const {
+std::string ReleaseTerminal(const TerminalDescription& terminal,
+                            const TerminalState& before) {
+  FrameWriter writer(terminal, before);
+  std::string out;
+  writer.Release(out);
+  return out;
+}
+
+TerminalPainter::TerminalPainter(const TerminalCapabilities& capabilities,
+                                 const GlyphTable& glyphs)
+    : terminal_(capabilities, glyphs) {}
+
+void TerminalPainter::Paint(const TextScreen& screen, int rows, int columns,
+                            std::string& out) {
+  PaintedFrame painted = PaintFrame(terminal_, state_, &screen, rows, columns);
+  out += painted.bytes;
+  state_ = painted.state;
+}
+
+void TerminalPainter::Redraw(int rows, int columns, std::string& out) {
+  PaintedFrame painted = PaintFrame(terminal_, state_, nullptr, rows, columns);
+  out += painted.bytes;
+  state_ = painted.state;
+}
+
+void TerminalPainter::Release(std::string& out) {
+  out += ReleaseTerminal(terminal_, state_);
+  // The next paint draws everything, as on a terminal nothing is known of,
+  // and on the terminal's size then.
+  TerminalState fresh;
+  fresh.frame = state_.frame;
+  fresh.frameRow = state_.frameRow;
+  fresh.frameColumn = state_.frameColumn;
+  fresh.frameCursorVisible = state_.frameCursorVisible;
+  state_ = fresh;
+}
+
+void FrameWriter::Redraw(int rows, int columns, std::string& out) {
+  // The clear fills with the attributes in force on some terminals.
+  SetNormal(out);
+  out += d.clearScreen_;
+  s.cursorKnown = false;
+  s.frameShown = false;
+  Draw(nullptr, rows, columns, out);
+}
+
+void FrameWriter::Release(std::string& out) {
+  if (d.depth_ != TerminalDescription::ColourDepth::kNone) out += d.defaultColours_;
+  out += d.attributesOff_;
+  if (!d.offEndsLineDrawing_) out += d.lineDrawingOff_;
+  if (s.visibility != TerminalState::Visibility::kShown) out += d.cursorShown_;
+}
+
+void FrameWriter::Draw(const TextScreen* screen, int rows, int columns,
+                       std::string& out) {
+  bool everything = !s.frameShown;
+  for (int row = 1; row <= TextScreen::kRows; ++row) {
+    TextScreen::Cell* shown = &s.frame[(row - 1) * TextScreen::kColumns];
+    if (screen == nullptr) {
+      if (row <= rows) DrawRow(row, shown, true, rows, columns, out);
+      continue;
+    }
+    std::span<const TextScreen::Cell, TextScreen::kColumns> cells = screen->RowCells(row);
+    if (!everything && std::memcmp(shown, cells.data(), kRowBytes) == 0) continue;
+    if (row > rows) {
+      std::copy(cells.begin(), cells.end(), shown);
+    } else {
+      DrawRow(row, cells.data(), everything, rows, columns, out);
+    }
+  }
+  s.frameShown = true;
+  PlaceCursor(rows, columns, out);
+  SetNormal(out);
+}
+
+void FrameWriter::DrawRow(int row, const TextScreen::Cell* wanted, bool everything,
+                          int rows, int columns, std::string& out) {
+  TextScreen::Cell* shown = &s.frame[(row - 1) * TextScreen::kColumns];
+  int lastColumn = std::min(columns, TextScreen::kColumns);
+  // el clears to the terminal's right edge, so only where the row reaches it.
+  int blankFrom = lastColumn == columns ? BlankRunStart(wanted, lastColumn)
+                                        : TextScreen::kColumns + 1;
+  int column = 1;
+  while (column <= TextScreen::kColumns) {
+    TextScreen::Cell cell = wanted[column - 1];
+    if (!everything && cell == shown[column - 1]) {
+      ++column;
+      continue;
+    }
+    if (column >= blankFrom &&
+        lastColumn - column + 1 > static_cast<int>(d.clearToEnd_.size())) {
+      MoveTo(row, column, out);
+      SetRenditionOf(cell, out);
+      out += d.clearToEnd_;
+      if (wanted != shown) {
+        std::copy(wanted + column - 1, wanted + TextScreen::kColumns, shown + column - 1);
+      }
+      return;
+    }
+    shown[column - 1] = cell;
+    if (column > lastColumn) {
+      ++column;
+      continue;
+    }
+    if (!s.cursorKnown || s.row != row || s.column != column || column >= columns ||
+        RenditionKey(cell) != s.renditionKey) {
+      DrawCell(row, column, rows, columns, out);
+      ++column;
+      continue;
+    }
+    // The common case, kept tight: a run of changed cells in the rendition
+    // in force, up to the terminal's last column (which DrawCell handles)
+    // or the blanks el may clear.
+    int last = std::min({lastColumn, columns - 1, blankFrom - 1});
+    int key = s.renditionKey;
+    std::array<char, 4 * TextScreen::kColumns> run;
+    size_t size = 0;
+    for (;;) {
+      const TerminalDescription::Glyph& glyph = d.glyphs_[cell.character];
+      std::memcpy(run.data() + size, glyph.bytes.data(), glyph.bytes.size());
+      size += glyph.size;
+      shown[column - 1] = cell;
+      if (++column > last) break;
+      cell = wanted[column - 1];
+      if (RenditionKey(cell) != key) break;
+      if (!everything && cell == shown[column - 1]) {
+        // A short stretch of unchanged cells is sent again where that is
+        // cheaper than moving over it, as the move would decide.
+        const int next = UnchangedStretchEnd(row, column, last, wanted, key);
+        if (next == 0) break;
+        for (; column < next; ++column) {
+          const TerminalDescription::Glyph& same =
+              d.glyphs_[wanted[column - 1].character];
+          std::memcpy(run.data() + size, same.bytes.data(), same.bytes.size());
+          size += same.size;
+        }
+        cell = wanted[column - 1];
+      }
+    }
+    out.append(run.data(), size);
+    s.column = column;
+  }
+}
+
+int FrameWriter::UnchangedStretchEnd(int row, int column, int last,
+                                     const TextScreen::Cell* wanted, int key) const {
+  // Moving in attributes other than the normal ones would first reset them.
+  if (!d.moveInAttributes_) return 0;
+  const TextScreen::Cell* shown = &s.frame[(row - 1) * TextScreen::kColumns];
+  size_t size = 0;
+  int next = column;
+  while (next <= last && wanted[next - 1] == shown[next - 1]) {
+    if (RenditionKey(wanted[next - 1]) != key) return 0;
+    size += d.glyphs_[wanted[next - 1].character].size;
+    if (size >= kLongestMove) return 0;
+    ++next;
+  }
+  if (next > last || RenditionKey(wanted[next - 1]) != key) return 0;
+  size_t limit = d.Address(row, next).size();
+  const std::string& along = d.InRowMove(column, next);
+  if (!along.empty()) limit = std::min(limit, along.size());
+  return size < limit ? next : 0;
+}
+
+int FrameWriter::BlankRunStart(const TextScreen::Cell* cells, int lastColumn) const {
+  // The blanks at the end of the row, if el draws them: in their own
+  // background where the terminal erases with the one in force, otherwise
+  // only in the terminal's normal attributes.
+  int none = TextScreen::kColumns + 1;
+  if (d.clearToEnd_.empty() || lastColumn < 1) return none;
+  const TextScreen::Cell& last = cells[lastColumn - 1];
+  if (!d.glyphs_[last.character].blank) return none;
+  TerminalState::Rendition rendition = RenditionOf(last);
+  if (rendition.reverse ||
+      (!d.backColourErase_ && d.depth_ != TerminalDescription::ColourDepth::kNone)) {
+    return none;
+  }
+  int key = RenditionKey(last);
+  int start = lastColumn;
+  while (start > 1 && d.glyphs_[cells[start - 2].character].blank &&
+         RenditionKey(cells[start - 2]) == key) {
+    --start;
+  }
+  return start;
+}
+
+void FrameWriter::DrawCell(int row, int column, int rows, int columns, std::string& out) {
+  if (row == rows && column == columns && d.autoMargin_) {
+    DrawLowerRight(row, column, out);
+    return;
+  }
+  const TextScreen::Cell& cell = s.frame[(row - 1) * TextScreen::kColumns + column - 1];
+  MoveTo(row, column, out);
+  SetRenditionOf(cell, out);
+  AppendGlyph(cell.character, out);
+  if (column < columns) {
+    s.column = column + 1;
+  } else if (!d.autoMargin_) {
+    s.column = columns;  // held at the margin
+  } else {
+    // Where the cursor is after the last column differs between terminals
+    // (at once on the next row, or waiting at the margin for the next
+    // character), and emulators tend to wait whatever the terminal type
+    // says; the next move is an absolute one.
+    s.cursorKnown = false;
+  }
+}
+
+void FrameWriter::DrawLowerRight(int row, int column, std::string& out) {
+  int index = (row - 1) * TextScreen::kColumns + column - 1;
+  const TextScreen::Cell& cell = s.frame[index];
+  if (!d.autoMarginOff_.empty() && !d.autoMarginOn_.empty()) {
+    MoveTo(row, column, out);
+    SetRenditionOf(cell, out);
+    out += d.autoMarginOff_;
+    AppendGlyph(cell.character, out);
+    out += d.autoMarginOn_;
+    s.cursorKnown = false;
+    return;
+  }
+  bool insertMode = !d.insertModeOn_.empty() && !d.insertModeOff_.empty();
+  if (column < 2 || (!insertMode && d.insertCharacter_.empty())) return;
+  // The corner goes one column to the left, and the cell that belongs there
+  // is inserted before it, pushing it into the corner.
+  const TextScreen::Cell& left = s.frame[index - 1];
+  MoveTo(row, column - 1, out);
+  SetRenditionOf(cell, out);
+  AppendGlyph(cell.character, out);
+  s.column = column;
+  MoveTo(row, column - 1, out);
+  SetRenditionOf(left, out);
+  if (insertMode) {
+    out += d.insertModeOn_;
+    AppendGlyph(left.character, out);
+    out += d.insertModeOff_;
+  } else {
+    out += d.insertCharacter_;
+    AppendGlyph(left.character, out);
+  }
+  s.cursorKnown = false;
+}
+
+void FrameWriter::PlaceCursor(int rows, int columns, std::string& out) {
+  if (s.frameCursorVisible && s.frameRow <= rows && s.frameColumn <= columns) {
+    MoveTo(s.frameRow, s.frameColumn, out);
+    if (s.visibility != TerminalState::Visibility::kShown) out += d.cursorShown_;
+    s.visibility = TerminalState::Visibility::kShown;
+  } else {
+    if (s.visibility != TerminalState::Visibility::kHidden) out += d.cursorHidden_;
+    s.visibility = TerminalState::Visibility::kHidden;
+  }
+}
+
+void FrameWriter::Move(int row, int column, std::string& out) {
+  if (!d.moveInAttributes_ && !IsNormal()) SetNormal(out);
+  const std::string* move = &d.Address(row, column);
+  if (s.cursorKnown && row == s.row + 1 && !d.nextLine_.empty() && s.lineDrawingKnown &&
+      !s.rendition.lineDrawing) {
+    // To the next row's start: cr and a line down (never from the last
+    // row, so never a scroll), then along the row. Not in the line-drawing
+    // set, where some terminals take control characters for glyphs.
+    size_t along = column == 1 ? 0 : d.InRowMove(1, column).size();
+    if (d.nextLine_.size() + along < move->size() && (column == 1 || along > 0)) {
+      out += d.nextLine_;
+      if (column > 1) out += d.InRowMove(1, column);
+      s.row = row;
+      s.column = column;
+      return;
+    }
+  }
+  if (s.cursorKnown && s.row == row) {
+    const std::string& along = d.InRowMove(s.column, column);
+    if (!along.empty() && along.size() < move->size()) move = &along;
+    if (column > s.column && OverwriteTo(column, move->size(), out)) {
+      s.column = column;
+      return;
+    }
+  }
+  out += *move;
+  s.row = row;
+  s.column = column;
+  s.cursorKnown = true;
+}
+
+bool FrameWriter::OverwriteTo(int column, size_t limit, std::string& out) const {
   // Sending the unchanged cells between again moves the cursor as well, in
   // fewer bytes, when they are drawn in the attributes already in force.
-  if (renditionKey_ < 0) return false;
+  if (s.renditionKey < 0) return false;
   size_t size = 0;
-  int first = (row_ - 1) * TextScreen::kColumns + column_ - 1;
-  int count = column - column_;
+  int first = (s.row - 1) * TextScreen::kColumns + s.column - 1;
+  int count = column - s.column;
   for (int i = first; i < first + count; ++i) {
-    const TextScreen::Cell& cell = frame_[i];
-    size += glyphs_[cell.character].size;
-    if (size >= limit || RenditionKey(cell) != renditionKey_) return false;
+    const TextScreen::Cell& cell = s.frame[i];
+    size += d.glyphs_[cell.character].size;
+    if (size >= limit || RenditionKey(cell) != s.renditionKey) return false;
   }
-  for (int i = first; i < first + count; ++i) AppendGlyph(frame_[i].character, out);
+  for (int i = first; i < first + count; ++i) AppendGlyph(s.frame[i].character, out);
   return true;
 }
 
-TerminalPainter::Rendition TerminalPainter::RenditionOf(
-    const TextScreen::Cell& cell) const {
-  Rendition rendition;
+TerminalState::Rendition FrameWriter::RenditionOf(const TextScreen::Cell& cell) const {
+  TerminalState::Rendition rendition;
   rendition.blink = cell.blink;
-  rendition.lineDrawing = glyphs_[cell.character].lineDrawing;
-  switch (depth_) {
-    case ColourDepth::kSixteen:
+  rendition.lineDrawing = d.glyphs_[cell.character].lineDrawing;
+  switch (d.depth_) {
+    case TerminalDescription::ColourDepth::kSixteen:
       rendition.foreground = static_cast<int8_t>(cell.foreground & 15);
       rendition.background = static_cast<int8_t>(cell.background & 15);
       break;
-    case ColourDepth::kEight:
+    case TerminalDescription::ColourDepth::kEight:
       rendition.foreground = static_cast<int8_t>(cell.foreground & 7);
       rendition.background = static_cast<int8_t>(cell.background & 7);
       rendition.bold = (cell.foreground & 8) != 0;
       break;
-    case ColourDepth::kNone:
+    case TerminalDescription::ColourDepth::kNone:
       rendition.bold = (cell.foreground & 8) != 0;
       rendition.reverse = (cell.background & 7) != 0;
       break;
@@ -464,80 +581,81 @@ TerminalPainter::Rendition TerminalPainter::RenditionOf(
   return rendition;
 }
 
-void TerminalPainter::SetRenditionOf(const TextScreen::Cell& cell, std::string& out) {
+void FrameWriter::SetRenditionOf(const TextScreen::Cell& cell, std::string& out) {
   int key = RenditionKey(cell);
-  if (key == renditionKey_) return;
+  if (key == s.renditionKey) return;
   SetRendition(RenditionOf(cell), out);
-  renditionKey_ = key;
+  s.renditionKey = key;
 }
 
-void TerminalPainter::SetRendition(const Rendition& wanted, std::string& out) {
-  bool haveSgr = !renditions_[0].empty();
-  bool modesDiffer = !modesKnown_ || wanted.bold != rendition_.bold ||
-                     wanted.blink != rendition_.blink ||
-                     wanted.reverse != rendition_.reverse;
+void FrameWriter::SetRendition(const TerminalState::Rendition& wanted, std::string& out) {
+  bool haveSgr = !d.renditions_[0].empty();
+  bool modesDiffer = !s.modesKnown || wanted.bold != s.rendition.bold ||
+                     wanted.blink != s.rendition.blink ||
+                     wanted.reverse != s.rendition.reverse;
   bool lineDrawingDiffers =
-      !lineDrawingKnown_ || wanted.lineDrawing != rendition_.lineDrawing;
-  if (haveSgr && (modesDiffer || (lineDrawingDiffers && !lineDrawingSwitch_))) {
-    out += renditions_[(wanted.bold ? kModeBold : 0) | (wanted.blink ? kModeBlink : 0) |
-                       (wanted.reverse ? kModeReverse : 0) |
-                       (wanted.lineDrawing ? kModeLineDrawing : 0)];
-    rendition_.lineDrawing = wanted.lineDrawing;
-    lineDrawingKnown_ = true;
+      !s.lineDrawingKnown || wanted.lineDrawing != s.rendition.lineDrawing;
+  if (haveSgr && (modesDiffer || (lineDrawingDiffers && !d.lineDrawingSwitch_))) {
+    out += d.renditions_[(wanted.bold ? kModeBold : 0) | (wanted.blink ? kModeBlink : 0) |
+                         (wanted.reverse ? kModeReverse : 0) |
+                         (wanted.lineDrawing ? kModeLineDrawing : 0)];
+    s.rendition.lineDrawing = wanted.lineDrawing;
+    s.lineDrawingKnown = true;
     // sgr, like sgr0, gives the colours back to the terminal's own.
-    coloursKnown_ = false;
+    s.coloursKnown = false;
   } else if (modesDiffer) {
-    bool turnOff = !modesKnown_ || (rendition_.bold && !wanted.bold) ||
-                   (rendition_.blink && !wanted.blink) ||
-                   (rendition_.reverse && !wanted.reverse);
+    bool turnOff = !s.modesKnown || (s.rendition.bold && !wanted.bold) ||
+                   (s.rendition.blink && !wanted.blink) ||
+                   (s.rendition.reverse && !wanted.reverse);
     if (turnOff) {
-      out += attributesOff_;
-      rendition_ = Rendition{};
-      lineDrawingKnown_ = offEndsLineDrawing_;
-      coloursKnown_ = false;
+      out += d.attributesOff_;
+      s.rendition = TerminalState::Rendition{};
+      s.lineDrawingKnown = d.offEndsLineDrawing_;
+      s.coloursKnown = false;
     }
-    if (wanted.bold && !rendition_.bold) out += bold_;
-    if (wanted.blink && !rendition_.blink) out += blink_;
-    if (wanted.reverse && !rendition_.reverse) out += reverse_;
+    if (wanted.bold && !s.rendition.bold) out += d.bold_;
+    if (wanted.blink && !s.rendition.blink) out += d.blink_;
+    if (wanted.reverse && !s.rendition.reverse) out += d.reverse_;
   }
-  rendition_.bold = wanted.bold;
-  rendition_.blink = wanted.blink;
-  rendition_.reverse = wanted.reverse;
-  modesKnown_ = true;
-  if (!lineDrawingKnown_ || wanted.lineDrawing != rendition_.lineDrawing) {
-    out += wanted.lineDrawing ? lineDrawingOn_ : lineDrawingOff_;
-    rendition_.lineDrawing = wanted.lineDrawing;
-    lineDrawingKnown_ = true;
+  s.rendition.bold = wanted.bold;
+  s.rendition.blink = wanted.blink;
+  s.rendition.reverse = wanted.reverse;
+  s.modesKnown = true;
+  if (!s.lineDrawingKnown || wanted.lineDrawing != s.rendition.lineDrawing) {
+    out += wanted.lineDrawing ? d.lineDrawingOn_ : d.lineDrawingOff_;
+    s.rendition.lineDrawing = wanted.lineDrawing;
+    s.lineDrawingKnown = true;
   }
-  if (depth_ == ColourDepth::kNone) return;
-  if (!coloursKnown_ || wanted.foreground != rendition_.foreground) {
-    out += foregrounds_[wanted.foreground];
+  if (d.depth_ == TerminalDescription::ColourDepth::kNone) return;
+  if (!s.coloursKnown || wanted.foreground != s.rendition.foreground) {
+    out += d.foregrounds_[wanted.foreground];
   }
-  if (!coloursKnown_ || wanted.background != rendition_.background) {
-    out += backgrounds_[wanted.background];
+  if (!s.coloursKnown || wanted.background != s.rendition.background) {
+    out += d.backgrounds_[wanted.background];
   }
-  rendition_.foreground = wanted.foreground;
-  rendition_.background = wanted.background;
-  coloursKnown_ = true;
+  s.rendition.foreground = wanted.foreground;
+  s.rendition.background = wanted.background;
+  s.coloursKnown = true;
 }
 
-bool TerminalPainter::IsNormal() const {
-  return modesKnown_ && !rendition_.bold && !rendition_.blink && !rendition_.reverse &&
-         lineDrawingKnown_ && !rendition_.lineDrawing && !coloursKnown_;
+bool FrameWriter::IsNormal() const {
+  return s.modesKnown && !s.rendition.bold && !s.rendition.blink &&
+         !s.rendition.reverse && s.lineDrawingKnown && !s.rendition.lineDrawing &&
+         !s.coloursKnown;
 }
 
-void TerminalPainter::SetNormal(std::string& out) {
+void FrameWriter::SetNormal(std::string& out) {
   if (IsNormal()) return;
-  renditionKey_ = -1;
-  out += attributesOff_;
-  rendition_.bold = rendition_.blink = rendition_.reverse = false;
-  modesKnown_ = true;
-  coloursKnown_ = false;
-  if (!offEndsLineDrawing_) {
-    if (!lineDrawingKnown_ || rendition_.lineDrawing) out += lineDrawingOff_;
+  s.renditionKey = -1;
+  out += d.attributesOff_;
+  s.rendition.bold = s.rendition.blink = s.rendition.reverse = false;
+  s.modesKnown = true;
+  s.coloursKnown = false;
+  if (!d.offEndsLineDrawing_) {
+    if (!s.lineDrawingKnown || s.rendition.lineDrawing) out += d.lineDrawingOff_;
   }
-  rendition_.lineDrawing = false;
-  lineDrawingKnown_ = true;
+  s.rendition.lineDrawing = false;
+  s.lineDrawingKnown = true;
 }
 
 }  // namespace sgpt

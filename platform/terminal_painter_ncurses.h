@@ -61,44 +61,11 @@ struct TerminalGlyph {
 };
 using GlyphTable = std::array<TerminalGlyph, 256>;
 
-// Turns the text screen model into the bytes that bring a terminal up to
-// date with it, from terminfo strings alone. It keeps the frame the terminal
-// shows and what it knows of the terminal's state (cursor position,
-// attributes, colours, cursor visibility), so that a paint sends the cells
-// that changed and nothing else: a cursor move only where the next changed
-// cell is not where the cursor stands, an attribute or colour only where it
-// differs from the one in force. Every cell goes out as its glyph from the
-// table, so no byte of the model reaches the terminal as a control.
-//
-// Colours: the 16 PC colours where the terminal has 16; with 8, bold stands
-// for the bright foregrounds and a bright background loses its high bit;
-// without colours, bold for bright and reverse for any background but black.
-// Blinking cells blink.
-//
-// A terminal smaller than the model shows the top-left part that fits; the
-// rest is remembered and drawn when a Redraw finds more room. The bottom-right
-// cell of a terminal whose margin wraps is drawn without letting the terminal
-// scroll (auto-margin off for it, or drawn one column to the left and pushed
-// into place by an insert), or else left out.
-class TerminalPainter {
- public:
-  TerminalPainter(const TerminalCapabilities& capabilities, const GlyphTable& glyphs);
-
-  // Appends to `out` what brings a terminal of `rows` x `columns` from the
-  // frame painted last (all of it, the first time or after Redraw and
-  // Release) to `screen`: the cells that differ, then the cursor's place
-  // and visibility, and attributes back to normal at the end, so that
-  // anything else written to the terminal shows plainly.
-  void Paint(const TextScreen& screen, int rows, int columns, std::string& out);
-  // Appends a clear of the terminal and the whole frame painted last: the
-  // terminal's size or contents changed behind the painter's back.
-  void Redraw(int rows, int columns, std::string& out);
-  // Appends what hands the terminal over to another program in its normal
-  // state (attributes and colours off, cursor shown) and forgets the
-  // terminal's state: the next Paint draws everything.
-  void Release(std::string& out);
-
- private:
+// What the painter knows of a terminal while it paints: the frame it shows
+// (where it has room) and its state as far as it is known (cursor position,
+// attributes, colours, cursor visibility). A new terminal is one nothing is
+// known of.
+struct TerminalState {
   // The attributes and colours a cell is drawn in. Colours are PC colours
   // (0..15), or -1 where the terminal has none.
   struct Rendition {
@@ -110,52 +77,54 @@ class TerminalPainter {
     bool lineDrawing = false;
     bool operator==(const Rendition&) const = default;
   };
-  enum class ColourDepth { kNone, kEight, kSixteen };
   enum class Visibility { kUnknown, kShown, kHidden };
 
-  void Draw(const TextScreen* screen, int rows, int columns, std::string& out);
-  void DrawRow(int row, const TextScreen::Cell* wanted, bool everything, int rows,
-               int columns, std::string& out);
-  int BlankRunStart(const TextScreen::Cell* cells, int lastColumn) const;
-  void DrawCell(int row, int column, int rows, int columns, std::string& out);
-  void DrawLowerRight(int row, int column, std::string& out);
-  void PlaceCursor(int rows, int columns, std::string& out);
-  void MoveTo(int row, int column, std::string& out) {
-    if (!cursorKnown_ || row_ != row || column_ != column) Move(row, column, out);
-  }
-  void Move(int row, int column, std::string& out);
-  bool OverwriteTo(int column, size_t limit, std::string& out) const;
-  const std::string& Address(int row, int column);
-  const std::string& InRowMove(int from, int to);
-  void SetRenditionOf(const TextScreen::Cell& cell, std::string& out);
-  void SetRendition(const Rendition& wanted, std::string& out);
-  void SetNormal(std::string& out);
-  bool IsNormal() const;
-  Rendition RenditionOf(const TextScreen::Cell& cell) const;
-  // What decides a cell's rendition, in one number.
-  int RenditionKey(const TextScreen::Cell& cell) const {
-    return cell.foreground | cell.background << 4 | (cell.blink ? 1 << 8 : 0) |
-           (glyphs_[cell.character].lineDrawing ? 1 << 9 : 0);
-  }
-  void AppendGlyph(uint8_t character, std::string& out) const {
-    const Glyph& glyph = glyphs_[character];
-    if (glyph.size == 1) {
-      out.push_back(glyph.bytes[0]);
-    } else {
-      out.append(glyph.bytes.data(), glyph.size);
-    }
-  }
-  void Forget();
+  // The frame last painted.
+  std::array<TextScreen::Cell, TextScreen::kRows * TextScreen::kColumns> frame{};
+  int frameRow = 1;
+  int frameColumn = 1;
+  bool frameCursorVisible = true;
+  bool frameShown = false;
 
-  // Capabilities with their parameters filled in where they are few; the
-  // moves are filled in as they are first needed, since tiparm is slow.
+  int row = 1;
+  int column = 1;
+  bool cursorKnown = false;
+  Rendition rendition;
+  int renditionKey = -1;          // the key of the cells `rendition` is for, or -1
+  bool modesKnown = false;        // bold, blink, reverse
+  bool lineDrawingKnown = false;  // smacs or rmacs in force
+  bool coloursKnown = false;      // false too after a reset to the defaults
+  Visibility visibility = Visibility::kUnknown;
+};
+
+// A terminal as the painter drives it: its terminfo strings with their
+// parameters filled in where they are few, and the glyph table packed for
+// drawing. Fixed once built; the cursor moves are filled in as they are first
+// asked for (tiparm is slow), which changes nothing they give.
+class TerminalDescription {
+ public:
+  TerminalDescription(const TerminalCapabilities& capabilities, const GlyphTable& glyphs);
+
+ private:
+  friend class FrameWriter;
+  enum class ColourDepth { kNone, kEight, kSixteen };
+  struct Glyph {
+    std::array<char, 4> bytes{};
+    uint8_t size = 0;
+    bool lineDrawing = false;
+    bool blank = false;  // a plain space, which el can stand in for
+  };
+
+  const std::string& Address(int row, int column) const;
+  const std::string& InRowMove(int from, int to) const;
+
   std::string cursorAddress_;
   std::string columnAddress_;
   std::string cursorRight_;
   std::string nextLine_;  // cr and cud1
-  std::array<std::string, TextScreen::kRows * TextScreen::kColumns> addresses_;
-  std::array<std::string, TextScreen::kColumns> columnAddresses_;
-  std::array<std::string, TextScreen::kColumns> rightMoves_;
+  mutable std::array<std::string, TextScreen::kRows * TextScreen::kColumns> addresses_;
+  mutable std::array<std::string, TextScreen::kColumns> columnAddresses_;
+  mutable std::array<std::string, TextScreen::kColumns> rightMoves_;
   const std::string none_;
   std::string clearScreen_;
   std::string clearToEnd_;
@@ -184,32 +153,64 @@ class TerminalPainter {
   bool backColourErase_ = false;
   bool lineDrawingSwitch_ = false;   // smacs and rmacs; else sgr switches
   bool offEndsLineDrawing_ = false;  // sgr0 includes rmacs
-  // The glyph table packed for the drawing loop.
-  struct Glyph {
-    std::array<char, 4> bytes{};
-    uint8_t size = 0;
-    bool lineDrawing = false;
-    bool blank = false;  // a plain space, which el can stand in for
-  };
   std::array<Glyph, 256> glyphs_;
+};
 
-  // The frame last painted: what the terminal shows where it has room.
-  std::array<TextScreen::Cell, TextScreen::kRows * TextScreen::kColumns> frame_{};
-  int frameRow_ = 1;
-  int frameColumn_ = 1;
-  bool frameCursorVisible_ = true;
-  bool frameShown_ = false;
+// The bytes a paint sends and the terminal's state after them.
+struct PaintedFrame {
+  std::string bytes;
+  TerminalState state;
+};
 
-  // The terminal's state as far as it is known.
-  int row_ = 1;
-  int column_ = 1;
-  bool cursorKnown_ = false;
-  Rendition rendition_;
-  int renditionKey_ = -1;          // the key of the cells rendition_ is for, or -1
-  bool modesKnown_ = false;        // bold, blink, reverse
-  bool lineDrawingKnown_ = false;  // smacs or rmacs in force
-  bool coloursKnown_ = false;      // false too after a reset to the defaults
-  Visibility visibility_ = Visibility::kUnknown;
+// Painting, from terminfo strings alone: the bytes that bring a terminal of
+// `rows` x `columns` in state `before` to `screen` (a null screen draws the
+// frame of `before` again on a cleared terminal). A paint sends the cells
+// that changed and nothing else: a cursor move only where the next changed
+// cell is not where the cursor stands, an attribute or colour only where it
+// differs from the one in force. Every cell goes out as its glyph from the
+// table, so no byte of the model reaches the terminal as a control.
+//
+// Colours: the 16 PC colours where the terminal has 16; with 8, bold stands
+// for the bright foregrounds and a bright background loses its high bit;
+// without colours, bold for bright and reverse for any background but black.
+// Blinking cells blink.
+//
+// A terminal smaller than the model shows the top-left part that fits; the
+// rest is remembered and drawn when a Redraw finds more room. The bottom-right
+// cell of a terminal whose margin wraps is drawn without letting the terminal
+// scroll (auto-margin off for it, or drawn one column to the left and pushed
+// into place by an insert), or else left out.
+PaintedFrame PaintFrame(const TerminalDescription& terminal, const TerminalState& before,
+                        const TextScreen* screen, int rows, int columns);
+// What hands a terminal in state `before` over to another program in its
+// normal state (attributes and colours off, cursor shown); the state after
+// it is a new terminal's.
+std::string ReleaseTerminal(const TerminalDescription& terminal,
+                            const TerminalState& before);
+
+// The painter of one terminal: its description and its state, kept from
+// paint to paint.
+class TerminalPainter {
+ public:
+  TerminalPainter(const TerminalCapabilities& capabilities, const GlyphTable& glyphs);
+
+  // Appends to `out` what brings a terminal of `rows` x `columns` from the
+  // frame painted last (all of it, the first time or after Redraw and
+  // Release) to `screen`: the cells that differ, then the cursor's place
+  // and visibility, and attributes back to normal at the end, so that
+  // anything else written to the terminal shows plainly.
+  void Paint(const TextScreen& screen, int rows, int columns, std::string& out);
+  // Appends a clear of the terminal and the whole frame painted last: the
+  // terminal's size or contents changed behind the painter's back.
+  void Redraw(int rows, int columns, std::string& out);
+  // Appends what hands the terminal over to another program in its normal
+  // state (attributes and colours off, cursor shown) and forgets the
+  // terminal's state: the next Paint draws everything.
+  void Release(std::string& out);
+
+ private:
+  TerminalDescription terminal_;
+  TerminalState state_;
 };
 
 }  // namespace sgpt

@@ -2,84 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+
+#include "testing/terminal_model.h"
 
 namespace sgpt {
 namespace {
 
-// The strings of the xterm terminfo entry (8 colours), as infocmp shows them.
-TerminalCapabilities Xterm() {
-  TerminalCapabilities xterm;
-  xterm.cursorAddress = "\x1b[%i%p1%d;%p2%dH";
-  xterm.columnAddress = "\x1b[%i%p1%dG";
-  xterm.cursorRight = "\x1b[%p1%dC";
-  xterm.carriageReturn = "\r";
-  xterm.cursorDown = "\n";
-  xterm.clearScreen = "\x1b[H\x1b[2J";
-  xterm.clearToEnd = "\x1b[K";
-  xterm.setAttributes =
-      "%?%p9%t\x1b(0%e\x1b(B%;\x1b[0%?%p6%t;1%;%?%p5%t;2%;%?%p2%t;4%;%?%p1%p3%|%t;7%;"
-      "%?%p4%t;5%;%?%p7%t;8%;m";
-  xterm.attributesOff = "\x1b(B\x1b[m";
-  xterm.bold = "\x1b[1m";
-  xterm.blink = "\x1b[5m";
-  xterm.reverse = "\x1b[7m";
-  xterm.lineDrawingOn = "\x1b(0";
-  xterm.lineDrawingOff = "\x1b(B";
-  xterm.setForeground = "\x1b[3%p1%dm";
-  xterm.setBackground = "\x1b[4%p1%dm";
-  xterm.defaultColours = "\x1b[39;49m";
-  xterm.cursorHidden = "\x1b[?25l";
-  xterm.cursorShown = "\x1b[?12l\x1b[?25h";
-  xterm.autoMarginOff = "\x1b[?7l";
-  xterm.autoMarginOn = "\x1b[?7h";
-  xterm.insertModeOn = "\x1b[4h";
-  xterm.insertModeOff = "\x1b[4l";
-  xterm.insertCharacters = "\x1b[%p1%d@";
-  xterm.colours = 8;
-  xterm.autoMargin = true;
-  xterm.moveInAttributes = true;
-  xterm.backColourErase = true;
-  return xterm;
-}
-
-// The vt100 entry: no colours, no sgr in use here, no hpa, no bce.
-TerminalCapabilities Vt100() {
-  TerminalCapabilities vt100;
-  vt100.cursorAddress = "\x1b[%i%p1%d;%p2%dH";
-  vt100.cursorRight = "\x1b[%p1%dC";
-  vt100.carriageReturn = "\r";
-  vt100.cursorDown = "\n";
-  vt100.clearScreen = "\x1b[H\x1b[J";
-  vt100.clearToEnd = "\x1b[K";
-  vt100.attributesOff = "\x1b[m\x0f";
-  vt100.bold = "\x1b[1m";
-  vt100.blink = "\x1b[5m";
-  vt100.reverse = "\x1b[7m";
-  vt100.lineDrawingOn = "\x0e";
-  vt100.lineDrawingOff = "\x0f";
-  vt100.cursorHidden = "";
-  vt100.cursorShown = "";
-  vt100.autoMargin = true;
-  vt100.moveInAttributes = true;
-  return vt100;
-}
-
-// Printable ASCII as itself, anything else '?', and three box characters
-// from the line-drawing set.
-GlyphTable AsciiGlyphs() {
-  GlyphTable glyphs;
-  for (int byte = 0; byte < 256; ++byte) {
-    char text = byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '?';
-    glyphs[byte] = TerminalGlyph{std::string(1, text), false};
-  }
-  glyphs[0] = TerminalGlyph{" ", false};
-  glyphs[0xDA] = TerminalGlyph{"l", true};
-  glyphs[0xC4] = TerminalGlyph{"q", true};
-  glyphs[0xBF] = TerminalGlyph{"k", true};
-  glyphs[0x82] = TerminalGlyph{"\xc3\xa9", false};  // é in UTF-8
-  return glyphs;
-}
+TerminalCapabilities Xterm() { return XtermCapabilities(); }
+TerminalCapabilities Vt100() { return Vt100Capabilities(); }
 
 std::string Paint(TerminalPainter& painter, const TextScreen& screen, int rows,
                   int columns) {
@@ -300,6 +232,85 @@ TEST(TerminalPainterTest, ModelBytesOnlyEverGoOutAsGlyphs) {
     } else if (c < 0x20 || c == 0x7F) {
       EXPECT_TRUE(c == '\r' || c == '\n') << "byte " << int{c} << " at " << i;
     }
+  }
+}
+
+// Random screens, each painted over the one before, on terminals of several
+// kinds and sizes: after every paint the terminal shows the screen.
+TEST(TerminalPainterTest, RandomFramePairsPaintToTheScreen) {
+  struct Terminal {
+    const char* name;
+    TerminalCapabilities capabilities;
+    int rows, columns;
+  };
+  TerminalCapabilities noMarginSwitch = Xterm();
+  noMarginSwitch.autoMarginOff.clear();
+  noMarginSwitch.autoMarginOn.clear();
+  TerminalCapabilities noMoves = Xterm();
+  noMoves.columnAddress.clear();
+  noMoves.moveInAttributes = false;
+  TerminalCapabilities noBackColourErase = Xterm();
+  noBackColourErase.backColourErase = false;
+  const Terminal terminals[] = {
+      {"xterm", Xterm(), 25, 80},
+      {"xterm-16color", Xterm16Capabilities(), 25, 80},
+      {"vt100", Vt100(), 25, 80},
+      {"xterm, small", Xterm(), 10, 30},
+      {"xterm, no margin switch", noMarginSwitch, 25, 80},
+      {"xterm, no hpa nor msgr", noMoves, 25, 80},
+      {"xterm, no bce", noBackColourErase, 25, 80},
+  };
+  const GlyphTable glyphs = AsciiGlyphs();
+  std::mt19937 random(1992);
+  auto below = [&](int n) {
+    return static_cast<int>(random() % static_cast<unsigned>(n));
+  };
+  const std::string alphabet = std::string("  abcXYZ.:\xDA\xC4\xBF\x82\x01\xDB") + '\0';
+  auto change = [&](TextScreen& screen) {
+    // A few changes, from one cell to many lines, in a few colours.
+    for (int count = below(12); count >= 0; --count) {
+      screen.SetColour(below(4) == 0 ? below(32) : 7 + 8 * below(2),
+                       below(3) == 0 ? below(16) : 0);
+      screen.MoveTo(1 + below(25), 1 + below(80));
+      std::string text(static_cast<size_t>(below(4) == 0 ? below(300) : below(12)), ' ');
+      for (char& c : text) c = alphabet[below(static_cast<int>(alphabet.size()))];
+      if (below(6) == 0) text += "\r\n";
+      if (below(40) == 0) text = "\f";
+      screen.Write(text);
+    }
+    screen.SetCursorVisible(below(5) != 0);
+  };
+  for (const Terminal& t : terminals) {
+    SCOPED_TRACE(t.name);
+    const TerminalDescription description(t.capabilities, glyphs);
+    TerminalState state;
+    TerminalModel terminal(t.rows, t.columns, t.capabilities.backColourErase);
+    TextScreen screen;
+    for (int frame = 0; frame < 80; ++frame) {
+      // From the same frame, another screen than the one the paints go on
+      // with: the bytes depend on the two frames alone.
+      TextScreen other = screen;
+      change(other);
+      TerminalModel otherTerminal = terminal;
+      otherTerminal.Feed(PaintFrame(description, state, &other, t.rows, t.columns).bytes);
+      ASSERT_EQ(DifferenceFromScreen(otherTerminal, other, t.capabilities, glyphs), "")
+          << "frame " << frame << ", the other screen";
+
+      change(screen);
+      PaintedFrame painted = PaintFrame(description, state, &screen, t.rows, t.columns);
+      terminal.Feed(painted.bytes);
+      state = painted.state;
+      ASSERT_EQ(DifferenceFromScreen(terminal, screen, t.capabilities, glyphs), "")
+          << "frame " << frame;
+    }
+    PaintedFrame redrawn = PaintFrame(description, state, nullptr, t.rows, t.columns);
+    terminal.Feed(redrawn.bytes);
+    EXPECT_EQ(DifferenceFromScreen(terminal, screen, t.capabilities, glyphs), "")
+        << "redraw";
+    TerminalModel released = terminal;
+    released.Feed(ReleaseTerminal(description, redrawn.state));
+    EXPECT_TRUE(released.InNormalState());
+    EXPECT_TRUE(released.cursorVisible());
   }
 }
 

@@ -13,11 +13,19 @@ constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kCursorRight = 28;
 constexpr uint8_t kCursorLeft = 29;
 
-int Index(int row, int column) { return (row - 1) * TextScreen::kColumns + (column - 1); }
+// The bytes Write acts on rather than stores, as a bit mask.
+constexpr uint32_t kControls = 1u << kBell | 1u << kLineFeed | 1u << kFormFeed |
+                               1u << kCarriageReturn | 1u << kCursorRight |
+                               1u << kCursorLeft;
+
+bool IsControl(uint8_t byte) { return byte < 32 && ((kControls >> byte) & 1) != 0; }
 
 }  // namespace
 
-TextScreen::TextScreen() { text_.fill(' '); }
+TextScreen::TextScreen() {
+  text_.fill(' ');
+  for (int row = 0; row < kRows; ++row) rowSlots_[row] = static_cast<uint8_t>(row);
+}
 
 void TextScreen::SetColour(int foreground, int background) {
   foreground_ = foreground;
@@ -26,7 +34,13 @@ void TextScreen::SetColour(int foreground, int background) {
 }
 
 void TextScreen::Write(std::string_view bytes) {
-  for (char byte : bytes) {
+  while (!bytes.empty()) {
+    const char byte = bytes.front();
+    if (!IsControl(static_cast<uint8_t>(byte))) {
+      bytes.remove_prefix(PutRun(bytes));
+      continue;
+    }
+    bytes.remove_prefix(1);
     switch (static_cast<uint8_t>(byte)) {
       case kCarriageReturn:
       case kLineFeed:
@@ -47,10 +61,7 @@ void TextScreen::Write(std::string_view bytes) {
       case kCursorRight:
         if (!pendingWrap_ && column_ < kColumns) ++column_;
         break;
-      case kBell:
-        break;
-      default:
-        Put(static_cast<uint8_t>(byte));
+      default:  // the bell
         break;
     }
   }
@@ -88,29 +99,42 @@ void TextScreen::ClearWindow() {
 }
 
 const TextScreen::Cell& TextScreen::At(int row, int column) const {
-  return cells_[Index(std::clamp(row, 1, kRows), std::clamp(column, 1, kColumns))];
+  return cells_[RowStart(std::clamp(row, 1, kRows)) + std::clamp(column, 1, kColumns) -
+                1];
 }
 
 std::span<const TextScreen::Cell, TextScreen::kColumns> TextScreen::RowCells(
     int row) const {
-  return std::span<const Cell, kColumns>(&cells_[Index(std::clamp(row, 1, kRows), 1)],
+  return std::span<const Cell, kColumns>(&cells_[RowStart(std::clamp(row, 1, kRows))],
                                          kColumns);
 }
 
 std::string_view TextScreen::RowText(int row) const {
-  return std::string_view(&text_[Index(std::clamp(row, 1, kRows), 1)], kColumns);
+  return std::string_view(&text_[RowStart(std::clamp(row, 1, kRows))], kColumns);
 }
 
-void TextScreen::Put(uint8_t character) {
+size_t TextScreen::PutRun(std::string_view bytes) {
   if (pendingWrap_) LineFeed();
-  int index = Index(row_, column_);
-  cells_[index] = CurrentCell(character);
-  text_[index] = static_cast<char>(character);
-  if (column_ < kColumns) {
-    ++column_;
-  } else {
+  const size_t room = static_cast<size_t>(kColumns - column_ + 1);
+  size_t count = 0;
+  while (count < room && count < bytes.size() &&
+         !IsControl(static_cast<uint8_t>(bytes[count]))) {
+    ++count;
+  }
+  const int start = RowStart(row_) + column_ - 1;
+  Cell cell = CurrentCell(' ');
+  for (size_t i = 0; i < count; ++i) {
+    cell.character = static_cast<uint8_t>(bytes[i]);
+    cells_[start + i] = cell;
+  }
+  std::copy_n(bytes.begin(), count, text_.begin() + start);
+  // The wrap after column 80 waits for the next byte.
+  column_ += static_cast<int>(count);
+  if (column_ > kColumns) {
+    column_ = kColumns;
     pendingWrap_ = true;
   }
+  return count;
 }
 
 void TextScreen::LineFeed() {
@@ -124,17 +148,15 @@ void TextScreen::LineFeed() {
 }
 
 void TextScreen::ScrollWindow() {
-  int first = Index(windowTop_, 1);
-  int last = Index(windowBottom_, 1);
-  std::copy(cells_.begin() + first + kColumns, cells_.begin() + last + kColumns,
-            cells_.begin() + first);
-  std::copy(text_.begin() + first + kColumns, text_.begin() + last + kColumns,
-            text_.begin() + first);
+  // The band's top row becomes its blank bottom row; the rows between move
+  // up one place without their cells being copied.
+  std::rotate(rowSlots_.begin() + windowTop_ - 1, rowSlots_.begin() + windowTop_,
+              rowSlots_.begin() + windowBottom_);
   BlankRow(windowBottom_);
 }
 
 void TextScreen::BlankRow(int row) {
-  int first = Index(row, 1);
+  int first = RowStart(row);
   std::fill_n(cells_.begin() + first, kColumns, CurrentCell(' '));
   std::fill_n(text_.begin() + first, kColumns, ' ');
 }

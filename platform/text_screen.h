@@ -73,14 +73,19 @@ class TextScreen {
   uint64_t generation() const { return generation_; }
 
  private:
-  void Put(uint8_t character);
+  // Stores printable bytes from the cursor on, no further than the row's
+  // end; returns how many it took.
+  size_t PutRun(std::string_view bytes);
   void LineFeed();
   void ScrollWindow();
   void BlankRow(int row);
   Cell CurrentCell(uint8_t character) const;
+  // Where a row's cells are kept: scrolling moves rows by renumbering them.
+  int RowStart(int row) const { return rowSlots_[row - 1] * kColumns; }
 
   std::array<Cell, kRows * kColumns> cells_;
   std::array<char, kRows * kColumns> text_;
+  std::array<uint8_t, kRows> rowSlots_;
   int foreground_ = 7;
   int background_ = 0;
   int row_ = 1;

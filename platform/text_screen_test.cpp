@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 namespace sgpt {
 namespace {
@@ -248,6 +250,139 @@ TEST_F(TextScreenTest, GenerationMovesOnEveryChange) {
   screen.SetCursorVisible(false);
   EXPECT_NE(screen.generation(), afterMove);
   EXPECT_FALSE(screen.cursorVisible());
+}
+
+// The writing rules taken one byte at a time with every cell copied on a
+// scroll: the screen must keep the same cells and cursor however it stores
+// runs of bytes and moves its rows.
+class ByteAtATimeScreen {
+ public:
+  using Cell = TextScreen::Cell;
+  static constexpr int kRows = TextScreen::kRows;
+  static constexpr int kColumns = TextScreen::kColumns;
+
+  void SetColour(int foreground, int background) {
+    current_ = Cell{' ', static_cast<uint8_t>(foreground & 15),
+                    static_cast<uint8_t>(background & 15), (foreground & 16) != 0};
+  }
+  void MoveTo(int row, int column) {
+    row_ = std::clamp(row, 1, kRows);
+    column_ = std::clamp(column, 1, kColumns);
+    wrap_ = false;
+  }
+  void SetWindow(int first, int last) {
+    top_ = std::clamp(first, 1, kRows);
+    bottom_ = std::clamp(last, top_, kRows);
+    MoveTo(top_, 1);
+  }
+  void Write(std::string_view bytes) {
+    for (char c : bytes) {
+      const auto byte = static_cast<uint8_t>(c);
+      if (byte == 13 || byte == 10) {
+        LineFeed();
+      } else if (byte == 12) {
+        for (int row = top_; row <= bottom_; ++row) Blank(row);
+        MoveTo(top_, 1);
+      } else if (byte == 29) {
+        if (wrap_) {
+          wrap_ = false;
+        } else if (column_ > 1) {
+          --column_;
+        }
+      } else if (byte == 28) {
+        if (!wrap_ && column_ < kColumns) ++column_;
+      } else if (byte != 7) {
+        if (wrap_) LineFeed();
+        Cell cell = current_;
+        cell.character = byte;
+        cells_[row_ - 1][column_ - 1] = cell;
+        if (column_ < kColumns) {
+          ++column_;
+        } else {
+          wrap_ = true;
+        }
+      }
+    }
+  }
+  void Expect(const TextScreen& screen) const {
+    for (int row = 1; row <= kRows; ++row) {
+      const std::array<Cell, kColumns>& wanted = cells_[row - 1];
+      std::string text(kColumns, ' ');
+      for (int column = 0; column < kColumns; ++column)
+        text[column] = static_cast<char>(wanted[column].character);
+      ASSERT_EQ(screen.RowText(row), text) << "row " << row;
+      ASSERT_TRUE(std::equal(wanted.begin(), wanted.end(), screen.RowCells(row).begin()))
+          << "row " << row;
+      ASSERT_EQ(screen.At(row, 1 + row % kColumns), wanted[row % kColumns]);
+    }
+    ASSERT_EQ(screen.row(), row_);
+    ASSERT_EQ(screen.column(), column_);
+  }
+
+ private:
+  void LineFeed() {
+    wrap_ = false;
+    column_ = 1;
+    if (row_ == bottom_) {
+      for (int row = top_; row < bottom_; ++row) cells_[row - 1] = cells_[row];
+      Blank(bottom_);
+    } else if (row_ < kRows) {
+      ++row_;
+    }
+  }
+  void Blank(int row) { cells_[row - 1].fill(current_); }
+
+  std::array<std::array<Cell, kColumns>, kRows> cells_{};
+  Cell current_{' ', 7, 0, false};
+  int row_ = 1, column_ = 1, top_ = 1, bottom_ = kRows;
+  bool wrap_ = false;
+};
+
+TEST(TextScreenModel, RandomWritesKeepTheCellsOfAByteAtATimeScreen) {
+  std::mt19937 random(1992);
+  auto below = [&](int n) {
+    return static_cast<int>(random() % static_cast<unsigned>(n));
+  };
+  // Mostly printable bytes, with every control among them.
+  const std::string controls = "\r\n\f\x1C\x1D\a";
+  for (int round = 0; round < 100; ++round) {
+    TextScreen screen;
+    ByteAtATimeScreen expected;
+    for (int step = 0; step < 60; ++step) {
+      switch (below(8)) {
+        case 0: {
+          const int first = 1 + below(25), last = 1 + below(25);
+          screen.SetWindow(first, last);
+          expected.SetWindow(first, last);
+          break;
+        }
+        case 1: {
+          const int row = below(27), column = below(82);
+          screen.MoveTo(row, column);
+          expected.MoveTo(row, column);
+          break;
+        }
+        case 2: {
+          const int foreground = below(32), background = below(16);
+          screen.SetColour(foreground, background);
+          expected.SetColour(foreground, background);
+          break;
+        }
+        default: {
+          std::string bytes(static_cast<size_t>(below(200)), ' ');
+          for (char& byte : bytes) {
+            byte = below(10) == 0 ? controls[below(static_cast<int>(controls.size()))]
+                                  : static_cast<char>(below(256));
+          }
+          screen.Write(bytes);
+          expected.Write(bytes);
+          break;
+        }
+      }
+      ASSERT_NO_FATAL_FAILURE(expected.Expect(screen))
+          << "round " << round << " step " << step;
+    }
+  }
 }
 
 }  // namespace

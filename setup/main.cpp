@@ -1,9 +1,12 @@
 // sgptset: the setup program. Asks the SysOp for the host BBS and writes
 // SGPT.CFG and the door batch file into the current directory. Takes no
-// arguments; with standard input not a terminal, the keys are read from it.
+// arguments; with standard input not a terminal, the answers are read from
+// it and the pauses take no input.
+#include <cstdio>
 #include <exception>
 #include <iostream>
 
+#include "common/program_info.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/text_screen.h"
@@ -17,13 +20,26 @@ int RunSetup() {
   sgpt::TextScreen screen;
   sgpt::HostDosFiles files;
   sgpt::PollWait wait;
-  sgpt::Setup setup(screen, *console.view, *console.keyboard, wait, files);
+  sgpt::Setup setup(screen, *console.view, *console.keyboard, wait, files,
+                    console.scriptedKeys);
   return setup.Run(std::cerr);
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (std::optional<sgpt::InfoRequest> request = sgpt::InfoRequestOf(argc, argv)) {
+    std::fputs((*request == sgpt::InfoRequest::kHelp ? sgpt::SetupUsageText()
+                                                     : sgpt::VersionText("sgptset"))
+                   .c_str(),
+               stdout);
+    return 0;
+  }
+  if (argc > 1) {
+    std::fprintf(stderr, "sgptset: takes no arguments, not \"%s\"; see sgptset --help\n",
+                 argv[1]);
+    return 2;
+  }
   // An unexpected failure unwinds through the console, which gives the
   // terminal back before the message goes out.
   try {

@@ -5,6 +5,7 @@
 #include "common/door_config.h"
 #include "common/goblet.h"
 #include "common/text_routines.h"
+#include "platform/dos_error_text.h"
 #include "setup/batch_file.h"
 #include "setup/read_answer.h"
 
@@ -46,28 +47,14 @@ std::string BoxRow(uint8_t left, uint8_t fill, uint8_t divider, uint8_t right) {
 
 }  // namespace
 
-std::string FileErrorText(int code) {
-  switch (code) {
-    case error_code::kFileNotFound:
-      return "File not found";
-    case error_code::kDiskFull:
-      return "Disk full";
-    case error_code::kBadFileName:
-      return "Bad file name";
-    case error_code::kPermissionDenied:
-      return "Permission denied";
-    case error_code::kPathFileAccess:
-      return "Path/File access error";
-    case error_code::kPathNotFound:
-      return "Path not found";
-    default:
-      return "error " + std::to_string(code);
-  }
-}
-
 Setup::Setup(TextScreen& screen, ScreenView& view, Keyboard& keyboard, InputWait& wait,
-             DosFiles& files)
-    : screen_(screen), view_(view), keyboard_(keyboard), wait_(wait), files_(files) {}
+             DosFiles& files, bool scriptedKeys)
+    : screen_(screen),
+      view_(view),
+      keyboard_(keyboard),
+      wait_(wait),
+      files_(files),
+      scriptedKeys_(scriptedKeys) {}
 
 int Setup::Run(std::ostream& errors) {
   try {
@@ -101,12 +88,12 @@ void Setup::Dialogue() {
 
 std::string Setup::FailureText(const DosError& error) const {
   if (!failedFile_.empty()) {
-    std::string text = "Cannot write " + failedFile_ + ": " + FileErrorText(error.code());
+    std::string text = "Cannot write " + failedFile_ + ": " + DosErrorText(error.code());
     if (!writtenFiles_.empty()) text += "; " + writtenFiles_.front() + " was written";
     return text;
   }
-  std::string text = interrupted_ ? "setup interrupted; "
-                                  : "input ended before the setup was complete; ";
+  std::string text =
+      interrupted_ ? "setup interrupted; " : "input ended at " + question_ + "; ";
   switch (writtenFiles_.size()) {
     case 0:
       return text + "nothing was written";
@@ -131,6 +118,7 @@ void Setup::ChooseBbsType() {
     DrawChoiceScreen();
     screen_.MoveTo(18, 49);
     screen_.SetColour(colour::kLightRed, 0);
+    question_ = "the question: Enter Your Choice:";
     std::string choice = ReadAnswer();
     if (choice == "1" || choice == "2" || choice == "3") {
       answers_.bbsType = choice == "1"   ? BbsType::kWildcat1
@@ -317,7 +305,7 @@ void Setup::ShowClosing() {
   screen_.Write("Press any key to continue...");
   screen_.NewLine();
   screen_.SetColour(colour::kCyan, 0);
-  NextKey();
+  TakePauseKey();
   ClearScreen();
 }
 
@@ -339,18 +327,24 @@ void Setup::ShowValue(int row, std::string_view label, int arrowColumn, int valu
 
 std::string Setup::AskField(int row, std::string_view label, int arrowColumn,
                             int answerColumn) {
-  WriteAt(row, kLabelColumn, colour::kLightGreen, label);
-  WriteAt(row, arrowColumn, colour::kBrightWhite, kArrow);
-  screen_.MoveTo(row, answerColumn);
-  screen_.SetColour(colour::kLightBlue, 0);
-  return ReadAnswer();
+  return AskOnRow(row, label, arrowColumn, answerColumn, label);
 }
 
 std::string Setup::AskFieldWithExample(int row, std::string_view label,
                                        std::string_view example, int arrowColumn,
                                        int answerColumn) {
   WriteAt(row, kLabelColumn, colour::kLightGreen, label);
-  return AskField(row + 1, example, arrowColumn, answerColumn);
+  return AskOnRow(row + 1, example, arrowColumn, answerColumn, label);
+}
+
+std::string Setup::AskOnRow(int row, std::string_view text, int arrowColumn,
+                            int answerColumn, std::string_view question) {
+  WriteAt(row, kLabelColumn, colour::kLightGreen, text);
+  WriteAt(row, arrowColumn, colour::kBrightWhite, kArrow);
+  screen_.MoveTo(row, answerColumn);
+  screen_.SetColour(colour::kLightBlue, 0);
+  question_ = "the question: " + std::string(question);
+  return ReadAnswer();
 }
 
 bool Setup::Confirmed(int row) {
@@ -358,6 +352,7 @@ bool Setup::Confirmed(int row) {
     WriteAt(row, kLabelColumn, colour::kBrightWhite, "ARE THESE CORRECT (Y/N)?");
     screen_.MoveTo(row, 30);
     screen_.SetColour(colour::kLightBlue, 0);
+    question_ = "the question: ARE THESE CORRECT (Y/N)?";
     std::string answer = UpperCase(ReadAnswer());
     if (answer == "Y") return true;
     if (answer == "N") return false;
@@ -422,6 +417,14 @@ void Setup::PressAnyKey() {
   WriteAt(22, 7, colour::kLightGreen, "any key ");
   WriteAt(22, 15, colour::kBrightWhite, "to continue");
   WriteAt(22, 26, colour::kLightBlue, "...");
+  TakePauseKey();
+}
+
+void Setup::TakePauseKey() {
+  // A script holds the answers only: its next line belongs to the next
+  // question.
+  if (scriptedKeys_) return;
+  question_ = "the pause: Press any key to continue...";
   NextKey();
 }
 

@@ -24,16 +24,19 @@ namespace sgpt {
 // keyboard and an in-memory file store and read the screen's cells.
 class Setup {
  public:
+  // With `scriptedKeys` the keys come from a script of answers, and the
+  // "Press any key" pauses take none.
   Setup(TextScreen& screen, ScreenView& view, Keyboard& keyboard, InputWait& wait,
-        DosFiles& files);
+        DosFiles& files, bool scriptedKeys = false);
 
   // Runs the whole dialogue and leaves the console as it was found. Returns 0
   // after the closing screen. Returns 1 when the keys run out before the
   // dialogue is done (scripted input that ends early), when the SysOp types
   // Ctrl-C (the console is raw, so this is the only way out of a setup
   // started by mistake), or when a file cannot be written; then one line on
-  // `errors` says why and which files were written, and no answer that was not
-  // confirmed reaches a file.
+  // `errors` says why (for input that ended, the question that was waiting)
+  // and which files were written, and no answer that was not confirmed
+  // reaches a file.
   int Run(std::ostream& errors);
 
   const SetupAnswers& answers() const { return answers_; }
@@ -68,12 +71,17 @@ class Setup {
   std::string AskFieldWithExample(int row, std::string_view label,
                                   std::string_view example, int arrowColumn,
                                   int answerColumn);
+  // Writes `text` and the arrow on `row` and reads the answer to `question`.
+  std::string AskOnRow(int row, std::string_view text, int arrowColumn, int answerColumn,
+                       std::string_view question);
   // "ARE THESE CORRECT (Y/N)?" until Y or N; true for Y.
   bool Confirmed(int row);
   std::string ReadAnswer();
   std::string TypeLine();
   void EraseTypedCharacter(int cellIndex);
   void PressAnyKey();
+  // The key of a pause, unless the keys are scripted.
+  void TakePauseKey();
   void Bell();
   // The next key; blocks without spinning and paints the screen first. Throws
   // DosError 62 once the keyboard can never give another key, or on Ctrl-C.
@@ -93,9 +101,9 @@ class Setup {
   std::vector<std::string> writtenFiles_;
   std::string failedFile_;
   bool interrupted_ = false;
+  bool scriptedKeys_;
+  // The question or pause the dialogue waits at, for the end-of-input message.
+  std::string question_;
 };
-
-// The text of a file failure's error code, for the SysOp's message.
-std::string FileErrorText(int code);
 
 }  // namespace sgpt

@@ -165,8 +165,9 @@ std::string WholeDialogue(const std::string& choice, const BbsInfoAnswers& bbs,
 // One run of the dialogue over scripted keys; the keyboard ends when they are
 // used up, as piped input does.
 struct Rig {
-  explicit Rig(std::string_view keys, DosFiles* hostFiles = nullptr)
-      : setup(screen, view, keyboard, wait, hostFiles ? *hostFiles : files) {
+  explicit Rig(std::string_view keys, DosFiles* hostFiles = nullptr,
+               bool scripted = false)
+      : setup(screen, view, keyboard, wait, hostFiles ? *hostFiles : files, scripted) {
     keyboard.PushText(keys);
   }
   int Run() { return setup.Run(errors); }
@@ -180,11 +181,8 @@ struct Rig {
   sgpt::Setup setup;
 };
 
-constexpr std::string_view kInputEnded =
-    "sgptset: input ended before the setup was complete; nothing was written\n";
-constexpr std::string_view kEndedAfterConfig =
-    "sgptset: input ended before the setup was complete; SGPT.CFG was written, the "
-    "batch file was not\n";
+constexpr std::string_view kEndedAtPause =
+    "sgptset: input ended at the pause: Press any key to continue...; ";
 
 TEST(SetupTest, WholeDialogueWritesBothFiles) {
   struct Case {
@@ -253,6 +251,39 @@ TEST(SetupTest, WholeDialogueWritesBothFiles) {
   }
 }
 
+TEST(SetupTest, ScriptedAnswersSkipThePauses) {
+  const BbsInfoAnswers bbs;
+  const BatchAnswers batch;
+  const std::string answers = "1\r" + bbs.Keys() + "Y\r" + batch.Keys(false) + "Y\r";
+  Rig whole(answers, nullptr, /*scripted=*/true);
+  EXPECT_EQ(whole.Run(), 0);
+  EXPECT_EQ(whole.errors.str(), "");
+  EXPECT_EQ(whole.files.Content("DOOR5.BAT"),
+            "ECHO OFF\r\nC:\r\nCD\\WILDCAT\\DOORS\\SGPT\r\nSGPT SGPT.CFG\r\nC:\r\n"
+            "CD\\WILDCAT\r\nCAT\r\n");
+
+  // A script that ends names the question it left waiting, not a pause.
+  const struct {
+    std::string keys;
+    std::string message;
+  } cases[] = {
+      {"", "the question: Enter Your Choice:; nothing was written"},
+      {"1\rNight Owl\rSam\rSpade\rc:\\wc\rN\r",
+       "the question: PATH TO BULLETINS; nothing was written"},
+      {"1\r" + bbs.Keys() + "Y\r",
+       "the question: DOES YOUR SYSTEM USE DOORxx.BAT (Y/N); SGPT.CFG was written, the "
+       "batch file was not"},
+      {"1\r" + bbs.Keys() + "Y\r" + batch.Keys(false),
+       "the question: ARE THESE CORRECT (Y/N)?; SGPT.CFG was written, the batch file was "
+       "not"},
+  };
+  for (const auto& c : cases) {
+    Rig rig(c.keys, nullptr, /*scripted=*/true);
+    EXPECT_EQ(rig.Run(), 1);
+    EXPECT_EQ(rig.errors.str(), "sgptset: input ended at " + c.message + "\n");
+  }
+}
+
 TEST(SetupTest, NoAtEitherConfirmationAsksEverythingAgain) {
   BbsInfoAnswers first{.name = "First", .locked = "y", .baud = "2400"};
   BbsInfoAnswers second{.name = "Second", .dropDirectory = "e:\\pcb", .locked = "n"};
@@ -274,7 +305,8 @@ TEST(SetupTest, NoAtEitherConfirmationAsksEverythingAgain) {
 TEST(SetupTest, NoAtTheBbsConfirmationStartsOnAnEmptyScreen) {
   Rig rig(" 3\r" + BbsInfoAnswers{}.Keys() + "N\r");
   EXPECT_EQ(rig.Run(), 1);
-  EXPECT_EQ(rig.errors.str(), kInputEnded);
+  EXPECT_EQ(rig.errors.str(),
+            "sgptset: input ended at the question: BBS NAME; nothing was written\n");
   EXPECT_TRUE(rig.files.files.empty());
   ExpectScreen(rig.screen,
                With(kBbsInfoHeading, {{6, 5, 10, "BBS NAME"}, {6, 14, 15, "===>"}}));
@@ -286,7 +318,10 @@ TEST(SetupTest, NoAtTheBatchConfirmationStartsOnAnEmptyScreen) {
   Rig rig(" 1\r" + BbsInfoAnswers{}.Keys() + "Y\r" + " " + BatchAnswers{}.Keys(false) +
           "n\r");
   EXPECT_EQ(rig.Run(), 1);
-  EXPECT_EQ(rig.errors.str(), kEndedAfterConfig);
+  EXPECT_EQ(
+      rig.errors.str(),
+      "sgptset: input ended at the question: DOES YOUR SYSTEM USE DOORxx.BAT (Y/N); "
+      "SGPT.CFG was written, the batch file was not\n");
   EXPECT_EQ(rig.files.files.size(), 1u);
   EXPECT_TRUE(rig.files.Exists("SGPT.CFG"));
   ExpectScreen(rig.screen, {{6, 5, 10, "DOES YOUR SYSTEM USE DOORxx.BAT (Y/N)"},
@@ -303,7 +338,7 @@ TEST(SetupTest, OpeningScreen) {
       With({{11, 21, 9, "Set-up Program for Signpost Door Utility."},
             {13, 14, 15, "Used to create SGPT.CFG and DOORxx or LIVExx.BAT files"}},
            kPressAnyKey));
-  EXPECT_EQ(rig.errors.str(), kInputEnded);
+  EXPECT_EQ(rig.errors.str(), std::string(kEndedAtPause) + "nothing was written\n");
   EXPECT_EQ(rig.view.suspends, 1);
 }
 
@@ -422,7 +457,8 @@ TEST(SetupTest, CreatingScreensAndInstructions) {
                                     {10, 41, 9, "SGPT.CFG"},
                                     {12, 32, 10, "One moment please"}},
                                    kPressAnyKey));
-  EXPECT_EQ(config.errors.str(), kEndedAfterConfig);
+  EXPECT_EQ(config.errors.str(), std::string(kEndedAtPause) +
+                                     "SGPT.CFG was written, the batch file was not\n");
 
   const std::string toBatch = toConfig + " " + BatchAnswers{}.Keys(false) + "Y\r";
   Rig batch(toBatch);
@@ -446,8 +482,7 @@ TEST(SetupTest, CreatingScreensAndInstructions) {
            {12, 5, 15, "it to work properly with your BBS."}},
           kPressAnyKey));
   EXPECT_EQ(instructions.errors.str(),
-            "sgptset: input ended before the setup was complete; SGPT.CFG and DOOR5.BAT "
-            "were written\n");
+            std::string(kEndedAtPause) + "SGPT.CFG and DOOR5.BAT were written\n");
 }
 
 TEST(SetupTest, BatchSummaryAndRefusedConfirmation) {

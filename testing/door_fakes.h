@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -31,11 +33,13 @@ class FakeClock : public Clock {
 class FakeSerialChannel : public SerialChannel {
  public:
   void Open(std::string_view openText) override;
+  void OpenHandedOver(std::string_view openText, const HandedOverLine& line) override;
+  bool ServesCom0() const override { return servesCom0; }
   bool IsOpen() const override { return open_; }
   void Write(std::string_view bytes) override;
   bool HasInput() override { return !incoming_.empty(); }
   char ReadByte() override;
-  void Close() override { open_ = false; }
+  void Close() override;
 
   void CallerTypes(std::string_view bytes) {
     incoming_.insert(incoming_.end(), bytes.begin(), bytes.end());
@@ -43,9 +47,16 @@ class FakeSerialChannel : public SerialChannel {
   std::string sent;
   std::string openText;
   int opens = 0;
+  // The connection of the last OpenHandedOver, if any.
+  std::optional<HandedOverLine> handedOver;
+  bool servesCom0 = false;
   // When set, Open or Write throws this error code.
   int failOpenWith = 0;
   int failWritesWith = 0;
+  // Runs as the line closes (a driver changing the modem lines, say).
+  std::function<void()> onClose;
+  // Runs before each write, with the bytes already sent.
+  std::function<void()> onWrite;
 
  private:
   bool open_ = false;

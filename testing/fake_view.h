@@ -16,6 +16,7 @@ class FakeView : public ScreenView {
   void Paint(const TextScreen& screen) override;
   void Beep() override { ++beeps; }
   void Suspend() override { ++suspends; }
+  bool Headless() const override { return headless; }
 
   // The generation of the screen at the last paint, or 0 before any.
   uint64_t paintedGeneration() const { return paintedGeneration_; }
@@ -23,6 +24,8 @@ class FakeView : public ScreenView {
   int paints = 0;
   int beeps = 0;
   int suspends = 0;
+  // Stands for a console with no terminal to draw on.
+  bool headless = false;
 
  private:
   uint64_t paintedGeneration_ = 0;

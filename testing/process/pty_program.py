@@ -5,17 +5,26 @@ import os
 import time
 
 import pexpect
+import ptyprocess
 
 from terminal_screen import TerminalScreen
 
 
 class PtyProgram:
-    def __init__(self, program, args, directory, timeout):
-        env = dict(os.environ, TERM="xterm", LC_ALL="C.UTF-8")
+    def __init__(self, program, args, directory, timeout, env=None, pass_fds=()):
+        """`env` adds to the environment (a value None removes the name);
+        `pass_fds` are descriptors the program inherits, as a BBS hands a
+        door its caller's connection."""
+        environment = dict(os.environ, TERM="xterm", LC_ALL="C.UTF-8")
+        for name, value in (env or {}).items():
+            if value is None:
+                environment.pop(name, None)
+            else:
+                environment[name] = value
         self.name = os.path.basename(program)
         self.timeout = timeout
-        self.child = pexpect.spawn(program, args, cwd=directory, env=env,
-                                   dimensions=(25, 80))
+        self.child = _Spawn(program, args, cwd=directory, env=environment,
+                            dimensions=(25, 80), pass_fds=tuple(pass_fds))
         self.screen = TerminalScreen(25, 80)
 
     def wait_until(self, what, condition):
@@ -39,3 +48,17 @@ class PtyProgram:
         self.child.expect(pexpect.EOF, timeout=self.timeout)
         self.child.close()
         return self.child.exitstatus
+
+
+class _Spawn(pexpect.spawn):
+    """pexpect.spawn that keeps the given descriptors open in the child."""
+
+    def __init__(self, *args, pass_fds=(), **kwargs):
+        self._pass_fds = pass_fds
+        super().__init__(*args, **kwargs)
+
+    def _spawnpty(self, args, **kwargs):
+        # Python opens descriptors close-on-exec; the child is to keep these.
+        for fd in self._pass_fds:
+            os.set_inheritable(fd, True)
+        return ptyprocess.PtyProcess.spawn(args, pass_fds=self._pass_fds, **kwargs)

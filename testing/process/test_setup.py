@@ -30,9 +30,10 @@ EXPECTED_BATCH = (b"ECHO OFF\r\nD:\r\nCD\\WC\\DOORS\\SGPT\r\nSGPT SGPT.CFG\r\nC:
 
 
 def script_lines():
-    """The dialogue as the lines of a script; a lone blank is 'any key'."""
-    return ([" ", "7", "1"] + BBS_FIRST + ["n"] + BBS_SECOND + ["Y", " "] +
-            BATCH_FIRST + ["N"] + BATCH_SECOND + ["y", " ", " "])
+    """The dialogue as the lines of a script: the answers alone, since the
+    pauses take no input from a script."""
+    return (["7", "1"] + BBS_FIRST + ["n"] + BBS_SECOND + ["Y"] + BATCH_FIRST + ["N"] +
+            BATCH_SECOND + ["y"])
 
 
 def read_file(directory, name):
@@ -183,12 +184,13 @@ class SetupFromScriptTest(unittest.TestCase):
         cases = [
             # Ends at the BBS confirmation: nothing was confirmed.
             (lines[:lines.index("Y")],
-             b"sgptset: input ended before the setup was complete; nothing was written\n",
+             b"sgptset: input ended at the question: ARE THESE CORRECT (Y/N)?; nothing "
+             b"was written\n",
              []),
             # Ends at the batch confirmation: only SGPT.CFG was confirmed.
-            (lines[:len(lines) - 3],
-             b"sgptset: input ended before the setup was complete; SGPT.CFG was "
-             b"written, the batch file was not\n",
+            (lines[:len(lines) - 1],
+             b"sgptset: input ended at the question: ARE THESE CORRECT (Y/N)?; SGPT.CFG "
+             b"was written, the batch file was not\n",
              ["SGPT.CFG"]),
         ]
         for script, message, files in cases:

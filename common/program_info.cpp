@@ -1,0 +1,52 @@
+#include "common/program_info.h"
+
+namespace sgpt {
+
+std::optional<InfoRequest> InfoRequestOf(int argc, const char* const* argv) {
+  if (argc < 2) return std::nullopt;
+  const std::string_view first = argv[1];
+  if (first == "--help" || first == "-h") return InfoRequest::kHelp;
+  if (first == "--version") return InfoRequest::kVersion;
+  return std::nullopt;
+}
+
+std::string DoorUsageText() {
+  return "Usage: sgpt SGPT.CFG\n"
+         "       sgpt LOCAL\n"
+         "       sgpt --help | --version\n"
+         "\n"
+         "Signpost, a BBS door: a caller fills in a listing that advertises their\n"
+         "board, and the door appends it to two bulletin files of the BBS.\n"
+         "\n"
+         "  SGPT.CFG   the configuration written by sgptset (any path; DOS paths\n"
+         "             such as C:\\WILDCAT\\DOOR.SYS are resolved on this host)\n"
+         "  LOCAL      a session at the console alone: no drop file, nothing saved\n"
+         "\n"
+         "Environment: SGPT_COM1, SGPT_COM2 name the device of a COM port, or \"-\"\n"
+         "for the caller on standard input and output; SGPT_COM0=- does the same\n"
+         "for a drop file that names COM0:.\n"
+         "\n"
+         "Exit status: 0 returned to the BBS, 1 error (logged in DPERR.LOG),\n"
+         "2 carrier lost, 3 time limit, 4 inactivity, 5 sent back by the SysOp.\n"
+         "See sgpt(1).\n";
+}
+
+std::string SetupUsageText() {
+  return "Usage: sgptset\n"
+         "       sgptset --help | --version\n"
+         "\n"
+         "Signpost's setup: asks for the host BBS and writes SGPT.CFG and the door\n"
+         "batch file (DOORxx.BAT or LIVExx.BAT) into the current directory.\n"
+         "With standard input not a terminal, the answers are read from it, one\n"
+         "per line, and the \"Press any key\" pauses take no input.\n"
+         "\n"
+         "Exit status: 0 when both files are written, 1 when the input ends early,\n"
+         "the SysOp types Ctrl-C or a file cannot be written, 2 for a bad argument.\n"
+         "See sgptset(1).\n";
+}
+
+std::string VersionText(std::string_view program) {
+  return std::string(program) + " (Signpost) " + std::string(kProgramVersion) + "\n";
+}
+
+}  // namespace sgpt

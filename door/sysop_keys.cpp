@@ -1,0 +1,315 @@
+// The SysOp's keys: the key check, chat, drop to a shell, the caller's record
+// and sending the caller back.
+#include <utility>
+
+#include "door/door.h"
+
+namespace sgpt {
+namespace {
+
+using shift_state::kAlt;
+using shift_state::kCursorBlock;
+using shift_state::kNumLock;
+
+constexpr uint8_t kF8 = 0x42;
+constexpr char kEscape = 27;
+constexpr size_t kMostWaitingKeys = 4096;
+constexpr int kChatWrapColumn = 72;
+constexpr size_t kLongestCarriedWord = 11;
+constexpr int64_t kSecondsToAnswerAfterChat = 240;
+
+// Alt-D, Up and Down fire only with exactly their shift state, hence the
+// NumLock twins; the function keys fire with any.
+constexpr SysopKey kSysopKeys[] = {
+    {kAlt, scan_code::kAltD, SysopAction::kDropToDos},
+    {kAlt | kNumLock, scan_code::kAltD, SysopAction::kDropToDos},
+    {kCursorBlock, scan_code::kUp, SysopAction::kAddFiveMinutes},
+    {kCursorBlock, scan_code::kDown, SysopAction::kTakeFiveMinutes},
+    {kCursorBlock | kNumLock, scan_code::kUp, SysopAction::kAddFiveMinutes},
+    {kCursorBlock | kNumLock, scan_code::kDown, SysopAction::kTakeFiveMinutes},
+    {0, scan_code::kUp, SysopAction::kAddFiveMinutes},
+    {0, scan_code::kDown, SysopAction::kTakeFiveMinutes},
+    {std::nullopt, scan_code::kF2, SysopAction::kShowCallerRecord},
+    {std::nullopt, scan_code::kF7, SysopAction::kChatWithCaller},
+    {std::nullopt, scan_code::kF10, SysopAction::kReturnCallerToBbs},
+    {std::nullopt, kF8, SysopAction::kTypeEscape},
+};
+
+}  // namespace
+
+std::string KeyText(const PcKey& key) {
+  if (!key.extended()) return std::string(1, static_cast<char>(key.character));
+  return std::string{'\0', static_cast<char>(key.scan)};
+}
+
+std::span<const SysopKey> SysopKeyTable() { return kSysopKeys; }
+
+std::optional<SysopAction> SysopActionOf(const PcKey& key) {
+  if (!key.extended()) return std::nullopt;
+  for (const SysopKey& bound : kSysopKeys) {
+    if (bound.scan == key.scan && (!bound.shift || *bound.shift == key.shift)) {
+      return bound.action;
+    }
+  }
+  return std::nullopt;
+}
+
+void Door::CheckSysopKeys() {
+  if (!sysopKeysEnabled_ || session.inErrorHandler) return;
+  while (std::optional<PcKey> key = platform_.keyboard.Poll()) {
+    std::optional<SysopAction> action = SysopActionOf(*key);
+    if (action == SysopAction::kChatWithCaller && !chatEnabled_) action.reset();
+    if (action && *action != SysopAction::kTypeEscape) {
+      RunSysopAction(*action);
+      continue;
+    }
+    if (action) key = PcKey{.character = kEscape};
+    // Like the PC's keyboard buffer, a full queue takes no more keys.
+    if (localKeys_.size() < kMostWaitingKeys) localKeys_.push_back(*key);
+  }
+}
+
+void Door::CheckSysopKeysBeforeOutput() {
+  if (!sysopKeysEnabled_) return;
+  Session& s = session;
+  std::string text = std::exchange(s.OutText, {});
+  const bool noLineEnd = std::exchange(s.noLineEnd, false);
+  std::string ansi = std::exchange(s.pendingAnsi, {});
+  CheckSysopKeys();
+  s.OutText = std::move(text);
+  s.noLineEnd = noLineEnd;
+  s.pendingAnsi = std::move(ansi);
+}
+
+void Door::RunSysopAction(SysopAction action) {
+  bool& running = actionRunning_[static_cast<size_t>(action)];
+  // The key of an action already running is used up.
+  if (running) return;
+  running = true;
+  struct Done {
+    bool& running;
+    ~Done() { running = false; }
+  } done{running};
+  switch (action) {
+    case SysopAction::kDropToDos:
+      return DropToDos();
+    case SysopAction::kAddFiveMinutes:
+      return AddFiveMinutes();
+    case SysopAction::kTakeFiveMinutes:
+      return TakeFiveMinutes();
+    case SysopAction::kShowCallerRecord:
+      return ShowCallerRecord();
+    case SysopAction::kChatWithCaller:
+      return ChatWithCaller();
+    case SysopAction::kReturnCallerToBbs:
+      return ReturnCallerToBbs();
+    case SysopAction::kTypeEscape:
+      return;
+  }
+}
+
+std::optional<PcKey> Door::NextLocalKey() {
+  if (localKeys_.empty()) return platform_.keyboard.Poll();
+  PcKey key = localKeys_.front();
+  localKeys_.pop_front();
+  return key;
+}
+
+bool Door::NoMoreLocalKeys() const {
+  return platform_.keyboard.AtEnd() || platform_.keyboard.HungUp();
+}
+
+void Door::ChatWithCaller() {
+  Session& s = session;
+  const int64_t remaining = s.endSeconds - TimeOfDaySeconds();
+  const std::string kept = s.OutText;
+  s.noLineEnd = false;
+  std::string chatWord;
+  EndLine();
+  EndLine();
+  WriteInColour(10, "Sysop CHAT active...");
+  EndLine();
+  platform_.screen.SetColour(15, 0);
+  WriteLocalLine("Sysop, press F8 to exit.");
+  EndLine();
+  platform_.screen.SetColour(14, 0);
+  platform_.screen.MoveTo(platform_.screen.row(), 1);
+  CheckCarrier();
+  for (;;) {
+    CheckSysopKeys();
+    std::string typed;
+    bool fromCaller = false;
+    if (!s.localMode && platform_.line.IsOpen() && platform_.line.HasInput()) {
+      typed = std::string(1, platform_.line.ReadByte());
+      fromCaller = true;
+    } else {
+      CheckCarrier();
+      std::optional<PcKey> key = NextLocalKey();
+      // A console that can never give a key again cannot end the chat.
+      if (!key && NoMoreLocalKeys()) break;
+      if (!key) {
+        PaintAndWait();
+        continue;
+      }
+      if (key->character == kEscape) break;
+      typed = KeyText(*key);
+    }
+    if (typed == "\b") {
+      WriteLocal(s.localBackspace);
+      WaitForCts();
+      SendToModem(s.remoteBackspace);
+      if (!chatWord.empty()) chatWord.pop_back();
+      continue;
+    }
+    if (typed == " ") {
+      chatWord.clear();
+    } else {
+      chatWord += typed;
+    }
+    s.OutText.clear();
+    if (fromCaller) {
+      ShowLightRed();
+    } else {
+      ShowLightBlue();
+    }
+    WriteLocal(typed);
+    WaitForCts();
+    SendToModem(typed);
+    WaitForCts();
+    if (typed == s.CR) {
+      SendToModem(s.LF);
+      chatWord.clear();
+    }
+    if (platform_.screen.column() > kChatWrapColumn) {
+      if (chatWord.size() <= kLongestCarriedWord) {
+        for (size_t i = 0; i < chatWord.size(); ++i) {
+          WriteLocal(s.localBackspace);
+          SendToModem(s.remoteBackspace);
+        }
+      } else {
+        chatWord.clear();
+      }
+      // The carried word goes out without waiting for CTS.
+      platform_.screen.NewLine();
+      WriteLocal(chatWord);
+      SendToModem(s.CR + s.LF + chatWord);
+      chatWord.clear();
+    }
+  }
+  s.endSeconds = TimeOfDaySeconds() + remaining;
+  s.inputDeadline = TimeOfDaySeconds() + kSecondsToAnswerAfterChat;
+  EndLine();
+  s.InputLine.clear();
+  WriteInColour(10, "Sysop CHAT Deactivated.  Press <ENTER> to continue...");
+  EndLine();
+  EndLine();
+  s.OutText = kept;
+  Emit();
+}
+
+void Door::ReturnCallerToBbs() {
+  Session& s = session;
+  Emit();
+  EndLine();
+  WriteInColour(12, "Sysop has requested that you return to ");
+  WriteInColour(14, s.DoorConfig.bbsName);
+  EndLine();
+  EndLine();
+  s.lineCount = 1;
+  EndLine();
+  WriteInColour(15,
+                "\xAE Closing Door and Returning you to your BBS -- Please Wait \xAF");
+  EndLine();
+  EndProcess(ExitStatus::kSentBackBySysop);
+}
+
+void Door::DropToDos() {
+  Session& s = session;
+  TextScreen& screen = platform_.screen;
+  EndLine();
+  EndLine();
+  WriteInColour(14, "Sysop has dropped to DOS.  Please wait...");
+  EndLine();
+  screen.ClearWindow();
+  screen.MoveTo(1, (54 - static_cast<int>(s.productName.size())) / 2);
+  screen.SetColour(14, 1);
+  WriteLocal(" Type");
+  screen.SetColour(15, 1);
+  WriteLocal(" EXIT ");
+  screen.SetColour(14, 1);
+  WriteLocalLine("to return to " + s.productName + " ");
+  const bool ran =
+      platform_.shell.RunInteractive("Type EXIT to return to " + s.productName + ".");
+  screen.SetColour(14, 0);
+  screen.ClearWindow();
+  DrawStatusBar();
+  CheckCarrier();
+  // Without a shell the door goes on; the SysOp is told why nothing ran.
+  if (!ran) {
+    screen.SetColour(12, 0);
+    WriteLocalLine("No command shell could be started on this console.");
+    screen.SetColour(14, 0);
+  }
+  EndLine();
+  WriteInColour(14, "Sysop has returned from DOS, You may now resume...");
+  EndLine();
+  s.OutText = " ";
+  Emit();
+  s.lineCount = 0;
+}
+
+void Door::ShowCallerRecord() {
+  Session& s = session;
+  TextScreen& screen = platform_.screen;
+  if (!s.localMode) {
+    WaitForCts();
+    SendToModem(s.LF + s.LF + "Please wait while " + s.DoorConfig.sysopFirstName +
+                " views your user record." + s.CR + s.LF);
+  }
+  screen.ClearWindow();
+  screen.MoveTo(1, 1);
+  screen.SetCursorVisible(true);
+  screen.NewLine();
+  screen.SetColour(11, 0);
+  WriteLocal("Displaying user status for ");
+  screen.SetColour(12, 0);
+  WriteLocalLine(s.callerName);
+  WriteLocalLine("");
+  struct Row {
+    const char* label;
+    int line;
+  };
+  constexpr int kPasswordLine = 14;
+  constexpr Row kRows[] = {
+      {"   Security Level      : ", 15}, {"   Location            : ", 11},
+      {"   Users Password      : ", 14}, {"   Date of Birth       : ", 32},
+      {"   Phone Number        : ", 12}, {"   Total Uploads       : ", 28},
+      {"   Total Downloads     : ", 29}, {"   Total Times On      : ", 16},
+      {"   Last called on      : ", 17},
+  };
+  for (const Row& row : kRows) {
+    const std::string& value = s.CallerInfo[row.line];
+    screen.SetColour(11, 0);
+    WriteLocal(row.label);
+    screen.SetColour(14, 0);
+    WriteLocalLine(row.line == kPasswordLine ? std::string(value.size(), '*') : value);
+  }
+  screen.SetColour(11, 0);
+  WriteLocalLine("");
+  screen.SetColour(12, 0);
+  WriteLocal("[Press any Key]");
+  // Any key ends the wait, a SysOp key too: it is used up without its action.
+  // A console that can never give a key again cannot end it either.
+  while (!NextLocalKey() && !NoMoreLocalKeys()) PaintAndWait();
+  screen.ClearWindow();
+  WaitForCts();
+  if (!s.localMode) {
+    SendToModem("\a" + std::string("Sysop is finished.  The ") + s.productName +
+                " will now resume." + s.CR + s.LF);
+  }
+  screen.SetColour(12, 0);
+  WriteLocalLine(s.productName + " has sucessfully resumed.");
+  screen.SetColour(14, 0);
+}
+
+}  // namespace sgpt

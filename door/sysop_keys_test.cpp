@@ -1,0 +1,471 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "testing/door_harness.h"
+
+namespace sgpt {
+namespace {
+
+constexpr PcKey kF2{0, 0x3C, 0};
+constexpr PcKey kF7{0, 0x41, 0};
+constexpr PcKey kF8{0, 0x42, 0};
+constexpr PcKey kF10{0, 0x44, 0};
+constexpr PcKey kAltD{0, 0x20, 0x08};
+constexpr PcKey kUp{0, 0x48, 0x80};
+constexpr PcKey kDown{0, 0x50, 0x80};
+constexpr PcKey kEsc{27, 0, 0};
+
+const std::string kChatOpening = "\r\n\r\n\x1B[1;32;40mSysop CHAT active...\r\n\r\n";
+const std::string kChatClosing =
+    "\r\n\x1B[1;32;40mSysop CHAT Deactivated.  Press <ENTER> to continue...\r\n\r\n";
+
+// A door started for a caller and driven at its prompts; `When` runs a step
+// once the door, waiting, has let the clock reach that many seconds after the
+// start (each wait is one second).
+class SysopKeysTest : public ::testing::Test {
+ protected:
+  void StartRemote(std::string_view minutes = "30") {
+    h->SetUpRemoteCaller("GR", "24", minutes);
+    Start("SGPT.CFG");
+  }
+  void StartConsole() {
+    h->SetUpConsoleCaller("BULL\\B.SCR", "BULL\\B.BBS");
+    Start("SGPT.CFG");
+  }
+  void Start(std::string_view arguments) {
+    h->door.StartUp(arguments);
+    start = h->door.session.startSeconds;
+    h->line.sent.clear();
+    std::function<void()> advance = h->wait.onWait;
+    h->wait.onWait = [this, advance] {
+      advance();
+      const int64_t now = h->clock.TimeOfDaySeconds() - start;
+      while (!steps.empty() && steps.begin()->first <= now) {
+        std::function<void()> step = steps.begin()->second;
+        steps.erase(steps.begin());
+        step();
+      }
+    };
+  }
+  void When(int64_t seconds, std::function<void()> step) {
+    steps.emplace(seconds, std::move(step));
+  }
+  // A prompt in bright white with the echo in light green.
+  void Ask(std::string_view prompt) {
+    h->door.WriteInColour(15, prompt);
+    h->door.WriteInColour(10, "");
+    h->door.ReadLine();
+  }
+  ExitStatus AskUntilExit(std::string_view prompt) {
+    try {
+      Ask(prompt);
+    } catch (const DoorExit& exit) {
+      return exit.status;
+    }
+    ADD_FAILURE() << "the prompt returned";
+    return ExitStatus::kReturnedToBbs;
+  }
+  void Say(std::string_view text) {
+    h->door.session.OutText = std::string(text);
+    h->door.Emit();
+  }
+  std::string Figure() const { return h->Row(24).substr(75); }
+
+  // A fresh door for the next case of a table.
+  void Reset() {
+    h = std::make_unique<DoorHarness>();
+    steps.clear();
+  }
+
+  std::unique_ptr<DoorHarness> h = std::make_unique<DoorHarness>();
+  CallerStream c;
+  int64_t start = 0;
+  std::multimap<int64_t, std::function<void()>> steps;
+};
+
+// The caller's side of chat typing: each character in light red, an erase as
+// BS blank BS.
+std::string CallerTyping(std::string_view typed) {
+  std::string bytes;
+  for (char ch : typed) {
+    bytes += ch == '\b' ? std::string("\b \b") : "\x1B[1;31;40m" + std::string(1, ch);
+  }
+  return bytes;
+}
+
+std::string Erase(size_t characters) {
+  std::string bytes;
+  for (size_t i = 0; i < characters; ++i) bytes += "\b \b";
+  return bytes;
+}
+
+TEST_F(SysopKeysTest, ChatWrapsAtColumn72CarryingShortWords) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::string sent;               // between the chat's opening and its closing
+    std::vector<std::string> rows;  // the chat's rows on the local screen
+  };
+  const std::string x60(60, 'x');
+  const Case cases[] = {
+      {"a word of 11 is carried",
+       x60 + " abcdefghijkl",
+       CallerTyping(x60 + " abcdefghijk") + Erase(11) + "\r\nabcdefghijk" +
+           CallerTyping("l"),
+       {x60, "abcdefghijkl"}},
+      {"a word of 12 is broken",
+       std::string(59, 'x') + " abcdefghijklm",
+       CallerTyping(std::string(59, 'x') + " abcdefghijkl") + "\r\n" + CallerTyping("m"),
+       {std::string(59, 'x') + " abcdefghijkl", "m"}},
+      {"an erased letter is not carried",
+       std::string(66, 'x') + " abcd\bef",
+       CallerTyping(std::string(66, 'x') + " abcd\bef") + Erase(5) + "\r\nabcef",
+       {std::string(66, 'x'), "abcef"}},
+      {"a blank at column 72 carries nothing",
+       std::string(71, 'x') + " g",
+       CallerTyping(std::string(71, 'x') + " ") + "\r\n" + CallerTyping("g"),
+       {std::string(71, 'x'), "g"}},
+      {"the caller's ESC is echoed",
+       "a\x1B"
+       "b",
+       CallerTyping("a\x1B"
+                    "b"),
+       {"a\x1B"
+        "b"}},
+      {"the caller's Enter starts a line",
+       "hi\rho",
+       CallerTyping("hi\r") + "\n" + CallerTyping("ho"),
+       {"hi", "ho"}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    Reset();
+    StartRemote();
+    When(1, [&] {
+      h->line.sent.clear();
+      h->keyboard.Push(kF7);
+      h->line.CallerTypes(test.typed);
+      h->keyboard.Push(kF8);
+    });
+    EXPECT_EQ(AskUntilExit(""), ExitStatus::kInactivity);
+    const std::string timeOut = "No input in 5 minutes!  Returning to BBS.\r\n";
+    EXPECT_EQ(h->line.sent, kChatOpening + test.sent + kChatClosing + "\r\n" + timeOut);
+    // The local screen: the chat's rows in order, then the closing lines.
+    std::vector<std::string> expected = {"Sysop CHAT active...",
+                                         "Sysop, press F8 to exit."};
+    expected.insert(expected.end(), test.rows.begin(), test.rows.end());
+    expected.push_back("Sysop CHAT Deactivated.  Press <ENTER> to continue...");
+    expected.push_back("No input in 5 minutes!  Returning to BBS.");
+    EXPECT_EQ(h->TextAreaLines(), expected);
+  }
+}
+
+TEST_F(SysopKeysTest, TheSysopsChatTypingIsLightBlueWithExtendedKeysAsTheyCome) {
+  StartRemote();
+  When(1, [&] {
+    h->line.sent.clear();
+    h->keyboard.Push(kF7);
+    h->keyboard.PushText("ok");
+    h->keyboard.Push(PcKey{0, 0x3B, 0});  // F1: no action of its own
+    h->keyboard.PushText("\b\r!");
+    h->keyboard.Push(kEsc);
+  });
+  EXPECT_EQ(AskUntilExit(""), ExitStatus::kInactivity);
+  const std::string blue = c.LightBlue();
+  EXPECT_EQ(h->line.sent, kChatOpening + blue + "o" + blue + "k" + blue +
+                              std::string("\0;", 2) + "\b \b" + blue + "\r\n" + blue +
+                              "!" + kChatClosing + "\r\n" +
+                              "No input in 5 minutes!  Returning to BBS.\r\n");
+}
+
+TEST_F(SysopKeysTest, KeysActWhileOutputWaitsForClearToSend) {
+  StartRemote();
+  const int64_t end = h->door.session.endSeconds;
+  h->ports.registers[0x3FE] = uart::kCarrierDetect;  // CTS off
+  When(2, [&] { h->keyboard.Push(kUp); });
+  When(4, [&] { h->ports.registers[0x3FE] = uart::kCts | uart::kCarrierDetect; });
+  Say("x");
+  EXPECT_EQ(h->door.session.endSeconds, end + 300);
+  EXPECT_EQ(h->line.sent, "x\r\n");
+}
+
+TEST_F(SysopKeysTest, ChatGivesTheTimeBackAndTheWaitingPromptTimesOutAfter240Seconds) {
+  StartRemote("20");
+  const int64_t end = h->door.session.endSeconds;
+  ASSERT_EQ(end, start + 1140);
+  h->line.CallerTypes("ab");
+  When(10, [&] { h->keyboard.Push(kF7); });
+  // An arrow key inside the chat changes nothing once it is over.
+  When(100, [&] { h->keyboard.Push(kUp); });
+  When(10 + 420, [&] { h->keyboard.Push(kEsc); });
+  EXPECT_EQ(AskUntilExit("Name? "), ExitStatus::kInactivity);
+  // F7 was taken at second 10 and ESC at 430: seven minutes of chat.
+  EXPECT_EQ(h->door.session.endSeconds, end + 420);
+  EXPECT_EQ(h->clock.TimeOfDaySeconds(), start + 430 + 241);
+  EXPECT_EQ(h->door.session.InputLine, "");
+  // The echo of "b" was pending when F7 came: the chat shows it again last.
+  EXPECT_EQ(h->line.sent, c.BrightWhite() + "Name? " + c.LightGreen() + "ab" +
+                              kChatOpening + kChatClosing + "b\r\n" +
+                              "No input in 5 minutes!  Returning to BBS.\r\n");
+}
+
+TEST_F(SysopKeysTest, F10SendsTheCallerBackFromAPromptAndFromAChat) {
+  const std::string f10 = "\r\n\r\n" + c.LightRed() +
+                          "Sysop has requested that you return to " + c.Yellow() +
+                          "Night Owl\r\n\r\n\r\n" + c.BrightWhite() +
+                          "\xAE Closing Door and Returning you to your BBS -- Please "
+                          "Wait \xAF\r\n";
+  struct Case {
+    const char* name;
+    bool inChat;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"at a prompt", false, f10},
+      {"in a chat", true, kChatOpening + f10},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    Reset();
+    StartRemote();
+    When(3, [&] {
+      h->line.sent.clear();
+      h->keyboard.Push(test.inChat ? kF7 : kF10);
+    });
+    if (test.inChat) When(5, [&] { h->keyboard.Push(kF10); });
+    EXPECT_EQ(AskUntilExit("Name? "), ExitStatus::kSentBackBySysop);
+    EXPECT_EQ(h->line.sent, test.sent);
+    EXPECT_FALSE(h->line.IsOpen());
+    EXPECT_EQ(h->ports.writes, "3FC=01;");  // DTR raised after the close
+  }
+}
+
+TEST_F(SysopKeysTest, F2ShowsTheRecordWithThePasswordMaskedUntilAnyKey) {
+  StartRemote();
+  std::vector<std::string> record;
+  When(2, [&] {
+    h->line.sent.clear();
+    h->keyboard.Push(kF2);
+  });
+  When(4, [&] {
+    for (int row = 1; row <= 14; ++row) record.push_back(h->Row(row));
+    // A SysOp key ends the wait too, and does nothing else.
+    h->keyboard.Push(kF10);
+  });
+  When(6, [&] { h->line.CallerTypes("x\r"); });
+  Ask("");
+  EXPECT_EQ(h->door.session.InputLine, "x");
+  EXPECT_EQ(record, (std::vector<std::string>{
+                        "",
+                        "Displaying user status for Jane Caller",
+                        "",
+                        "   Security Level      : 50",
+                        "   Location            : Eastvale, ST",
+                        "   Users Password      : ******",
+                        "   Date of Birth       : 01-02-70",
+                        "   Phone Number        : 555-0100",
+                        "   Total Uploads       : 3",
+                        "   Total Downloads     : 7",
+                        "   Total Times On      : 12",
+                        "   Last called on      : 12-01-92",
+                        "",
+                        "[Press any Key]",
+                    }));
+  EXPECT_EQ(h->line.sent,
+            "\n\nPlease wait while Sam views your user record.\r\n"
+            "\aSysop is finished.  The Signpost will now resume.\r\n"
+            "x\r\n");
+  EXPECT_EQ(h->Row(1), "Signpost has sucessfully resumed.");
+  EXPECT_EQ(h->Row(2), "x");
+  EXPECT_EQ(h->screen.At(1, 1).foreground, 12);
+}
+
+TEST_F(SysopKeysTest, F2ColoursLabelsValuesAndName) {
+  StartConsole();
+  TextScreen::Cell label, value, name;
+  When(2, [&] { h->keyboard.Push(kF2); });
+  When(4, [&] {
+    label = h->screen.At(4, 4);
+    value = h->screen.At(4, 26);
+    name = h->screen.At(2, 28);
+    h->keyboard.PushText("\r");
+  });
+  When(6, [&] { h->keyboard.PushText("y\r"); });
+  Ask("");
+  EXPECT_EQ(h->door.session.InputLine, "y");
+  EXPECT_EQ(h->line.sent, "");  // a console session sends nothing
+  EXPECT_EQ(label.foreground, 11);
+  EXPECT_EQ(value.foreground, 14);
+  EXPECT_EQ(name.foreground, 12);
+}
+
+TEST_F(SysopKeysTest, AltDRunsTheShellBetweenItsLinesAndRedrawsTheStatusBar) {
+  for (bool starts : {true, false}) {
+    SCOPED_TRACE(starts ? "a shell" : "no shell");
+    Reset();
+    StartRemote();
+    h->shell.starts = starts;
+    std::string rowOne;
+    int rowOneColour = 0;
+    h->shell.whileRunning = [&] {
+      rowOne = h->Row(1);
+      rowOneColour = h->screen.At(1, 24).foreground * 16 + h->screen.At(1, 24).background;
+      EXPECT_EQ(h->line.sent, "\r\n\r\n" + c.Yellow() +
+                                  "Sysop has dropped to DOS.  Please wait...\r\n");
+    };
+    When(2, [&] {
+      h->line.sent.clear();
+      h->door.session.lineCount = 9;
+      h->keyboard.Push(kAltD);
+    });
+    When(4, [&] { h->line.CallerTypes("\r"); });
+    Ask("");
+    EXPECT_EQ(h->shell.notices,
+              std::vector<std::string>{"Type EXIT to return to Signpost."});
+    if (starts) {
+      EXPECT_EQ(rowOne, std::string(22, ' ') + " Type EXIT to return to Signpost");
+      EXPECT_EQ(rowOneColour, 14 * 16 + 1);
+    }
+    EXPECT_EQ(h->line.sent,
+              "\r\n\r\n" + c.Yellow() + "Sysop has dropped to DOS.  Please wait...\r\n" +
+                  c.Yellow() + std::string(79, ' ') + "\r\n\r\n" + c.Yellow() +
+                  "Sysop has returned from DOS, You may now resume...\r\n" + " \r\n" +
+                  "\r\n");
+    // Only the Enter's line end came after the shell's lines.
+    EXPECT_EQ(h->door.session.lineCount, 1);
+    EXPECT_EQ(h->Row(24).substr(1, 11), "Jane Caller");
+    std::vector<std::string> lines = {
+        "Sysop has returned from DOS, You may now resume..."};
+    if (!starts) {
+      lines.insert(lines.begin(), "No command shell could be started on this console.");
+    }
+    EXPECT_EQ(h->TextAreaLines(), lines);
+  }
+}
+
+TEST_F(SysopKeysTest, ArrowKeysMoveTheFigureAndLeaveTheWarningZone) {
+  struct Case {
+    const char* name;
+    PcKey key;
+    int minutesAdded;
+    const char* figure;  // 179 seconds left, then five minutes more or less
+  };
+  const Case cases[] = {
+      {"grey Up", kUp, 5, " 7"},
+      {"grey Up with NumLock", {0, 0x48, 0xA0}, 5, " 7"},
+      {"keypad Up", {0, 0x48, 0x00}, 5, " 7"},
+      {"keypad 8 with NumLock", {0, 0x48, 0x20}, 0, " 2"},
+      {"grey Down", kDown, -5, "-2"},
+      {"grey Down with NumLock", {0, 0x50, 0xA0}, -5, "-2"},
+      {"keypad Down", {0, 0x50, 0x00}, -5, "-2"},
+      {"Shift with grey Up", {0, 0x48, 0x82}, 0, " 2"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    Reset();
+    StartRemote("30");
+    h->clock.Set(start + 1561);  // 2 minutes left: inside the warning zone
+    Say("a");
+    ASSERT_EQ(Figure(), " 2");
+    h->line.sent.clear();
+    h->keyboard.Push(test.key);
+    try {
+      Say("b");
+      // Up leaves the zone: no warning; unchanged, 2 was announced already.
+      EXPECT_EQ(h->line.sent, "b\r\n");
+      EXPECT_GE(test.minutesAdded, 0);
+    } catch (const DoorExit& exit) {
+      EXPECT_EQ(exit.status, ExitStatus::kTimeLimit);
+      EXPECT_LT(test.minutesAdded, 0);
+    }
+    EXPECT_EQ(Figure(), test.figure);
+    EXPECT_EQ(h->door.session.endSeconds, start + 1740 + test.minutesAdded * 60);
+  }
+}
+
+TEST_F(SysopKeysTest, DownBeyondTheEndShowsANegativeFigureAndEndsAtTheNextOutput) {
+  StartRemote("3");  // two minutes in the door
+  for (int i = 0; i < 2; ++i) h->keyboard.Push(kDown);
+  try {
+    Say("a");
+    FAIL() << "the visit went on";
+  } catch (const DoorExit& exit) {
+    EXPECT_EQ(exit.status, ExitStatus::kTimeLimit);
+  }
+  EXPECT_EQ(Figure(), "-8");
+}
+
+TEST_F(SysopKeysTest, ConsoleKeysTypedDuringOutputWaitForTheNextPrompt) {
+  StartConsole();
+  h->keyboard.PushText("ab");
+  h->keyboard.Push(kUp);  // acted on at once, in the middle of the typing
+  h->keyboard.PushText("c\r");
+  Say("busy");
+  EXPECT_EQ(h->keyboard.pending(), 0u);
+  EXPECT_EQ(h->door.session.endSeconds, start + 30 * 60 - 60 + 300);
+  Ask("");
+  EXPECT_EQ(h->door.session.InputLine, "abc");
+}
+
+TEST_F(SysopKeysTest, AnActionInterruptingALineLeavesTheLineWhole) {
+  StartRemote();
+  h->keyboard.Push(kAltD);
+  h->door.PlaceCursor(5, 7);
+  Say("hello");
+  const std::string sent = h->line.sent;
+  const std::string after = "Sysop has returned from DOS, You may now resume...\r\n \r\n";
+  ASSERT_NE(sent.find(after), std::string::npos);
+  EXPECT_EQ(sent.substr(sent.find(after) + after.size()),
+            CallerStream::PlaceFixed(5, 7) + "hello\r\n");
+}
+
+TEST_F(SysopKeysTest, F7DoesNothingInAConsoleSession) {
+  StartConsole();
+  h->keyboard.Push(kF7);
+  h->keyboard.PushText("y\r");
+  Ask("Go? ");
+  EXPECT_EQ(h->door.session.InputLine, "y");
+  EXPECT_EQ(h->TextAreaLines(), std::vector<std::string>{"Go? y"});
+}
+
+TEST_F(SysopKeysTest, OtherKeysActInsideAChatButF7IsNeverReentered) {
+  StartRemote();
+  When(2, [&] {
+    h->line.sent.clear();
+    h->keyboard.Push(kF7);
+    h->keyboard.Push(kF7);
+  });
+  When(3, [&] {
+    h->keyboard.Push(kF7);
+    h->keyboard.Push(kAltD);
+    h->keyboard.PushText("s");
+  });
+  When(5, [&] { h->keyboard.Push(kF8); });
+  When(7, [&] { h->line.CallerTypes("\r"); });
+  Ask("");
+  EXPECT_EQ(h->shell.notices.size(), 1u);
+  const std::string sent = h->line.sent;
+  EXPECT_EQ(sent.find("Sysop CHAT active"), sent.rfind("Sysop CHAT active"));
+  EXPECT_NE(sent.find("Sysop has returned from DOS, You may now resume...\r\n \r\n" +
+                      c.LightBlue() + "s"),
+            std::string::npos);
+  EXPECT_NE(sent.find(kChatClosing), std::string::npos);
+}
+
+TEST_F(SysopKeysTest, TheCallersBytesAreNeverSysopKeys) {
+  StartRemote();
+  // What a terminal sends for F10, Alt-D, Up and F7.
+  h->line.CallerTypes(
+      "\x1B[21~\x1B"
+      "d\x1B[A\x1BOA\x1B[18~\r");
+  Ask("");
+  EXPECT_EQ(h->door.session.InputLine, "[21~d[AOA[18~");
+  EXPECT_EQ(h->door.session.endSeconds, start + 1740);
+  EXPECT_TRUE(h->shell.notices.empty());
+}
+
+}  // namespace
+}  // namespace sgpt

@@ -1,0 +1,91 @@
+#include "platform/command_shell_posix.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace sgpt {
+
+namespace {
+
+// Runs in the child between fork and exec: only async-signal-safe calls.
+// Exec failure is reported as errno through `report`, which closes on exec.
+[[noreturn]] void ExecShell(const char* path, int report) {
+  struct sigaction defaults {};
+  defaults.sa_handler = SIG_DFL;
+  sigemptyset(&defaults.sa_mask);
+  for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &defaults, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  // On the terminal with no command, the shell is interactive.
+  const char* arguments[] = {path, nullptr};
+  execv(path, const_cast<char* const*>(arguments));
+  const int error = errno;
+  [[maybe_unused]] ssize_t written = write(report, &error, sizeof error);
+  _exit(127);
+}
+
+void WriteAll(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = write(descriptor, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<size_t>(written));
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+PosixCommandShell::PosixCommandShell(std::function<void()> stepAside)
+    : stepAside_(std::move(stepAside)) {}
+
+std::string PosixCommandShell::ShellPath() {
+  const char* shell = std::getenv("SHELL");
+  return shell != nullptr && *shell != '\0' ? shell : "/bin/sh";
+}
+
+bool PosixCommandShell::RunInteractive(std::string_view notice) {
+  const std::string path = ShellPath();
+  if (access(path.c_str(), X_OK) != 0) return false;
+  if (stepAside_) stepAside_();
+  WriteAll(STDOUT_FILENO, std::string(notice) + "\r\n");
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction oldInterrupt {};
+  struct sigaction oldQuit {};
+  sigaction(SIGINT, &ignore, &oldInterrupt);
+  sigaction(SIGQUIT, &ignore, &oldQuit);
+  bool ran = false;
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) == 0) {
+    const pid_t child = fork();
+    if (child == 0) ExecShell(path.c_str(), report[1]);
+    close(report[1]);
+    if (child > 0) {
+      int error = 0;
+      ssize_t got;
+      while ((got = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+      }
+      ran = got == 0;  // closed by the exec
+      int status = 0;
+      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+    close(report[0]);
+  }
+  sigaction(SIGINT, &oldInterrupt, nullptr);
+  sigaction(SIGQUIT, &oldQuit, nullptr);
+  return ran;
+}
+
+}  // namespace sgpt

@@ -1,0 +1,44 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/standard_error.h"
+
+namespace sgpt {
+namespace {
+
+bool CallerMappedToStandardIo() {
+  for (const char* name : {"SGPT_COM0", "SGPT_COM1", "SGPT_COM2"}) {
+    const char* device = std::getenv(name);
+    if (device != nullptr && std::string_view(device) == "-") return true;
+  }
+  return false;
+}
+
+bool SameFile(int first, int second) {
+  struct stat a {};
+  struct stat b {};
+  if (fstat(first, &a) != 0 || fstat(second, &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+bool StandardErrorIsCallersLine() {
+  return CallerMappedToStandardIo() && (SameFile(STDERR_FILENO, STDIN_FILENO) ||
+                                        SameFile(STDERR_FILENO, STDOUT_FILENO));
+}
+
+void TellSysopOnStandardError(std::string_view line) {
+  if (line.empty() || StandardErrorIsCallersLine()) return;
+  std::string text(line);
+  text += '\n';
+  // One write, so that a host logging several doors' stderr keeps the line
+  // whole.
+  [[maybe_unused]] ssize_t written = write(STDERR_FILENO, text.data(), text.size());
+}
+
+}  // namespace sgpt
