@@ -26,7 +26,11 @@ void Door::PaintAndWait() {
   const int descriptors[] = {platform_.keyboard.WaitDescriptor(), lineFd};
   const WaitResult result =
       platform_.wait.WaitForInput(descriptors, platform_.clock.UntilNextSecond());
-  if (result.HungUp(kKeyboardPlace)) platform_.keyboard.NoteHangUp();
+  if (result.HungUp(kKeyboardPlace)) {
+    platform_.keyboard.NoteHangUp();
+  } else if (result.Readable(kKeyboardPlace)) {
+    platform_.keyboard.NoteInputReady();
+  }
 }
 
 void Door::ReadLine() {
