@@ -4,7 +4,8 @@
 #
 # A target names the sources it links on lines "// fuzz-sources: a.cpp b.cpp"
 # (paths from the top of the tree), so that it builds without the rest of the
-# programs; a target without such lines links all core sources.
+# programs; a target without such lines links all core sources. Lines
+# "// fuzz-libraries: name ..." add system libraries (-lname).
 #
 #   fuzz/build.sh                      build all targets
 #   fuzz/build.sh --run 30             build, then run each for 30 seconds
@@ -61,8 +62,10 @@ for target in "${targets[@]}"; do
   else
     mapfile -t sources < <(core_sources)
   fi
+  libraries=()
+  for library in $(sed -n 's|^// fuzz-libraries:||p' "$source"); do libraries+=("-l$library"); done
   echo "== building $target"
-  "$cxx" "${flags[@]}" "$source" "${sources[@]}" -o "$out/$target"
+  "$cxx" "${flags[@]}" "$source" "${sources[@]}" "${libraries[@]}" -o "$out/$target"
 done
 
 [[ -n $run_seconds ]] || exit 0
