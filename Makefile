@@ -35,8 +35,10 @@ install: build
 bench: build
 	bench/run_all.sh $(BUILD)
 
+# Builds every fuzz target and runs each for FUZZ_SECONDS.
+FUZZ_SECONDS ?= 60
 fuzz:
-	fuzz/build.sh
+	fuzz/build.sh --run $(FUZZ_SECONDS)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

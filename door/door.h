@@ -145,8 +145,15 @@ class Door {
   int64_t TimeOfDaySeconds();
 
   // Serial line.
+  // Works out port, registers, speed and settings from the drop file and
+  // SGPT.CFG, patches the BIOS COM2 word for COM2, sets up colour or
+  // monochrome and opens the line.
   void OpenModemChannel();
+  // Returns once CTS is on (at once locally and in the error handler).
   void WaitForCts();
+  // Returns while the carrier is there; otherwise shows the carrier-lost
+  // message locally and ends the visit with status 2. A hang-up of the host
+  // counts as a lost carrier in every session, the console's included.
   void CheckCarrier();
   void RestoreBiosCom2();
 
@@ -228,6 +235,8 @@ class Door {
   bool HostHungUp();
   std::string MinutesFigure();
   [[noreturn]] void EndProcess(ExitStatus status);
+  // Shows the carrier-lost message locally and ends the visit (status 2).
+  [[noreturn]] void DropCarrier();
   void CloseLineRaisingDtr();
   void CloseLineKeepingDtrValue();
   [[noreturn]] void RefuseWithoutConsole();

@@ -23,7 +23,8 @@ void Door::PaintAndWait() {
   const int lineFd = session.localMode || !platform_.line.IsOpen()
                          ? -1
                          : platform_.line.WaitDescriptor();
-  const int descriptors[] = {platform_.keyboard.WaitDescriptor(), lineFd};
+  const int descriptors[] = {platform_.keyboard.WaitDescriptor(), lineFd,
+                             platform_.hangUp.WaitDescriptor()};
   const WaitResult result =
       platform_.wait.WaitForInput(descriptors, platform_.clock.UntilNextSecond());
   if (result.HungUp(kKeyboardPlace)) {

@@ -6,21 +6,25 @@
 #include "common/program_info.h"
 #include "door/door.h"
 #include "platform/console.h"
+#include "platform/hang_up_posix.h"
 #include "platform/host_line.h"
 #include "platform/standard_error.h"
 
 namespace {
 
 int RunDoor(const std::string& arguments) {
+  // First, so that a hang-up during start-up is seen, not fatal.
+  sgpt::SignalFdHangUp hangUp;
   sgpt::Console console = sgpt::OpenDoorConsole();
   sgpt::TextScreen screen;
   sgpt::SystemClock clock;
   sgpt::HostDosFiles files;
-  sgpt::HostLine line;
+  sgpt::HostLine line(hangUp.WaitDescriptor());
   sgpt::PollWait wait;
-  sgpt::Platform platform{screen, *console.view,  *console.keyboard, clock,
-                          files,  line.channel(), line.ports(),      line.bios(),
-                          wait,   *console.shell};
+  sgpt::Platform platform{screen,         *console.view, *console.keyboard,
+                          clock,          files,         line.channel(),
+                          line.ports(),   line.bios(),   wait,
+                          *console.shell, hangUp};
   sgpt::Door door(platform);
   const int status = door.Run(arguments);
   // The screen closes first: the line must stay on the terminal after it.
@@ -50,6 +54,8 @@ int main(int argc, char** argv) {
   } catch (...) {
     // The door's own handler failed too; the unwinding has given the
     // terminal back.
+    sgpt::TellSysopOnStandardError(
+        "sgpt: unexpected failure; the error handler could not run");
     return static_cast<int>(sgpt::ExitStatus::kRunTimeError);
   }
 }

@@ -1,4 +1,6 @@
 // The caller's line: opening it, CTS and carrier, DTR and the BIOS COM2 word.
+#include <algorithm>
+
 #include "common/text_routines.h"
 #include "door/door.h"
 
@@ -83,22 +85,31 @@ void Door::WaitForCts() {
   const Session& s = session;
   if (s.localMode || s.inErrorHandler || s.msrPort == 0) return;
   while ((platform_.ports.In(s.msrPort) & uart::kCts) == 0) {
+    // A host that hangs up must not be kept waiting for a CTS that never comes.
+    if (HostHungUp()) DropCarrier();
     CheckSysopKeysBeforeOutput();
     PaintAndWait();
   }
 }
 
-// The host's ways of hanging up that end the visit like a lost carrier. A
-// console session ends with the SysOp's terminal; with a caller on the line
-// the door serves the caller on without a local view.
-bool Door::HostHungUp() { return session.localMode && platform_.keyboard.HungUp(); }
+// The host's ways of hanging up that end the visit like a lost carrier: the
+// host's hang-up signals in every session, and in a console session the
+// SysOp's terminal going away (with a caller on the line the door serves the
+// caller on without a local view).
+bool Door::HostHungUp() {
+  return platform_.hangUp.Raised() || (session.localMode && platform_.keyboard.HungUp());
+}
 
 void Door::CheckCarrier() {
   Session& s = session;
-  if (!HostHungUp()) {
-    if (s.localMode || s.msrPort == 0) return;
-    if (platform_.ports.In(s.msrPort) & uart::kCarrierDetect) return;
-  }
+  if (HostHungUp()) DropCarrier();
+  if (s.localMode || s.msrPort == 0) return;
+  if (platform_.ports.In(s.msrPort) & uart::kCarrierDetect) return;
+  DropCarrier();
+}
+
+void Door::DropCarrier() {
+  const Session& s = session;
   TextScreen& screen = platform_.screen;
   screen.SetWindow(1, TextScreen::kRows);
   screen.ClearWindow();

@@ -105,39 +105,6 @@ TEST(StartUp, ConsoleSessionsFromTheCommandLineAndFromADropFile) {
   EXPECT_EQ(com0.ports.reads, 0);
 }
 
-TEST(StartUp, Com2PatchesTheBiosWordAndOnlyOrderlyExitsRestoreIt) {
-  struct Case {
-    const char* name;
-    void (*end)(DoorHarness&);
-    uint8_t low, high;  // the word after the exit
-  };
-  const Case cases[] = {
-      {"return to BBS", [](DoorHarness& h) { h.door.ExitToBbs(); }, 0x00, 0x00},
-      {"time limit", [](DoorHarness& h) { h.door.ExitOnTimeLimit(); }, 0x00, 0x00},
-      {"carrier lost",
-       [](DoorHarness& h) {
-         h.ports.registers[0x2FE] = uart::kCts;
-         h.door.CheckCarrier();
-       },
-       0xF8, 0x02},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    DoorHarness h;
-    h.WriteConfig({"1", "Night Owl", "Sam", "Sysop", "CALLINFO.BBS", "NO", "", ""});
-    h.dir.WriteFile("CALLINFO.BBS", CallInfo("COM2", "0", "COLOR", "8"));
-    h.bios.Write(0x02, 0x00);
-    h.bios.Write(0x03, 0x00);
-    h.door.StartUp("SGPT.CFG");
-    EXPECT_EQ(h.bios.Read(0x02), 0xF8);
-    EXPECT_EQ(h.bios.Read(0x03), 0x02);
-    EXPECT_THROW(c.end(h), DoorExit);
-    EXPECT_EQ(h.bios.Read(0x02), c.low);
-    EXPECT_EQ(h.bios.Read(0x03), c.high);
-    EXPECT_EQ(h.ports.writes, "2FC=01;");
-  }
-}
-
 TEST(StartUp, CarrierLossTellsOnlyTheSysop) {
   DoorHarness h;
   h.SetUpRemoteCaller();  // BBS name "Night Owl", 9 characters

@@ -163,6 +163,35 @@ TEST_F(SysopKeysTest, ChatWrapsAtColumn72CarryingShortWords) {
   }
 }
 
+TEST_F(SysopKeysTest, TheSysopsChatTypingIsLightBlueWithExtendedKeysAsTheyCome) {
+  StartRemote();
+  When(1, [&] {
+    h->line.sent.clear();
+    h->keyboard.Push(kF7);
+    h->keyboard.PushText("ok");
+    h->keyboard.Push(PcKey{0, 0x3B, 0});  // F1: no action of its own
+    h->keyboard.PushText("\b\r!");
+    h->keyboard.Push(kEsc);
+  });
+  EXPECT_EQ(AskUntilExit(""), ExitStatus::kInactivity);
+  const std::string blue = c.LightBlue();
+  EXPECT_EQ(h->line.sent, kChatOpening + blue + "o" + blue + "k" + blue +
+                              std::string("\0;", 2) + "\b \b" + blue + "\r\n" + blue +
+                              "!" + kChatClosing + "\r\n" +
+                              "No input in 5 minutes!  Returning to BBS.\r\n");
+}
+
+TEST_F(SysopKeysTest, KeysActWhileOutputWaitsForClearToSend) {
+  StartRemote();
+  const int64_t end = h->door.session.endSeconds;
+  h->ports.registers[0x3FE] = uart::kCarrierDetect;  // CTS off
+  When(2, [&] { h->keyboard.Push(kUp); });
+  When(4, [&] { h->ports.registers[0x3FE] = uart::kCts | uart::kCarrierDetect; });
+  Say("x");
+  EXPECT_EQ(h->door.session.endSeconds, end + 300);
+  EXPECT_EQ(h->line.sent, "x\r\n");
+}
+
 TEST_F(SysopKeysTest, ChatGivesTheTimeBackAndTheWaitingPromptTimesOutAfter240Seconds) {
   StartRemote("20");
   const int64_t end = h->door.session.endSeconds;

@@ -4,7 +4,9 @@
 #
 # A target names the sources it links on lines "// fuzz-sources: a.cpp b.cpp"
 # (paths from the top of the tree), so that it builds without the rest of the
-# programs; a target without such lines links all core sources. Lines
+# programs; "@core" there stands for all core sources, and a target without
+# such lines links all core sources. Lines "// fuzz-args: -max_len=N" give
+# libFuzzer options of the target's own (a larger input size, say). Lines
 # "// fuzz-libraries: name ..." add system libraries (-lname).
 #
 #   fuzz/build.sh                      build all targets
@@ -52,21 +54,40 @@ core_sources() {
 }
 
 mkdir -p "$out"
+builds=()
 for target in "${targets[@]}"; do
   source=$top/fuzz/$target.cpp
   [[ -f $source ]] || { echo "build.sh: no $source" >&2; exit 1; }
   listed=$(sed -n 's|^// fuzz-sources:||p' "$source")
   if [[ -n $listed ]]; then
     sources=()
-    for file in $listed; do sources+=("$top/$file"); done
+    for file in $listed; do
+      if [[ $file == @core ]]; then
+        mapfile -t -O "${#sources[@]}" sources < <(core_sources)
+      else
+        sources+=("$top/$file")
+      fi
+    done
   else
     mapfile -t sources < <(core_sources)
   fi
   libraries=()
   for library in $(sed -n 's|^// fuzz-libraries:||p' "$source"); do libraries+=("-l$library"); done
   echo "== building $target"
-  "$cxx" "${flags[@]}" "$source" "${sources[@]}" "${libraries[@]}" -o "$out/$target"
+  # The targets build side by side; each compiler's output goes to its log.
+  "$cxx" "${flags[@]}" "$source" "${sources[@]}" "${libraries[@]}" -o "$out/$target" \
+    >"$out/$target.build.log" 2>&1 &
+  builds+=("$!:$target")
 done
+build_failed=()
+for build in "${builds[@]}"; do
+  wait "${build%%:*}" || build_failed+=("${build#*:}")
+done
+if ((${#build_failed[@]})); then
+  for target in "${build_failed[@]}"; do cat "$out/$target.build.log" >&2; done
+  echo "build.sh: did not build: ${build_failed[*]}" >&2
+  exit 1
+fi
 
 [[ -n $run_seconds ]] || exit 0
 
@@ -76,9 +97,10 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus"
   dirs=("$corpus")
   [[ -d $top/fuzz/seeds/$target ]] && dirs+=("$top/fuzz/seeds/$target")
-  echo "== running $target for $run_seconds s"
+  read -r -a own_args <<<"$(sed -n 's|^// fuzz-args:||p' "$top/fuzz/$target.cpp" | tr '\n' ' ')"
+  echo "== running $target for $run_seconds s ${own_args[*]}"
   if ! (cd "$out" && "./$target" -max_total_time="$run_seconds" -print_final_stats=1 \
-          "${dirs[@]}" 2>"$out/$target.log"); then
+          "${own_args[@]}" "${dirs[@]}" 2>"$out/$target.log"); then
     failed+=("$target")
   fi
   grep -E '^#[0-9]+.*DONE|stat::number_of_executed_units|stat::peak_rss_mb|ERROR|property failed' \

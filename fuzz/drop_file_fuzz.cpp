@@ -4,6 +4,7 @@
 // fuzz-sources: door/drop_file.cpp common/text_routines.cpp
 // fuzz-sources: platform/dos_files.cpp platform/dos_error.cpp
 // fuzz-sources: testing/memory_files.cpp
+// fuzz-args: -max_len=20000
 
 #include <cstddef>
 #include <cstdint>
@@ -28,8 +29,11 @@ std::vector<std::string> ScanAndCheck(std::string_view bytes) {
     std::string line = scanner.Next();
     Require(line.find_first_of("\r\n\x1a") == std::string::npos, "no line end in a line");
     Require(text.compare(at, line.size(), line) == 0, "line is the next bytes");
+    Require(line.size() <= kMaxLineBytes, "no line past the cap");
     at += line.size();
-    if (at < text.size()) {
+    const bool cut =
+        line.size() == kMaxLineBytes && at < text.size() && text[at] != '\r' && text[at] != '\n';
+    if (at < text.size() && !cut) {
       Require(text[at] == '\r' || text[at] == '\n', "line ends at a line end");
       at += text.compare(at, 2, "\r\n") == 0 ? 2 : 1;
     }

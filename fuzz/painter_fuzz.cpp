@@ -4,6 +4,7 @@
 //
 // fuzz-sources: platform/text_screen.cpp platform/terminal_painter_ncurses.cpp
 // fuzz-sources: testing/terminal_model.cpp
+// fuzz-args: -max_len=4096
 // fuzz-libraries: ncursesw tinfo
 
 #include <cstddef>

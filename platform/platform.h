@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/command_shell.h"
 #include "platform/dos_files.h"
+#include "platform/hang_up.h"
 #include "platform/keyboard.h"
 #include "platform/screen_view.h"
 #include "platform/serial_channel.h"
@@ -24,6 +25,7 @@ struct Platform {
   BiosDataArea& bios;
   InputWait& wait;
   CommandShell& shell;
+  HangUpSignal& hangUp;
 };
 
 }  // namespace sgpt

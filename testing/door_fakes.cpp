@@ -22,6 +22,11 @@ void FakeSerialChannel::Open(std::string_view text) {
   open_ = true;
 }
 
+void FakeSerialChannel::Close() {
+  if (open_ && onClose) onClose();
+  open_ = false;
+}
+
 void FakeSerialChannel::OpenHandedOver(std::string_view text,
                                        const HandedOverLine& line) {
   handedOver = line;
@@ -29,6 +34,7 @@ void FakeSerialChannel::OpenHandedOver(std::string_view text,
 }
 
 void FakeSerialChannel::Write(std::string_view bytes) {
+  if (onWrite) onWrite();
   if (failWritesWith != 0) throw DosError(failWritesWith, "line write failed");
   sent += bytes;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -38,7 +39,7 @@ class FakeSerialChannel : public SerialChannel {
   void Write(std::string_view bytes) override;
   bool HasInput() override { return !incoming_.empty(); }
   char ReadByte() override;
-  void Close() override { open_ = false; }
+  void Close() override;
 
   void CallerTypes(std::string_view bytes) {
     incoming_.insert(incoming_.end(), bytes.begin(), bytes.end());
@@ -52,6 +53,10 @@ class FakeSerialChannel : public SerialChannel {
   // When set, Open or Write throws this error code.
   int failOpenWith = 0;
   int failWritesWith = 0;
+  // Runs as the line closes (a driver changing the modem lines, say).
+  std::function<void()> onClose;
+  // Runs before each write, with the bytes already sent.
+  std::function<void()> onWrite;
 
  private:
   bool open_ = false;

@@ -8,7 +8,8 @@ namespace sgpt {
 
 DoorHarness::DoorHarness()
     : files(dir.path(), dir.path()),
-      platform{screen, view, keyboard, clock, files, line, ports, bios, wait, shell},
+      platform{screen, view, keyboard, clock, files, line,
+               ports,  bios, wait,     shell, hangUp},
       door(platform) {
   wait.onWait = [this] {
     if (wait.waits > kMostWaits) {

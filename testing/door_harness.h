@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "door/door.h"
-#include "platform/host_line.h"
+#include "platform/bios_data_area.h"
 #include "platform/text_screen.h"
 #include "testing/door_fakes.h"
 #include "testing/fake_command_shell.h"
+#include "testing/fake_hang_up.h"
 #include "testing/fake_keyboard.h"
 #include "testing/fake_view.h"
 #include "testing/fake_wait.h"
@@ -65,6 +66,7 @@ class DoorHarness {
   MemoryBiosDataArea bios;
   FakeWait wait;
   FakeCommandShell shell;
+  FakeHangUp hangUp;
   Platform platform;
   Door door;
 };

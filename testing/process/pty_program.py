@@ -58,4 +58,7 @@ class _Spawn(pexpect.spawn):
         super().__init__(*args, **kwargs)
 
     def _spawnpty(self, args, **kwargs):
+        # Python opens descriptors close-on-exec; the child is to keep these.
+        for fd in self._pass_fds:
+            os.set_inheritable(fd, True)
         return ptyprocess.PtyProcess.spawn(args, pass_fds=self._pass_fds, **kwargs)

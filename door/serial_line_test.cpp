@@ -1,0 +1,244 @@
+// The caller's line: CTS, carrier, host hang-ups, DTR and the BIOS COM2 word
+// on every way out, and failures to open the port.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "testing/door_harness.h"
+
+namespace sgpt {
+namespace {
+
+constexpr uint8_t kCtsAndCarrier = uart::kCts | uart::kCarrierDetect;
+
+void SetUpCom2Caller(DoorHarness& h) {
+  h.WriteConfig({"2", "Night Owl", "Sam", "Sysop", "DOOR.SYS", "NO", "", ""});
+  h.dir.WriteFile("DOOR.SYS", DoorHarness::DoorSys("COM2:"));
+}
+
+ExitStatus ExitOf(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const DoorExit& exit) {
+    return exit.status;
+  }
+  ADD_FAILURE() << "the visit went on";
+  return ExitStatus::kReturnedToBbs;
+}
+
+std::string CarrierMessageRow() {
+  return std::string(20, ' ') + "Carrier Dropped - Returning to Night Owl";
+}
+
+TEST(SerialLine, SpeedOfALockedOrUnlockedPort) {
+  struct Case {
+    const char* rate;
+    const char* lockedBaud;
+    const char* openText;
+    const char* baudText;
+  };
+  for (const Case& c : {Case{"14400", "NO", "COM1:,N,8,1,CS,DS,CD", ""},
+                        Case{"14400", "57600", "COM1:57600,N,8,1,CS,DS,CD", ""},
+                        Case{"300", "no", "COM1:300,N,8,1,CS,DS,CD", "300"},
+                        Case{"19200", "No", "COM1:19200,N,8,1,CS,DS,CD", "19200"}}) {
+    SCOPED_TRACE(std::string(c.rate) + " locked " + c.lockedBaud);
+    DoorHarness h;
+    h.WriteConfig({"2", "Night Owl", "Sam", "Sysop", "DOOR.SYS", c.lockedBaud, "", ""});
+    std::string doorSys = DoorHarness::DoorSys("COM1:");
+    doorSys.replace(doorSys.find("\r\n2400\r\n") + 2, 4, c.rate);
+    h.dir.WriteFile("DOOR.SYS", doorSys);
+    h.door.StartUp("SGPT.CFG");
+    EXPECT_EQ(h.line.openText, c.openText);
+    EXPECT_EQ(h.door.session.baudText, c.baudText);
+  }
+}
+
+TEST(SerialLine, NothingIsSentWhileCtsIsOff) {
+  DoorHarness h;
+  h.SetUpRemoteCaller();
+  h.door.StartUp("SGPT.CFG");
+  h.line.sent.clear();
+  h.ports.registers[0x3FE] = uart::kCarrierDetect;
+  int waitsWithCtsOff = 0;
+  h.wait.onWait = [&] {
+    EXPECT_EQ(h.line.sent, "");
+    if (++waitsWithCtsOff == 3) h.ports.registers[0x3FE] = kCtsAndCarrier;
+  };
+  h.door.WriteInColour(15, "held");
+  EXPECT_EQ(waitsWithCtsOff, 3);
+  EXPECT_EQ(h.line.sent, CallerStream().BrightWhite() + "held");
+}
+
+TEST(SerialLine, CarrierLostWhileTheCallerTypes) {
+  DoorHarness h;
+  h.SetUpRemoteCaller();
+  h.door.StartUp("SGPT.CFG");
+  h.line.sent.clear();
+  h.line.CallerTypes("ab");
+  h.wait.onWait = [&] { h.ports.registers[0x3FE] = uart::kCts; };
+  h.door.session.OutText = "Name? ";
+  EXPECT_EQ(ExitOf([&] { h.door.ReadLine(); }), ExitStatus::kCarrierLost);
+  EXPECT_EQ(h.line.sent, "Name? ab");
+  EXPECT_EQ(h.TextAreaLines(), std::vector<std::string>{CarrierMessageRow()});
+  EXPECT_EQ(h.Row(5), CarrierMessageRow());
+  EXPECT_EQ(h.ports.writes, "3FC=01;");
+  EXPECT_FALSE(h.line.IsOpen());
+}
+
+TEST(SerialLine, CarrierMessageColumnCentresTheWholeText) {
+  struct Case {
+    std::string bbsName;
+    int column;
+  };
+  for (const Case& c :
+       {Case{"Night Owl", 21}, Case{"", 25}, Case{std::string(49, 'x'), 1},
+        Case{std::string(60, 'x'), 1}, Case{"ab", 24}}) {
+    DoorHarness h;
+    h.WriteConfig({"2", c.bbsName, "Sam", "Sysop", "DOOR.SYS", "NO", "", ""});
+    h.dir.WriteFile("DOOR.SYS", DoorHarness::DoorSys("COM1:"));
+    h.door.StartUp("SGPT.CFG");
+    h.ports.registers[0x3FE] = uart::kCts;
+    EXPECT_EQ(ExitOf([&] { h.door.CheckCarrier(); }), ExitStatus::kCarrierLost);
+    const std::string row = h.Row(5);
+    EXPECT_EQ(row.find("Carrier"), static_cast<size_t>(c.column - 1)) << c.bbsName;
+    EXPECT_EQ(h.screen.At(5, c.column).foreground, 12);
+  }
+}
+
+// Each exit with the port steps it takes. A driver drops DTR and RTS as the
+// port closes (0Bh becomes 08h), so the kept-value variant (the register as it
+// stood before the close, DTR set) and the after-close variant (read after the
+// close, DTR set) write different values.
+TEST(SerialLine, EveryExitRaisesDtrItsWayAndOnlyOrderlyExitsRestoreTheBiosWord) {
+  struct Case {
+    const char* name;
+    std::function<void(DoorHarness&)> end;
+    ExitStatus status;
+    const char* writes;
+    uint8_t low, high;
+  };
+  const Case cases[] = {
+      {"return to BBS", [](DoorHarness& h) { h.door.ExitToBbs(); },
+       ExitStatus::kReturnedToBbs, "2FC=09;", 0x00, 0x00},
+      {"time limit", [](DoorHarness& h) { h.door.ExitOnTimeLimit(); },
+       ExitStatus::kTimeLimit, "2FC=0B;", 0x00, 0x00},
+      {"carrier lost",
+       [](DoorHarness& h) {
+         h.ports.registers[0x2FE] = uart::kCts;
+         h.door.CheckCarrier();
+       },
+       ExitStatus::kCarrierLost, "2FC=09;", 0xF8, 0x02},
+      {"host hung up",
+       [](DoorHarness& h) {
+         h.hangUp.raised = true;
+         h.door.CheckCarrier();
+       },
+       ExitStatus::kCarrierLost, "2FC=09;", 0xF8, 0x02},
+      {"inactivity",
+       [](DoorHarness& h) {
+         h.door.session.OutText = "? ";
+         h.door.ReadLine();
+       },
+       ExitStatus::kInactivity, "2FC=09;", 0xF8, 0x02},
+      {"run-time error", [](DoorHarness& h) { h.door.HandleRunTimeError(53, 0); },
+       ExitStatus::kRunTimeError, "2FC=0B;", 0xF8, 0x02},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    SetUpCom2Caller(h);
+    h.bios.Write(0x02, 0x00);
+    h.bios.Write(0x03, 0x00);
+    h.ports.registers[0x2FC] = 0x0B;
+    h.line.onClose = [&] { h.ports.registers[0x2FC] = 0x08; };
+    h.door.StartUp("SGPT.CFG");
+    EXPECT_EQ(h.bios.Read(0x02), 0xF8);
+    EXPECT_EQ(h.bios.Read(0x03), 0x02);
+    EXPECT_EQ(ExitOf([&] { c.end(h); }), c.status);
+    EXPECT_FALSE(h.line.IsOpen());
+    EXPECT_EQ(h.ports.writes, c.writes);
+    EXPECT_EQ(h.bios.Read(0x02), c.low);
+    EXPECT_EQ(h.bios.Read(0x03), c.high);
+  }
+}
+
+TEST(SerialLine, Com2BiosWordAlreadyInPlaceIsNeverWritten) {
+  DoorHarness h;
+  SetUpCom2Caller(h);
+  h.bios.Write(0x02, 0xF8);
+  h.bios.Write(0x03, 0x00);
+  h.door.StartUp("SGPT.CFG");
+  EXPECT_EQ(h.door.session.savedBiosCom2Low, 0xF8);
+  h.bios.Write(0x02, 0x55);  // not the door's to put back
+  EXPECT_EQ(ExitOf([&] { h.door.ExitToBbs(); }), ExitStatus::kReturnedToBbs);
+  EXPECT_EQ(h.bios.Read(0x02), 0x55);
+  EXPECT_EQ(h.bios.Read(0x03), 0x00);
+}
+
+TEST(SerialLine, PortThatCannotBeOpenedEndsInTheErrorHandler) {
+  struct Case {
+    const char* port;
+    int code;
+    const char* message;
+    const char* writes;
+  };
+  for (const Case& c : {Case{"COM1:", 57, "Comm Port I/O Error", "3FC=01;"},
+                        Case{"COM2:", 64, "Bad file name specified", "2FC=01;"},
+                        Case{"COM3:", 64, "Bad file name specified", ""}}) {
+    SCOPED_TRACE(c.port);
+    DoorHarness h;
+    h.WriteConfig({"2", "Night Owl", "Sam", "Sysop", "DOOR.SYS", "NO", "", ""});
+    h.dir.WriteFile("DOOR.SYS", DoorHarness::DoorSys(c.port));
+    h.line.failOpenWith = c.code;
+    EXPECT_EQ(h.Run("SGPT.CFG"), 1);
+    EXPECT_EQ(h.dir.ReadFile("DPERR.LOG").substr(0, 18),
+              "Signpost ERROR " + std::to_string(c.code) + " ");
+    EXPECT_EQ(h.TextAreaLines().at(0), c.message);
+    EXPECT_EQ(h.ports.writes, c.writes);
+    EXPECT_EQ(h.line.sent, "");
+  }
+}
+
+TEST(SerialLine, HostHangUpEndsAConsoleSessionAsALostCarrier) {
+  DoorHarness h;
+  h.SetUpConsoleCaller("", "");
+  h.keyboard.PushText("\r\r");
+  h.wait.onWait = [&] {
+    h.clock.Advance(1);
+    if (h.wait.waits > 1000) throw std::runtime_error("the hang-up went unseen");
+    h.hangUp.raised = h.screen.RowText(15).find("selection") != std::string_view::npos;
+  };
+  EXPECT_EQ(h.Run("SGPT.CFG"), 2);
+  EXPECT_EQ(h.TextAreaLines(), std::vector<std::string>{CarrierMessageRow()});
+  EXPECT_EQ(h.ports.reads, 0);
+  EXPECT_EQ(h.ports.writes, "");
+}
+
+TEST(SerialLine, HostHangUpEndsAWaitForCts) {
+  DoorHarness h;
+  h.SetUpRemoteCaller();
+  h.door.StartUp("SGPT.CFG");
+  h.ports.registers[0x3FE] = uart::kCarrierDetect;
+  h.wait.onWait = [&] {
+    if (h.wait.waits > 10) throw std::runtime_error("still waiting for CTS");
+    h.hangUp.raised = true;
+  };
+  h.door.session.OutText = "never sent";
+  EXPECT_EQ(ExitOf([&] { h.door.Emit(); }), ExitStatus::kCarrierLost);
+  EXPECT_EQ(h.line.sent, "");
+  EXPECT_EQ(h.Row(5), CarrierMessageRow());
+}
+
+TEST(SerialLine, ErrorHandlerDoesNotWaitForCts) {
+  DoorHarness h;
+  h.SetUpRemoteCaller();
+  h.door.StartUp("SGPT.CFG");
+  h.ports.registers[0x3FE] = uart::kCarrierDetect;
+  h.door.session.inErrorHandler = true;
+  h.door.WriteInColour(15, "x");
+  EXPECT_EQ(h.wait.waits, 0);
+  EXPECT_EQ(h.line.sent, CallerStream().BrightWhite() + "x");
+}
+
+}  // namespace
+}  // namespace sgpt

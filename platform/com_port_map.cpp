@@ -1,0 +1,18 @@
+#include "platform/com_port_map.h"
+
+#include <string_view>
+
+namespace sgpt {
+
+ComPortTarget ComPortTargetFor(int port, const char* setting) {
+  const std::string_view value = setting != nullptr ? setting : "";
+  if (value == "-") return {ComPortTarget::Kind::kStandardIo, "", -1};
+  if (value.empty()) {
+    return {ComPortTarget::Kind::kDevice, "/dev/ttyS" + std::to_string(port - 1), -1};
+  }
+  return {ComPortTarget::Kind::kDevice, std::string(value), -1};
+}
+
+std::string ComPortSettingName(int port) { return "SGPT_COM" + std::to_string(port); }
+
+}  // namespace sgpt

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/hang_up.h"
+
+namespace sgpt {
+
+// SIGHUP and SIGTERM taken through a signalfd: both are blocked for the
+// process (so neither interrupts anything halfway, a bulletin append
+// included) and read as data when the door looks. A program that starts a
+// child must give it an unblocked signal mask and default dispositions.
+class SignalFdHangUp : public HangUpSignal {
+ public:
+  SignalFdHangUp();
+  ~SignalFdHangUp() override;
+  SignalFdHangUp(const SignalFdHangUp&) = delete;
+  SignalFdHangUp& operator=(const SignalFdHangUp&) = delete;
+
+  bool Raised() override;
+  int WaitDescriptor() const override { return fd_; }
+
+ private:
+  int fd_ = -1;
+  bool raised_ = false;
+};
+
+}  // namespace sgpt
