@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "door/door.h"
-#include "platform/host_line.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/host_line.h"
 #include "testing/door_fakes.h"
 #include "testing/fake_keyboard.h"
 #include "testing/fake_view.h"
