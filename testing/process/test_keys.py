@@ -251,7 +251,8 @@ class SysopKeysWithACallerTest(unittest.TestCase):
         self.assertIn(door.figure(), (" 59 ", " 58 "))
         self.assertFalse(os.path.exists(self.shell_marker()))
         typed = "".join(sequence[1:] for sequence in [F10, ALT_D, UP, DOWN_KEYPAD, F2, F7])
-        self.assertIn(typed.encode() + b"\r\n", caller.take())
+        # The local screen can be drawn before the caller's reader has the echo.
+        caller.wait_for("the sequences echoed as typed", typed.encode() + b"\r\n")
 
         door.child.send(F10)
         caller.wait_for("the send-back", b"Sysop has requested that you return to \x1b[1;33;40m"
