@@ -131,7 +131,11 @@ class SysopKeysAtTerminalTest(unittest.TestCase):
         with open(self.shell + ".signals") as file:
             masks = dict(line.split(":") for line in file.read().split("\n") if line)
         self.assertEqual(int(masks["SigBlk"], 16), 0, "the shell starts with no signal blocked")
-        self.assertEqual(int(masks["SigIgn"], 16), 0, "the shell starts with no signal ignored")
+        # Signals 32 and 33 belong to the C library, which lets no program
+        # set them; a parent (GNU make) may leave them ignored.
+        libc_own = (1 << 31) | (1 << 32)
+        self.assertEqual(int(masks["SigIgn"], 16) & ~libc_own, 0,
+                         "the shell starts with no signal ignored")
         door.child.send(F10)
         self.assertEqual(door.finish(), 5)
 
@@ -247,7 +251,8 @@ class SysopKeysWithACallerTest(unittest.TestCase):
         self.assertIn(door.figure(), (" 59 ", " 58 "))
         self.assertFalse(os.path.exists(self.shell_marker()))
         typed = "".join(sequence[1:] for sequence in [F10, ALT_D, UP, DOWN_KEYPAD, F2, F7])
-        self.assertIn(typed.encode() + b"\r\n", caller.take())
+        # The local screen can be drawn before the caller's reader has the echo.
+        caller.wait_for("the sequences echoed as typed", typed.encode() + b"\r\n")
 
         door.child.send(F10)
         caller.wait_for("the send-back", b"Sysop has requested that you return to \x1b[1;33;40m"
