@@ -172,6 +172,8 @@ TEST(HostLine, ClosedSocketIsAHangUpSeenByReadOrByTheStatusRegister) {
       ASSERT_TRUE(line.channel.HasInput());
       EXPECT_EQ(line.channel.ReadByte(), 'x');
       EXPECT_FALSE(line.channel.HasInput());
+    } else {
+      EXPECT_NO_THROW(line.channel.Write("to no one"));  // EPIPE, not SIGPIPE
     }
     EXPECT_EQ(line.ports.In(0x3FE), uart::kCts) << byRead;
   }
