@@ -127,22 +127,23 @@ LineConnection LineConnection::OpenDevice(const std::string& path, int wakeFd) {
   return connection;
 }
 
+LineConnection::Saved LineConnection::Save(int fd) {
+  Saved saved{fd, fcntl(fd, F_GETFL), std::nullopt};
+  termios settings;
+  if (tcgetattr(fd, &settings) == 0) saved.settings = settings;
+  return saved;
+}
+
 LineConnection LineConnection::StandardIo(int wakeFd) {
   LineConnection connection(STDIN_FILENO, STDOUT_FILENO, false, wakeFd);
-  const auto save = [](int fd) {
-    Saved saved{fd, fcntl(fd, F_GETFL), std::nullopt};
-    termios settings;
-    if (tcgetattr(fd, &settings) == 0) saved.settings = settings;
-    return saved;
-  };
-  connection.savedIn_ = save(STDIN_FILENO);
-  connection.savedOut_ = save(STDOUT_FILENO);
+  connection.savedIn_ = Save(STDIN_FILENO);
+  connection.savedOut_ = Save(STDOUT_FILENO);
   return connection;
 }
 
 LineConnection LineConnection::Adopt(int fd, int wakeFd) {
-  SetNonBlocking(fd);
   LineConnection connection(fd, fd, true, wakeFd);
+  connection.savedIn_ = Save(fd);
   connection.ProbeModemLines();
   return connection;
 }

@@ -29,7 +29,8 @@ class LineConnection {
   // connection, and a terminal there gets its settings back on Close().
   static LineConnection StandardIo(int wakeFd);
   // A descriptor the door inherited (a socket or a serial descriptor); it is
-  // taken over and closed with the connection.
+  // taken over and closed with the connection, its flags and settings (shared
+  // with the BBS's copy) given back first.
   static LineConnection Adopt(int fd, int wakeFd);
 
   LineConnection(LineConnection&& other) noexcept;
@@ -77,13 +78,14 @@ class LineConnection {
   int modemFd_ = -1;
   bool modemLines_ = false;
   bool hungUp_ = false;
-  // What standard input and output had before the door changed them: the
-  // descriptions are shared with the BBS that started the door.
+  // What standard input and output, or an inherited descriptor, had before
+  // the door changed them: the descriptions are shared with the BBS.
   struct Saved {
     int fd;
     int flags;
     std::optional<termios> settings;
   };
+  static Saved Save(int fd);
   std::optional<Saved> savedIn_, savedOut_;
   std::string received_;
   size_t next_ = 0;
