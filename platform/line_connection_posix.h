@@ -29,8 +29,8 @@ class LineConnection {
   // connection, and a terminal there gets its settings back on Close().
   static LineConnection StandardIo(int wakeFd);
   // A descriptor the door inherited (a socket or a serial descriptor); it is
-  // taken over and closed with the connection, its flags and settings (shared
-  // with the BBS's copy) given back first.
+  // taken over and closed with the connection, its shared status flags and
+  // terminal settings given back as they were.
   static LineConnection Adopt(int fd, int wakeFd);
 
   LineConnection(LineConnection&& other) noexcept;
@@ -85,8 +85,8 @@ class LineConnection {
     int flags;
     std::optional<termios> settings;
   };
-  static Saved Save(int fd);
   std::optional<Saved> savedIn_, savedOut_;
+  static Saved SaveState(int fd);
   std::string received_;
   size_t next_ = 0;
 };
