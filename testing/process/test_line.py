@@ -325,6 +325,29 @@ class LineTest(unittest.TestCase):
         self.assertEqual(door.returncode, 2)
         self.assertEqual(stderr, b"sgpt: carrier lost\n")
 
+    def test_sigterm_ends_a_console_session_as_a_lost_carrier(self):
+        directory = tempfile.TemporaryDirectory()
+        self.addCleanup(directory.cleanup)
+        door = PtyProgram(PROGRAM, ["LOCAL"], directory.name, timeout=30)
+        self.addCleanup(lambda: door.child.close(force=True))
+        door.wait_until("the title", lambda s: "Press [ENTER]" in s.row_text(22))
+        door.child.kill(signal.SIGTERM)
+        output = b""
+        while True:
+            try:
+                output += door.child.read_nonblocking(65536, 10)
+            except pexpect.EOF:
+                break
+        door.screen.feed(output)
+        door.child.close()
+        self.assertEqual(door.child.exitstatus, 2)
+        column = (51 - len("Your Computer")) // 2
+        line = (" " * (column - 1) + "Carrier Dropped - Returning to Your Computer").ljust(80)
+        self.assertTrue(any(door.screen.row_text(r) == line for r in range(1, 26)),
+                        door.screen.dump())
+        # The SysOp's terminal is back on its own screen.
+        self.assertIn(b"\x1b[?1049l", output)
+
     def sighup_mid_form(self, stdio):
         door, caller = self.start(stdio=stdio)
         stream = Stream(True)
