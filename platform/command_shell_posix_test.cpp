@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -71,8 +72,16 @@ TEST_F(CommandShellTest, ShellStartsWithNoSignalBlockedOrIgnored) {
 
   EXPECT_TRUE(ran);
   EXPECT_EQ(stepsAside, 1);
-  EXPECT_EQ(dir.ReadFile("sh.out"),
-            "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+  // Signals 32 and 33 belong to the C library, which lets no program change
+  // them: ignored by whatever started the test (GNU make does), they stay so.
+  const std::string masks = dir.ReadFile("sh.out");
+  const std::string ignored = "SigIgn:\t";
+  const size_t at = masks.find(ignored);
+  ASSERT_NE(at, std::string::npos) << masks;
+  const uint64_t reserved = uint64_t{3} << 31;
+  EXPECT_EQ(masks.substr(0, at), "SigBlk:\t0000000000000000\n");
+  EXPECT_EQ(std::stoull(masks.substr(at + ignored.size()), nullptr, 16) & ~reserved, 0u)
+      << masks;
   // The door's own handling is as it was.
   struct sigaction now {};
   sigaction(SIGINT, nullptr, &now);

@@ -130,7 +130,10 @@ class SysopKeysAtTerminalTest(unittest.TestCase):
         with open(self.shell + ".signals") as file:
             masks = dict(line.split(":") for line in file.read().split("\n") if line)
         self.assertEqual(int(masks["SigBlk"], 16), 0, "the shell starts with no signal blocked")
-        self.assertEqual(int(masks["SigIgn"], 16), 0, "the shell starts with no signal ignored")
+        # Signals 32 and 33 belong to the C library, which lets no program
+        # change them: ignored by whatever started the test (GNU make does).
+        self.assertEqual(int(masks["SigIgn"], 16) & ~(3 << 31), 0,
+                         "the shell starts with no signal ignored")
         door.child.send(F10)
         self.assertEqual(door.finish(), 5)
 
