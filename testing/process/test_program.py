@@ -166,6 +166,15 @@ class EndingLineTest(unittest.TestCase):
             self.assertEqual(read(directory, "stderr.txt"), b"sgpt: carrier lost\n")
             self.assertEqual(child.exitstatus, 2)
 
+    def test_sent_back_by_the_sysop(self):
+        def f10(child):
+            child.expect("Presents", timeout=10)
+            child.send("\x1b[21~")  # F10 on an xterm
+
+        files = {"SGPT.CFG": config(), "DOOR.SYS": door_sys()}
+        self.assertEqual(self.ending(files, send=f10),
+                         (5, [b"sgpt: sent back by the SysOp"], b""))
+
     def test_carrier_lost_when_the_host_hangs_up(self):
         for signal_name in ("SIGHUP", "SIGTERM"):
             with self.subTest(signal_name):
