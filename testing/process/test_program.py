@@ -6,6 +6,7 @@ and the demo that `make run` starts."""
 
 import os
 import pty
+import re
 import select
 import shutil
 import signal
@@ -66,16 +67,15 @@ def clean_env(**changes):
 
 def after_screen(output):
     """What the terminal got after the door left its alternate screen."""
-    self_check = output.rfind(LEAVE_ALTERNATE_SCREEN)
-    if self_check < 0:
+    end = output.rfind(LEAVE_ALTERNATE_SCREEN)
+    if end < 0:
         raise AssertionError(f"the screen was never left: {output[-300:]!r}")
-    return output[self_check + len(LEAVE_ALTERNATE_SCREEN):]
+    return output[end + len(LEAVE_ALTERNATE_SCREEN):]
 
 
 def stderr_lines(text):
     """The lines of text in what followed the screen, without the terminal's
     mode sequences."""
-    import re
     text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]|\x1b[=>]", b"", text)
     return [line for line in text.replace(b"\r", b"").split(b"\n") if line]
 
