@@ -55,6 +55,9 @@ def read(directory, name):
 
 def clean_env(**changes):
     env = dict(os.environ, LC_ALL="C.UTF-8")
+    # What ncurses leaks on an unknown terminal type is not the door's.
+    env.setdefault("LSAN_OPTIONS", "suppressions=" +
+                   os.path.join(SOURCE, "testing", "lsan.supp") + ":print_suppressions=0")
     for name in ("SGPT_COM0", "SGPT_COM1", "SGPT_COM2"):
         env.pop(name, None)
     for name, value in changes.items():
