@@ -27,7 +27,11 @@ void Door::PaintAndWait() {
                              platform_.hangUp.WaitDescriptor()};
   const WaitResult result =
       platform_.wait.WaitForInput(descriptors, platform_.clock.UntilNextSecond());
-  if (result.HungUp(kKeyboardPlace)) platform_.keyboard.NoteHangUp();
+  if (result.HungUp(kKeyboardPlace)) {
+    platform_.keyboard.NoteHangUp();
+  } else if (result.Readable(kKeyboardPlace)) {
+    platform_.keyboard.NoteInputReady();
+  }
 }
 
 void Door::ReadLine() {

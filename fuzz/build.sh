@@ -6,7 +6,8 @@
 # (paths from the top of the tree), so that it builds without the rest of the
 # programs; "@core" there stands for all core sources, and a target without
 # such lines links all core sources. Lines "// fuzz-args: -max_len=N" give
-# libFuzzer options of the target's own (a larger input size, say).
+# libFuzzer options of the target's own (a larger input size, say). Lines
+# "// fuzz-libraries: name ..." add system libraries (-lname).
 #
 #   fuzz/build.sh                      build all targets
 #   fuzz/build.sh --run 30             build, then run each for 30 seconds
@@ -70,9 +71,11 @@ for target in "${targets[@]}"; do
   else
     mapfile -t sources < <(core_sources)
   fi
+  libraries=()
+  for library in $(sed -n 's|^// fuzz-libraries:||p' "$source"); do libraries+=("-l$library"); done
   echo "== building $target"
   # The targets build side by side; each compiler's output goes to its log.
-  "$cxx" "${flags[@]}" "$source" "${sources[@]}" -o "$out/$target" \
+  "$cxx" "${flags[@]}" "$source" "${sources[@]}" "${libraries[@]}" -o "$out/$target" \
     >"$out/$target.build.log" 2>&1 &
   builds+=("$!:$target")
 done

@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -72,16 +71,13 @@ TEST_F(CommandShellTest, ShellStartsWithNoSignalBlockedOrIgnored) {
 
   EXPECT_TRUE(ran);
   EXPECT_EQ(stepsAside, 1);
-  // Signals 32 and 33 belong to the C library, which lets no program change
-  // them: ignored by whatever started the test (GNU make does), they stay so.
-  const std::string masks = dir.ReadFile("sh.out");
-  const std::string ignored = "SigIgn:\t";
-  const size_t at = masks.find(ignored);
-  ASSERT_NE(at, std::string::npos) << masks;
-  const uint64_t reserved = uint64_t{3} << 31;
-  EXPECT_EQ(masks.substr(0, at), "SigBlk:\t0000000000000000\n");
-  EXPECT_EQ(std::stoull(masks.substr(at + ignored.size()), nullptr, 16) & ~reserved, 0u)
-      << masks;
+  // Signals 32 and 33 belong to the C library, which lets no program set
+  // them; a parent (GNU make) may leave them ignored.
+  const std::string out = dir.ReadFile("sh.out");
+  ASSERT_EQ(out.size(), 50u) << out;
+  EXPECT_EQ(out.substr(0, 25), "SigBlk:\t0000000000000000\n");
+  const unsigned long long ignored = std::stoull(out.substr(33, 16), nullptr, 16);
+  EXPECT_EQ(ignored & ~((1ULL << 31) | (1ULL << 32)), 0u) << out;
   // The door's own handling is as it was.
   struct sigaction now {};
   sigaction(SIGINT, nullptr, &now);

@@ -298,6 +298,19 @@ int CursesTerminal::ReadInput() {
   return wgetch(curses_->input);
 }
 
+std::string CursesTerminal::ReadReadyInput() {
+  if (hungUp_) return "";
+  char bytes[256];
+  for (;;) {
+    const ssize_t got = read(inputDescriptor_, bytes, sizeof bytes);
+    if (got > 0) return std::string(bytes, static_cast<size_t>(got));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return "";
+    hungUp_ = true;
+    return "";
+  }
+}
+
 void CursesTerminal::SendWithSizeNotice() {
   // Over the painted frame, which the painter still takes to be what the
   // terminal shows; the Redraw after an enlargement paints the row again.

@@ -84,6 +84,11 @@ class CursesTerminal {
   // One byte of keyboard input (0 to 255), without waiting; KEY_RESIZE
   // when the terminal changed size; ERR when nothing is waiting.
   int ReadInput();
+  // The bytes waiting on the input descriptor, read with one read(2), for
+  // when a wait has just found it readable; an end of input or a failed read
+  // is a hang-up. Only while curses holds no input of its own (ReadInput is
+  // always read until ERR).
+  std::string ReadReadyInput();
 
  private:
   struct Curses;  // the curses screen, the pad keys are read through, the painter

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/keyboard_ncurses.h"
+#include "platform/wait.h"
 
 namespace sgpt {
 namespace {
@@ -264,6 +265,31 @@ TEST_F(ConsoleViewTest, KeysAreDecodedByCurses) {
   EXPECT_EQ(keys, (std::vector<PcKey>{
                       {0, 0x48, 0x80}, {0, 0x44, 0}, {'x', 0, 0}, {0, 0x20, 0x08}}));
   EXPECT_EQ(terminal_->TakeOutput(), "");
+}
+
+// After a wait found the terminal readable, the keyboard reads what is
+// there straight away: the keys come in order, with the ones curses reads
+// later behind them.
+TEST_F(ConsoleViewTest, KeysReadWhenTheWaitSaysReadyComeInOrder) {
+  if (!Open("xterm")) return;
+  PaintAndTake();
+  terminal_->Type("ab\x1b[21~");
+  PollWait wait;
+  const int descriptors[] = {keyboard_->WaitDescriptor()};
+  ASSERT_TRUE(wait.WaitForInput(descriptors, std::chrono::seconds(10)).Readable(0));
+  keyboard_->NoteInputReady();
+  terminal_->Type("c");
+  std::vector<PcKey> keys;
+  for (int poll = 0; poll < 50 && keys.size() < 4; ++poll) {
+    if (auto key = keyboard_->Poll()) {
+      keys.push_back(*key);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  EXPECT_EQ(keys,
+            (std::vector<PcKey>{{'a', 0, 0}, {'b', 0, 0}, {0, 0x44, 0}, {'c', 0, 0}}));
+  EXPECT_FALSE(keyboard_->HungUp());
 }
 
 TEST_F(ConsoleViewTest, ResizeRedrawsWhatFitsFromAClearedScreen) {

@@ -48,6 +48,9 @@ class Keyboard {
   virtual bool HungUp() const { return false; }
   // A wait found WaitDescriptor() hung up.
   virtual void NoteHangUp() {}
+  // A wait found WaitDescriptor() readable: the keyboard may read it
+  // without asking again.
+  virtual void NoteInputReady() {}
 };
 
 // No console keyboard: never has a key.

@@ -49,6 +49,10 @@ void NcursesKeyboard::ReadWaitingBytes() {
 
 std::optional<PcKey> NcursesKeyboard::Poll() {
   if (terminal_->suspended()) return std::nullopt;
+  if (readyBytesFed_) {
+    readyBytesFed_ = false;
+    if (std::optional<PcKey> key = decoder_.Next(false)) return key;
+  }
   ReadWaitingBytes();
   if (std::optional<PcKey> key = decoder_.Next(false)) return key;
   if (!decoder_.Pending()) return std::nullopt;
@@ -66,5 +70,13 @@ int NcursesKeyboard::WaitDescriptor() const { return terminal_->inputDescriptor(
 bool NcursesKeyboard::HungUp() const { return terminal_->hungUp(); }
 
 void NcursesKeyboard::NoteHangUp() { terminal_->HangUp(); }
+
+void NcursesKeyboard::NoteInputReady() {
+  if (terminal_->suspended()) return;
+  const std::string bytes = terminal_->ReadReadyInput();
+  if (bytes.empty()) return;
+  decoder_.Feed(bytes);
+  readyBytesFed_ = true;
+}
 
 }  // namespace sgpt

@@ -27,12 +27,15 @@ class NcursesKeyboard : public Keyboard {
   bool AtEnd() const override { return HungUp(); }
   bool HungUp() const override;
   void NoteHangUp() override;
+  // Reads what is waiting at once, without curses asking poll(2) first.
+  void NoteInputReady() override;
 
  private:
   void ReadWaitingBytes();
 
   std::shared_ptr<CursesTerminal> terminal_;
   KeyDecoder decoder_;
+  bool readyBytesFed_ = false;
 };
 
 }  // namespace sgpt

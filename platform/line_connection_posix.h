@@ -29,7 +29,8 @@ class LineConnection {
   // connection, and a terminal there gets its settings back on Close().
   static LineConnection StandardIo(int wakeFd);
   // A descriptor the door inherited (a socket or a serial descriptor); it is
-  // taken over and closed with the connection.
+  // taken over and closed with the connection, its shared status flags and
+  // terminal settings given back as they were.
   static LineConnection Adopt(int fd, int wakeFd);
 
   LineConnection(LineConnection&& other) noexcept;
@@ -85,6 +86,7 @@ class LineConnection {
     std::optional<termios> settings;
   };
   std::optional<Saved> savedIn_, savedOut_;
+  static Saved SaveState(int fd);
   std::string received_;
   size_t next_ = 0;
 };

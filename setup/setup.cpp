@@ -12,7 +12,10 @@
 namespace sgpt {
 namespace {
 
-constexpr std::chrono::milliseconds kKeyWait{50};
+// Nothing in the setup runs on a timer: a key, the end of scripted input, a
+// hang-up and a resize (its signal) all end the wait early. The bound only
+// keeps a lost wake-up from stalling the setup for long.
+constexpr std::chrono::milliseconds kKeyWait{1000};
 
 constexpr uint8_t kCtrlC = 3;
 constexpr uint8_t kBackspace = 8;

@@ -663,7 +663,7 @@ TEST(SetupTest, WaitsBlockBrieflyOnAPaintedScreen) {
   EXPECT_EQ(stalePaints, 0);
   EXPECT_EQ(wait.waits, static_cast<int>(keys.size()));
   EXPECT_GT(wait.longestTimeout.count(), 0);
-  EXPECT_LE(wait.longestTimeout.count(), 50);
+  EXPECT_LE(wait.longestTimeout.count(), 1000);
   EXPECT_EQ(files.files.size(), 2u);
 }
 
