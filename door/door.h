@@ -198,9 +198,16 @@ class Door {
   // (never while the same action runs); other keys wait, in order, for the
   // door's input routines.
   void CheckSysopKeys();
+  // F7: both sides type until ESC (or F8) at the console; the chat's time is
+  // given back, InputLine is emptied and a waiting ReadLine has 240 seconds.
   void ChatWithCaller();
+  // F10: the closing lines, then the exit with status 5.
   [[noreturn]] void ReturnCallerToBbs();
+  // Alt-D: the console's shell between two lines to the caller; the status
+  // bar is drawn again. Without a shell one local line says so.
   void DropToDos();
+  // F2: the caller's record on the local screen (password masked) until any
+  // key; the caller is told to wait and when it is over.
   void ShowCallerRecord();
 
   // Error handler.
