@@ -455,6 +455,20 @@ TEST_F(SysopKeysTest, OtherKeysActInsideAChatButF7IsNeverReentered) {
   EXPECT_NE(sent.find(kChatClosing), std::string::npos);
 }
 
+TEST_F(SysopKeysTest, AConsoleThatHangsUpEndsTheChatAndTheRecordsWait) {
+  for (PcKey key : {kF7, kF2}) {
+    SCOPED_TRACE(key == kF7 ? "chat" : "record");
+    Reset();
+    StartRemote();
+    When(2, [&] { h->keyboard.Push(key); });
+    When(5, [&] { h->keyboard.NoteHangUp(); });
+    When(8, [&] { h->line.CallerTypes("z\r"); });
+    Ask("");
+    // The caller is served on, past the screen the SysOp can no longer end.
+    EXPECT_EQ(h->door.session.InputLine, "z");
+  }
+}
+
 TEST_F(SysopKeysTest, TheCallersBytesAreNeverSysopKeys) {
   StartRemote();
   // What a terminal sends for F10, Alt-D, Up and F7.
