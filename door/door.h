@@ -155,6 +155,16 @@ class Door {
   // message locally and ends the visit with status 2. A hang-up of the host
   // counts as a lost carrier in every session, the console's included.
   void CheckCarrier();
+  // DTR on again, after-close variant: the modem control register is read
+  // after the port was closed and written back with DTR set.
+  void RaiseDtr();
+  // Kept-value variant: DtrKeptValue() reads the register with DTR set
+  // before the close, RaiseDtr(value) writes that value after it, so the
+  // other bits keep the state they had while the port was open. Nothing is
+  // read or written without a port.
+  std::optional<uint8_t> DtrKeptValue();
+  void RaiseDtr(std::optional<uint8_t> keptValue);
+  // Puts back the BIOS COM2 bytes that start-up changed.
   void RestoreBiosCom2();
 
   // Output.
@@ -245,6 +255,7 @@ class Door {
   [[noreturn]] void EndProcess(ExitStatus status);
   // Shows the carrier-lost message locally and ends the visit (status 2).
   [[noreturn]] void DropCarrier();
+  // Every exit's port steps: close the line, then RaiseDtr in one variant.
   void CloseLineRaisingDtr();
   void CloseLineKeepingDtrValue();
   [[noreturn]] void RefuseWithoutConsole();
