@@ -238,7 +238,10 @@ class Door {
   void WriteLocal(std::string_view text);
   void WriteLocalLine(std::string_view text);
   void PlaceCursorWith(std::string_view escape, int row, int column);
-  void PaintAndWait();
+  // Paints the console and sleeps until input or the next second. A wait
+  // that leaves the caller's bytes unread must not watch the line
+  // (`watchLine` false): it would find it ready at once, again and again.
+  void PaintAndWait(bool watchLine = true);
   // The key check as the output routines run it: the interrupted output's
   // text and queued sequence are held aside while an action runs, so that
   // they still go out whole after it.

@@ -18,9 +18,9 @@ constexpr int kInactivityMinutes = 5;
 // Every check a pass makes (the inactivity limit, the carrier, the SysOp's
 // keys) either has a descriptor to wake the wait or changes with the clock's
 // seconds, so the wait sleeps until input or the next second at the latest.
-void Door::PaintAndWait() {
+void Door::PaintAndWait(bool watchLine) {
   platform_.view.Paint(platform_.screen);
-  const int lineFd = session.localMode || !platform_.line.IsOpen()
+  const int lineFd = !watchLine || session.localMode || !platform_.line.IsOpen()
                          ? -1
                          : platform_.line.WaitDescriptor();
   const int descriptors[] = {platform_.keyboard.WaitDescriptor(), lineFd,

@@ -301,7 +301,7 @@ void Door::ShowCallerRecord() {
   // Any key ends the wait, a SysOp key too: it is used up without its action.
   // A console that can never give a key again cannot end it either.
   while (!NextLocalKey() && !platform_.keyboard.Poll() && !NoMoreLocalKeys()) {
-    PaintAndWait();
+    PaintAndWait(/*watchLine=*/false);
   }
   screen.ClearWindow();
   WaitForCts();

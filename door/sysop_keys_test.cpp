@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -315,6 +316,34 @@ TEST_F(SysopKeysTest, F2ShowsTheRecordWithThePasswordMaskedUntilAnyKey) {
   EXPECT_EQ(h->Row(1), "Signpost has sucessfully resumed.");
   EXPECT_EQ(h->Row(2), "x");
   EXPECT_EQ(h->screen.At(1, 1).foreground, 12);
+}
+
+// Bytes the caller types while the record is shown wait unread; a wait that
+// watched the line would find it ready at once, again and again.
+TEST_F(SysopKeysTest, TheRecordsKeyWaitSleepsWhileTheCallerTypes) {
+  constexpr int kLine = 7;
+  StartRemote();
+  h->line.waitDescriptor = kLine;
+  const std::function<void()> afterSleep = h->wait.onWait;
+  int spins = 0;
+  h->wait.onWait = [&] {
+    const std::vector<int>& watched = h->wait.descriptors;
+    const bool lineReady = h->line.HasInput() && std::find(watched.begin(), watched.end(),
+                                                           kLine) != watched.end();
+    h->wait.result = {};
+    if (!lineReady) return afterSleep();
+    h->wait.result.SetReadable(1);
+    // Poll returns at once: no time passes.
+    if (++spins > 1000) throw std::runtime_error("the door spins on the caller's bytes");
+  };
+  When(2, [&] {
+    h->keyboard.Push(kF2);
+    h->line.CallerTypes("x");
+  });
+  When(5, [&] { h->keyboard.PushText(" "); });
+  When(7, [&] { h->line.CallerTypes("\r"); });
+  Ask("");
+  EXPECT_EQ(h->door.session.InputLine, "x");
 }
 
 TEST_F(SysopKeysTest, F2ColoursLabelsValuesAndName) {
