@@ -243,8 +243,8 @@ class Door {
   // (`watchLine` false): it would find it ready at once, again and again.
   void PaintAndWait(bool watchLine = true);
   // The key check as the output routines run it: the interrupted output's
-  // text and queued sequence are held aside while an action runs, so that
-  // they still go out whole after it.
+  // text, queued sequence and local colour are held aside while an action
+  // runs, so that they still go out whole, and in their colour, after it.
   void CheckSysopKeysBeforeOutput();
   void RunSysopAction(SysopAction action);
   // The next key typed at the local keyboard that was no SysOp key, as the

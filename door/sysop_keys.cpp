@@ -75,10 +75,14 @@ void Door::CheckSysopKeysBeforeOutput() {
   std::string text = std::exchange(s.OutText, {});
   const bool noLineEnd = std::exchange(s.noLineEnd, false);
   std::string ansi = std::exchange(s.pendingAnsi, {});
+  TextScreen& screen = platform_.screen;
+  const int foreground = screen.foreground();
+  const int background = screen.background();
   CheckSysopKeys();
   s.OutText = std::move(text);
   s.noLineEnd = noLineEnd;
   s.pendingAnsi = std::move(ansi);
+  screen.SetColour(foreground, background);
 }
 
 void Door::RunSysopAction(SysopAction action) {

@@ -485,6 +485,24 @@ TEST_F(SysopKeysTest, AnActionInterruptingALineLeavesTheLineWhole) {
             CallerStream::PlaceFixed(5, 7) + "hello\r\n");
 }
 
+// An action leaves the local colour as it ends (the minutes' redraw leaves
+// yellow, the record screen too); a colour routine's text still shows in
+// its own colour.
+TEST_F(SysopKeysTest, AColourRoutineInterruptedByAnActionKeepsItsColour) {
+  for (PcKey key : {kUp, kF2}) {
+    SCOPED_TRACE(key == kUp ? "Up" : "F2");
+    Reset();
+    StartRemote();
+    h->keyboard.Push(key);
+    if (key == kF2) h->keyboard.PushText(" ");
+    h->door.WriteInColour(15, "Press");
+    const int row = h->screen.row();
+    EXPECT_EQ(h->Row(row).substr(0, 5), "Press");
+    EXPECT_EQ(h->screen.At(row, 1).foreground, 15);
+    EXPECT_EQ(h->screen.At(row, 5).foreground, 15);
+  }
+}
+
 TEST_F(SysopKeysTest, F7DoesNothingInAConsoleSession) {
   StartConsole();
   h->keyboard.Push(kF7);
