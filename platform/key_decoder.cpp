@@ -84,6 +84,18 @@ PcKey PcCode(Base base, int modifiers) {
   return PcKey{0, scan, state};
 }
 
+// The key with Alt, for a cursor or function key given without modifiers.
+std::optional<PcKey> AltForm(const PcKey& key) {
+  for (size_t base = 0; base < kCodes.size(); ++base) {
+    const Codes& codes = kCodes[base];
+    const uint8_t plainState = codes.cursorBlock ? shift_state::kCursorBlock : 0;
+    if (key.extended() && key.scan == codes.plain && key.shift == plainState) {
+      return PcCode(static_cast<Base>(base), kAltBit);
+    }
+  }
+  return std::nullopt;
+}
+
 constexpr PcKey kUnknownKey{0, 0, 0};
 constexpr PcKey kShiftTab{0, 0x0F, 0x02};
 constexpr PcKey kEnter{13, 0, 0};
@@ -484,6 +496,16 @@ KeyDecoder::Match KeyDecoder::MatchEscape(std::string_view bytes, bool complete)
       return at == 2 ? Match{2, AltKey('O')} : Match{at, kUnknownKey};
     }
     return {at + 1, DecodeSs3(modifier, final)};
+  }
+  // PuTTY and rxvt send Alt with a cursor or function key as ESC ahead of
+  // the key's own sequence (one ESC ahead only: a run of them stays ESCs).
+  if (second == kEsc && (bytes.size() < 3 || bytes[2] != kEsc)) {
+    const Match key = MatchEscape(bytes.substr(1), complete);
+    if (key.length == 0) return {};
+    if (std::optional<PcKey> alt = key.key ? AltForm(*key.key) : std::nullopt) {
+      return {key.length + 1, *alt};
+    }
+    return {1, escape};
   }
   if (std::optional<PcKey> alt = AltKey(second)) return {2, *alt};
   return {1, escape};
