@@ -190,6 +190,8 @@ class Door {
   void CheckTimeLimit();
   void CheckTimeWarning();
   void DrawStatusBar();
+  // Up and Down: the caller's end time five minutes later or earlier, no
+  // bound either way; the figure on the status bar follows at once.
   void AddFiveMinutes();
   void TakeFiveMinutes();
 
@@ -235,6 +237,8 @@ class Door {
 
  private:
   void SendToModem(std::string_view bytes);
+  // WaitForCts, then the bytes to the caller (an empty text still waits).
+  void SendAfterCts(std::string_view bytes);
   void WriteLocal(std::string_view text);
   void WriteLocalLine(std::string_view text);
   void PlaceCursorWith(std::string_view escape, int row, int column);

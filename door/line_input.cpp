@@ -71,20 +71,14 @@ void Door::ReadLine() {
       if (!s.InputLine.empty()) {
         s.InputLine.pop_back();
         WriteLocal(s.localBackspace);
-        if (!s.localMode) {
-          WaitForCts();
-          SendToModem(s.remoteBackspace);
-        }
+        if (!s.localMode) SendAfterCts(s.remoteBackspace);
       }
       continue;
     }
     if (static_cast<unsigned char>(s.lastKey[0]) < ' ') continue;
     if (s.InputLine.size() >= kLongestLine) continue;
     WriteLocal(s.lastKey);
-    if (!s.localMode) {
-      WaitForCts();
-      SendToModem(s.lastKey);
-    }
+    if (!s.localMode) SendAfterCts(s.lastKey);
     s.InputLine += s.lastKey;
     s.OutText = s.lastKey;
     s.noLineEnd = true;

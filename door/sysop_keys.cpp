@@ -160,8 +160,7 @@ void Door::ChatWithCaller() {
     }
     if (typed == "\b") {
       WriteLocal(s.localBackspace);
-      WaitForCts();
-      SendToModem(s.remoteBackspace);
+      SendAfterCts(s.remoteBackspace);
       if (!chatWord.empty()) chatWord.pop_back();
       continue;
     }
@@ -177,8 +176,7 @@ void Door::ChatWithCaller() {
       ShowLightBlue();
     }
     WriteLocal(typed);
-    WaitForCts();
-    SendToModem(typed);
+    SendAfterCts(typed);
     WaitForCts();
     if (typed == s.CR) {
       SendToModem(s.LF);
@@ -213,6 +211,8 @@ void Door::ChatWithCaller() {
 
 void Door::ReturnCallerToBbs() {
   Session& s = session;
+  // The first writes what OutText held: at a prompt, the last key typed
+  // shows once more.
   Emit();
   EndLine();
   WriteInColour(12, "Sysop has requested that you return to ");
@@ -266,9 +266,8 @@ void Door::ShowCallerRecord() {
   Session& s = session;
   TextScreen& screen = platform_.screen;
   if (!s.localMode) {
-    WaitForCts();
-    SendToModem(s.LF + s.LF + "Please wait while " + s.DoorConfig.sysopFirstName +
-                " views your user record." + s.CR + s.LF);
+    SendAfterCts(s.LF + s.LF + "Please wait while " + s.DoorConfig.sysopFirstName +
+                 " views your user record." + s.CR + s.LF);
   }
   screen.ClearWindow();
   screen.MoveTo(1, 1);
