@@ -2,6 +2,7 @@
 // on every way out, and failures to open the port.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "testing/door_harness.h"
@@ -203,7 +204,11 @@ TEST(SerialLine, HostHangUpEndsAConsoleSessionAsALostCarrier) {
   DoorHarness h;
   h.SetUpConsoleCaller("", "");
   h.keyboard.PushText("\r\r");
+  h.hangUp.descriptor = 42;
   h.wait.onWait = [&] {
+    // The hang-up must wake the wait, not wait for the next second.
+    EXPECT_NE(std::find(h.wait.descriptors.begin(), h.wait.descriptors.end(), 42),
+              h.wait.descriptors.end());
     h.clock.Advance(1);
     if (h.wait.waits > 1000) throw std::runtime_error("the hang-up went unseen");
     h.hangUp.raised = h.screen.RowText(15).find("selection") != std::string_view::npos;

@@ -31,8 +31,8 @@ std::vector<std::string> ScanAndCheck(std::string_view bytes) {
     Require(text.compare(at, line.size(), line) == 0, "line is the next bytes");
     Require(line.size() <= kMaxLineBytes, "no line past the cap");
     at += line.size();
-    const bool cut =
-        line.size() == kMaxLineBytes && at < text.size() && text[at] != '\r' && text[at] != '\n';
+    const bool cut = line.size() == kMaxLineBytes && at < text.size() &&
+                     text[at] != '\r' && text[at] != '\n';
     if (at < text.size() && !cut) {
       Require(text[at] == '\r' || text[at] == '\n', "line ends at a line end");
       at += text.compare(at, 2, "\r\n") == 0 ? 2 : 1;

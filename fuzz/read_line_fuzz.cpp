@@ -17,9 +17,10 @@
 #include <vector>
 
 #include "door/door.h"
-#include "platform/host_line.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/host_line.h"
 #include "testing/door_fakes.h"
+#include "testing/fake_hang_up.h"
 #include "testing/fake_keyboard.h"
 #include "testing/fake_view.h"
 #include "testing/fake_wait.h"
@@ -91,7 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FakeIoPorts ports;
   MemoryBiosDataArea bios;
   FakeWait wait;
-  Platform platform{screen, view, keyboard, clock, files, line, ports, bios, wait};
+  NoCommandShell shell;
+  FakeHangUp hangUp;
+  Platform platform{screen, view, keyboard, clock, files, line,
+                    ports,  bios, wait,     shell, hangUp};
   Door door(platform);
   wait.onWait = [&] { clock.Advance(1); };
   ports.registers[0x3FE] = uart::kCts | uart::kCarrierDetect;

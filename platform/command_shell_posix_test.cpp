@@ -71,8 +71,13 @@ TEST_F(CommandShellTest, ShellStartsWithNoSignalBlockedOrIgnored) {
 
   EXPECT_TRUE(ran);
   EXPECT_EQ(stepsAside, 1);
-  EXPECT_EQ(dir.ReadFile("sh.out"),
-            "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+  // Signals 32 and 33 belong to the C library, which lets no program set
+  // them; a parent (GNU make) may leave them ignored.
+  const std::string out = dir.ReadFile("sh.out");
+  ASSERT_EQ(out.size(), 50u) << out;
+  EXPECT_EQ(out.substr(0, 25), "SigBlk:\t0000000000000000\n");
+  const unsigned long long ignored = std::stoull(out.substr(33, 16), nullptr, 16);
+  EXPECT_EQ(ignored & ~((1ULL << 31) | (1ULL << 32)), 0u) << out;
   // The door's own handling is as it was.
   struct sigaction now {};
   sigaction(SIGINT, nullptr, &now);

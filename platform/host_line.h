@@ -11,6 +11,7 @@
 #include "platform/line_connection_posix.h"
 #include "platform/open_text.h"
 #include "platform/serial_channel.h"
+#include "platform/telnet_socket_posix.h"
 
 namespace sgpt {
 
@@ -26,9 +27,12 @@ class HostSerialChannel : public SerialChannel {
   HostSerialChannel(std::function<const char*(int port)> settingFor, int wakeFd);
 
   void Open(std::string_view openText) override;
-  // A serial descriptor handed over is used as a device is; the host's own
-  // mapping of the port, when it has one, wins over the handle.
+  // A serial descriptor handed over is used as a device is, a telnet socket
+  // with the telnet protocol spoken on it; the host's own mapping of the
+  // port, when it has one, wins over the handle.
   void OpenHandedOver(std::string_view openText, const HandedOverLine& line) override;
+  // True when the host's setting for COM0 (SGPT_COM0) is "-".
+  bool ServesCom0() const override;
   bool IsOpen() const override { return open_; }
   void Write(std::string_view bytes) override;
   bool HasInput() override;
@@ -41,13 +45,18 @@ class HostSerialChannel : public SerialChannel {
 
  private:
   LineConnection Connect(const ComPortTarget& target);
-  void OpenOn(const OpenText& settings, const ComPortTarget& target);
+  // The open text's settings; "COM0:" takes them as any port does when the
+  // host serves it.
+  OpenText SettingsOf(std::string_view openText) const;
+  void OpenOn(const OpenText& settings, const ComPortTarget& target, bool telnet);
 
   std::function<const char*(int)> settingFor_;
   int wakeFd_;
   std::array<std::optional<LineConnection>, 3> connections_;
   int port_ = 0;
   bool open_ = false;
+  // Set while the open connection is a telnet socket the BBS handed over.
+  std::optional<TelnetStream> telnet_;
 };
 
 // The UART registers of COM1 (3FCh, 3FEh) and COM2 (2FCh, 2FEh) on the modem

@@ -1,27 +1,15 @@
 #include <fcntl.h>
-#include <signal.h>
 
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "platform/dos_error.h"
 #include "platform/host_line.h"
 #include "platform/open_text.h"
+#include "platform/telnet_socket_posix.h"
 
 namespace sgpt {
-namespace {
-
-// The descriptor a drop file names, when it is one this process has open.
-int DescriptorOf(const std::string& handle) {
-  if (handle.empty() || handle.size() > 9 ||
-      handle.find_first_not_of("0123456789") != std::string::npos) {
-    return -1;
-  }
-  const int fd = std::stoi(handle);
-  return fcntl(fd, F_GETFD) >= 0 ? fd : -1;
-}
-
-}  // namespace
-
 HostSerialChannel::HostSerialChannel(std::function<const char*(int port)> settingFor,
                                      int wakeFd)
     : settingFor_(std::move(settingFor)), wakeFd_(wakeFd) {}
@@ -38,48 +26,74 @@ LineConnection HostSerialChannel::Connect(const ComPortTarget& target) {
   return LineConnection::OpenDevice(target.device, wakeFd_);
 }
 
-void HostSerialChannel::OpenOn(const OpenText& settings, const ComPortTarget& target) {
+void HostSerialChannel::OpenOn(const OpenText& settings, const ComPortTarget& target,
+                               bool telnet) {
   Close();
-  connections_[settings.port].reset();
-  connections_[settings.port] = Connect(target);
-  port_ = settings.port;
+  // COM0: has no UART of its own: a caller the host serves there answers at
+  // COM1's registers, where the door reads them.
+  port_ = settings.port == 0 ? 1 : settings.port;
+  connections_[port_].reset();
+  connections_[port_] = Connect(target);
   connections_[port_]->ApplySettings(settings);
+  if (telnet) {
+    telnet_.emplace();
+  } else {
+    telnet_.reset();
+  }
   open_ = true;
 }
 
+OpenText HostSerialChannel::SettingsOf(std::string_view openText) const {
+  if (!openText.starts_with("COM0:") || !ServesCom0()) return ParseOpenText(openText);
+  OpenText settings = ParseOpenText("COM1:" + std::string(openText.substr(5)));
+  settings.port = 0;
+  return settings;
+}
+
 void HostSerialChannel::Open(std::string_view openText) {
-  const OpenText settings = ParseOpenText(openText);
-  OpenOn(settings, ComPortTargetFor(settings.port, settingFor_(settings.port)));
+  const OpenText settings = SettingsOf(openText);
+  OpenOn(settings, ComPortTargetFor(settings.port, settingFor_(settings.port)), false);
 }
 
 void HostSerialChannel::OpenHandedOver(std::string_view openText,
                                        const HandedOverLine& line) {
-  const OpenText settings = ParseOpenText(openText);
+  const OpenText settings = SettingsOf(openText);
   const char* setting = settingFor_(settings.port);
   if (setting != nullptr && *setting != '\0') return Open(openText);
-  if (line.kind != HandedOverLine::Kind::kSerial) {
-    throw DosError(error_code::kCommPortIo, "telnet connections are not served here");
-  }
-  const int fd = DescriptorOf(line.handle);
-  if (fd < 0) {
-    throw DosError(error_code::kCommPortIo,
-                   "no open descriptor " + line.handle + " handed over");
-  }
-  OpenOn(settings, ComPortTarget{ComPortTarget::Kind::kDescriptor, "", fd});
+  const bool telnet = line.kind == HandedOverLine::Kind::kTelnet;
+  const int fd = telnet ? TelnetSocketOf(line.handle) : OpenDescriptorOf(line.handle);
+  OpenOn(settings, ComPortTarget{ComPortTarget::Kind::kDescriptor, "", fd}, telnet);
+}
+
+bool HostSerialChannel::ServesCom0() const {
+  const char* setting = settingFor_(0);
+  return setting != nullptr && std::string_view(setting) == "-";
 }
 
 void HostSerialChannel::Write(std::string_view bytes) {
   if (!open_) throw DosError(error_code::kCommPortIo, "the serial port is not open");
-  connections_[port_]->Write(bytes);
+  if (telnet_) {
+    telnet_->Write(*connections_[port_], bytes);
+  } else {
+    connections_[port_]->Write(bytes);
+  }
 }
 
-bool HostSerialChannel::HasInput() { return open_ && connections_[port_]->HasInput(); }
+bool HostSerialChannel::HasInput() {
+  if (!open_) return false;
+  return telnet_ ? telnet_->HasInput(*connections_[port_])
+                 : connections_[port_]->HasInput();
+}
 
-char HostSerialChannel::ReadByte() { return open_ ? connections_[port_]->ReadByte() : 0; }
+char HostSerialChannel::ReadByte() {
+  if (!open_) return 0;
+  return telnet_ ? telnet_->ReadByte() : connections_[port_]->ReadByte();
+}
 
 void HostSerialChannel::Close() {
   if (open_) connections_[port_]->Close();
   open_ = false;
+  telnet_.reset();
 }
 
 int HostSerialChannel::WaitDescriptor() const {
@@ -146,10 +160,6 @@ void HostIoPorts::Out(uint16_t address, uint8_t value) {
 
 HostLine::HostLine(int wakeFd)
     : channel_([](int port) { return std::getenv(ComPortSettingName(port).c_str()); },
-               wakeFd) {
-  // A caller gone from a pipe or socket must come back as a failed write
-  // (carrier loss), not end the process.
-  signal(SIGPIPE, SIG_IGN);
-}
+               wakeFd) {}
 
 }  // namespace sgpt

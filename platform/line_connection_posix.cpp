@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -112,7 +113,11 @@ uint8_t ModemControlBits(int lines) {
 }
 
 LineConnection::LineConnection(int inFd, int outFd, bool ownsFds, int wakeFd)
-    : inFd_(inFd), outFd_(outFd), ownsFds_(ownsFds), wakeFd_(wakeFd) {}
+    : inFd_(inFd), outFd_(outFd), ownsFds_(ownsFds), wakeFd_(wakeFd) {
+  // A caller gone from a pipe or socket must come back as a failed write
+  // (a hang-up), not end the process.
+  signal(SIGPIPE, SIG_IGN);
+}
 
 LineConnection LineConnection::OpenDevice(const std::string& path, int wakeFd) {
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -122,22 +127,30 @@ LineConnection LineConnection::OpenDevice(const std::string& path, int wakeFd) {
   return connection;
 }
 
+LineConnection::Saved LineConnection::SaveState(int fd) {
+  Saved saved{fd, fcntl(fd, F_GETFL), std::nullopt};
+  termios settings;
+  if (tcgetattr(fd, &settings) == 0) saved.settings = settings;
+  return saved;
+}
+
 LineConnection LineConnection::StandardIo(int wakeFd) {
   LineConnection connection(STDIN_FILENO, STDOUT_FILENO, false, wakeFd);
-  const auto save = [](int fd) {
-    Saved saved{fd, fcntl(fd, F_GETFL), std::nullopt};
-    termios settings;
-    if (tcgetattr(fd, &settings) == 0) saved.settings = settings;
-    return saved;
-  };
-  connection.savedIn_ = save(STDIN_FILENO);
-  connection.savedOut_ = save(STDOUT_FILENO);
+  connection.savedIn_ = SaveState(STDIN_FILENO);
+  connection.savedOut_ = SaveState(STDOUT_FILENO);
   return connection;
 }
 
 LineConnection LineConnection::Adopt(int fd, int wakeFd) {
-  SetNonBlocking(fd);
   LineConnection connection(fd, fd, true, wakeFd);
+  // The BBS keeps its own copy of the descriptor for the rest of the call:
+  // the status flags and terminal settings it shares go back as they were.
+  connection.savedIn_ = SaveState(fd);
+  // The close-on-exec flag is this descriptor's alone: a program the door
+  // starts (the SysOp's shell) must not hold the caller's connection.
+  const int fdFlags = fcntl(fd, F_GETFD);
+  if (fdFlags >= 0) fcntl(fd, F_SETFD, fdFlags | FD_CLOEXEC);
+  SetNonBlocking(fd);
   connection.ProbeModemLines();
   return connection;
 }

@@ -29,7 +29,8 @@ class LineConnection {
   // connection, and a terminal there gets its settings back on Close().
   static LineConnection StandardIo(int wakeFd);
   // A descriptor the door inherited (a socket or a serial descriptor); it is
-  // taken over and closed with the connection.
+  // taken over and closed with the connection, its shared status flags and
+  // terminal settings given back as they were.
   static LineConnection Adopt(int fd, int wakeFd);
 
   LineConnection(LineConnection&& other) noexcept;
@@ -77,14 +78,15 @@ class LineConnection {
   int modemFd_ = -1;
   bool modemLines_ = false;
   bool hungUp_ = false;
-  // What standard input and output had before the door changed them: the
-  // descriptions are shared with the BBS that started the door.
+  // What standard input and output, or an inherited descriptor, had before
+  // the door changed them: the descriptions are shared with the BBS.
   struct Saved {
     int fd;
     int flags;
     std::optional<termios> settings;
   };
   std::optional<Saved> savedIn_, savedOut_;
+  static Saved SaveState(int fd);
   std::string received_;
   size_t next_ = 0;
 };

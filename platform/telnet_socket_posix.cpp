@@ -1,14 +1,11 @@
 #include "platform/telnet_socket_posix.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
-#include <climits>
 #include <cstring>
 
 #include "platform/dos_error.h"
@@ -16,14 +13,12 @@
 namespace sgpt {
 namespace {
 
-bool IsHangUpErrno(int err) {
-  return err == EPIPE || err == ECONNRESET || err == ENOTCONN || err == ETIMEDOUT ||
-         err == EHOSTUNREACH || err == ENETUNREACH;
-}
+constexpr size_t kMostBytesAtOnce = 4096;
+constexpr int kMostRounds = 16;
 
-[[noreturn]] void ThrowNotASocket(const std::string& handle, const std::string& why) {
+[[noreturn]] void Refuse(std::string_view handle, const std::string& why) {
   throw DosError(error_code::kCommPortIo,
-                 "socket handle \"" + handle + "\" is not an open telnet socket: " + why);
+                 "handle \"" + std::string(handle) + "\" cannot be used: " + why);
 }
 
 }  // namespace
@@ -40,99 +35,51 @@ std::optional<int> DescriptorOfHandle(std::string_view handle) {
   return fd;
 }
 
-TelnetSocketChannel::TelnetSocketChannel(std::string handle)
-    : handle_(std::move(handle)) {}
+int OpenDescriptorOf(std::string_view handle) {
+  const std::optional<int> fd = DescriptorOfHandle(handle);
+  if (!fd) Refuse(handle, "not a descriptor number");
+  if (fcntl(*fd, F_GETFD) < 0) Refuse(handle, std::strerror(errno));
+  return *fd;
+}
 
-TelnetSocketChannel::~TelnetSocketChannel() { Close(); }
-
-void TelnetSocketChannel::Open(std::string_view) {
-  const std::optional<int> fd = DescriptorOfHandle(handle_);
-  if (!fd) ThrowNotASocket(handle_, "not a descriptor number");
+int TelnetSocketOf(std::string_view handle) {
+  const int fd = OpenDescriptorOf(handle);
   struct stat status {};
-  if (fstat(*fd, &status) != 0) ThrowNotASocket(handle_, std::strerror(errno));
-  if (!S_ISSOCK(status.st_mode)) ThrowNotASocket(handle_, "not a socket");
+  if (fstat(fd, &status) != 0) Refuse(handle, std::strerror(errno));
+  if (!S_ISSOCK(status.st_mode)) Refuse(handle, "not a socket");
   int type = 0;
   socklen_t length = sizeof type;
-  if (getsockopt(*fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) {
-    ThrowNotASocket(handle_, "not a stream socket");
+  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) {
+    Refuse(handle, "not a stream socket");
   }
-  // The flag belongs to this descriptor alone, not to the BBS's copy: a
-  // SysOp's shell must not hold the caller's connection.
-  const int flags = fcntl(*fd, F_GETFD);
-  if (flags >= 0) fcntl(*fd, F_SETFD, flags | FD_CLOEXEC);
-  fd_ = *fd;
-  peerGone_ = false;
+  return fd;
 }
 
-void TelnetSocketChannel::Write(std::string_view bytes) {
-  if (fd_ < 0) throw DosError(error_code::kCommPortIo, "telnet socket is not open");
-  SendAll(TelnetEscape(bytes));
+void TelnetStream::Write(LineConnection& connection, std::string_view bytes) {
+  connection.Write(TelnetEscape(bytes));
 }
 
-void TelnetSocketChannel::SendAll(std::string_view bytes) {
-  while (!bytes.empty() && !peerGone_) {
-    const ssize_t sent =
-        send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (sent >= 0) {
-      bytes.remove_prefix(static_cast<size_t>(sent));
-      continue;
+bool TelnetStream::HasInput(LineConnection& connection) {
+  if (next_ < data_.size()) return true;
+  // A read's worth at a time, a bounded number of times, so that a caller who
+  // keeps sending cannot hold the door here; a read that held only telnet
+  // commands is followed by the next at once, as no wait would tell of bytes
+  // already read.
+  for (int round = 0; round < kMostRounds; ++round) {
+    std::string raw;
+    while (raw.size() < kMostBytesAtOnce && connection.HasInput()) {
+      raw += connection.ReadByte();
     }
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      pollfd out{fd_, POLLOUT, 0};
-      poll(&out, 1, -1);
-      continue;
-    }
-    if (IsHangUpErrno(errno)) {
-      peerGone_ = true;
-      return;
-    }
-    throw DosError(error_code::kCommPortIo,
-                   std::string("telnet socket write failed: ") + std::strerror(errno));
+    if (raw.empty()) return false;
+    TelnetFilter::Received received = filter_.Receive(raw);
+    if (!received.replies.empty()) connection.Write(received.replies);
+    data_ = std::move(received.data);
+    next_ = 0;
+    if (!data_.empty()) return true;
   }
+  return false;
 }
 
-void TelnetSocketChannel::Fill() {
-  if (fd_ < 0 || peerGone_) return;
-  char buffer[512];
-  const ssize_t got = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
-  if (got == 0 || (got < 0 && IsHangUpErrno(errno))) {
-    peerGone_ = true;
-    return;
-  }
-  if (got < 0) return;  // nothing waiting, or interrupted: the next pass reads again
-  TelnetFilter::Received received = filter_.Receive(std::string_view(buffer, got));
-  input_.erase(0, next_);
-  next_ = 0;
-  input_ += received.data;
-  SendAll(received.replies);
-}
-
-bool TelnetSocketChannel::HasInput() {
-  if (next_ == input_.size()) Fill();
-  return next_ < input_.size();
-}
-
-char TelnetSocketChannel::ReadByte() {
-  return next_ < input_.size() ? input_[next_++] : 0;
-}
-
-void TelnetSocketChannel::Close() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
-}
-
-bool TelnetSocketChannel::PeerGone() {
-  if (fd_ < 0 || peerGone_) return peerGone_;
-  pollfd line{fd_, POLLIN | POLLRDHUP, 0};
-  if (poll(&line, 1, 0) > 0 && (line.revents & (POLLRDHUP | POLLHUP | POLLERR))) {
-    peerGone_ = true;
-  }
-  return peerGone_;
-}
-
-uint8_t TelnetSocketPorts::In(uint16_t) {
-  return channel_.PeerGone() ? uart::kCts : uart::kCts | uart::kCarrierDetect;
-}
+char TelnetStream::ReadByte() { return next_ < data_.size() ? data_[next_++] : 0; }
 
 }  // namespace sgpt

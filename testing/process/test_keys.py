@@ -1,18 +1,26 @@
 """Process tests of the SysOp's keys: build/sgpt at a pseudo-terminal that
 sends xterm's own sequences (from its terminfo entry) for F2, F7, F8, F10,
-Up, Down and Alt-D, in a console session (a DOOR.SYS naming COM0:)."""
+Up, Down and Alt-D, in a console session (a DOOR.SYS naming COM0:) and with
+a caller on COM1 at a second pseudo-terminal, who sends the same sequences
+to no effect but on their own input."""
 
 import curses
 import os
+import select
+import shutil
 import stat
 import sys
 import tempfile
+import threading
 import time
 import unittest
+
+import pexpect
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pty_program import PtyProgram  # noqa: E402
 from test_door import BOARD, make_door_directory, row  # noqa: E402
+from test_setup import Terminal as SetupTerminal  # noqa: E402
 
 PROGRAM = os.path.abspath(os.path.join(os.environ.get("SGPT_BUILD_DIR", "build"), "sgpt"))
 
@@ -45,9 +53,17 @@ BEGIN {
 """
 
 
+def make_fake_shell(directory):
+    path = os.path.join(directory, "fakesh")
+    with open(path, "w") as file:
+        file.write(FAKE_SHELL)
+    os.chmod(path, stat.S_IRWXU)
+    return path
+
+
 class Door(PtyProgram):
-    def __init__(self, directory):
-        super().__init__(PROGRAM, ["SGPT.CFG"], directory, timeout=30)
+    def __init__(self, directory, env=None):
+        super().__init__(PROGRAM, ["SGPT.CFG"], directory, timeout=30, env=env)
 
     def wait_for_row(self, what, number, text):
         self.wait_until(what, lambda s: s.row_text(number) == row(text))
@@ -63,21 +79,13 @@ class Door(PtyProgram):
 class SysopKeysAtTerminalTest(unittest.TestCase):
     def setUp(self):
         self.directory = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.directory, True)
         make_door_directory(self.directory)
-        self.shell = os.path.join(self.directory, "fakesh")
-        with open(self.shell, "w") as file:
-            file.write(FAKE_SHELL)
-        os.chmod(self.shell, stat.S_IRWXU)
-        self.saved_shell = os.environ.get("SHELL")
-        os.environ["SHELL"] = self.shell
-        self.door = Door(self.directory)
+        self.shell = make_fake_shell(self.directory)
+        self.door = Door(self.directory, env={"SHELL": self.shell})
         self.door.wait_for_row("the title screen", 22, "    Press [ENTER] to continue...")
 
     def tearDown(self):
-        if self.saved_shell is None:
-            os.environ.pop("SHELL", None)
-        else:
-            os.environ["SHELL"] = self.saved_shell
         if self.door.child.isalive():
             self.door.child.terminate(force=True)
 
@@ -130,7 +138,30 @@ class SysopKeysAtTerminalTest(unittest.TestCase):
         with open(self.shell + ".signals") as file:
             masks = dict(line.split(":") for line in file.read().split("\n") if line)
         self.assertEqual(int(masks["SigBlk"], 16), 0, "the shell starts with no signal blocked")
-        self.assertEqual(int(masks["SigIgn"], 16), 0, "the shell starts with no signal ignored")
+        # Signals 32 and 33 belong to the C library, which lets no program
+        # set them; a parent (GNU make) may leave them ignored.
+        libc_own = (1 << 31) | (1 << 32)
+        self.assertEqual(int(masks["SigIgn"], 16) & ~libc_own, 0,
+                         "the shell starts with no signal ignored")
+        door.child.send(F10)
+        self.assertEqual(door.finish(), 5)
+
+    def test_alt_d_with_the_system_shell(self):
+        self.door.child.terminate(force=True)
+        self.door = Door(self.directory, env={"SHELL": "/bin/sh", "PS1": "SHELL> "})
+        door = self.door
+        door.wait_for_row("the title screen", 22, "    Press [ENTER] to continue...")
+        door.child.send(ALT_D)
+        door.wait_until("the shell's prompt", lambda s: "SHELL> " in s.dump())
+        door.child.send("echo $((6*7))\r")
+        door.wait_until("the shell's answer", lambda s: "42" in s.dump())
+        door.child.send("exit\r")
+        door.wait_until("the door's screen again", lambda s: (
+            "Sysop has returned from DOS, You may now resume..." in s.dump()))
+        # The door has its keys and its terminal back.
+        door.child.send(UP)
+        door.wait_until("a figure five minutes up", lambda s: s.text_at(24, 76, 3) in
+                        (" 63", " 64"))
         door.child.send(F10)
         self.assertEqual(door.finish(), 5)
 
@@ -140,6 +171,144 @@ class SysopKeysAtTerminalTest(unittest.TestCase):
         door.wait_until("the closing line", lambda s: "Sysop has requested that you return to "
                         + BOARD in s.dump())
         self.assertEqual(door.finish(), 5)
+
+
+class Caller:
+    """The caller's end of COM1: a pseudo-terminal whose other side the door
+    opens through SGPT_COM1. Everything the door sends is collected."""
+
+    def __init__(self):
+        # The test keeps the device side open too, so that reading this side
+        # does not fail before the door has opened it.
+        self.master, self.slave = os.openpty()
+        self.device = os.ttyname(self.slave)
+        self.received = b""
+        self.lock = threading.Lock()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        while True:
+            ready, _, _ = select.select([self.master], [], [], 0.2)
+            if not ready:
+                continue
+            try:
+                data = os.read(self.master, 4096)
+            except OSError:
+                return
+            if not data:
+                return
+            with self.lock:
+                self.received += data
+
+    def send(self, data):
+        os.write(self.master, data)
+
+    def wait_for(self, what, data, timeout=30):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            with self.lock:
+                if data in self.received:
+                    return
+            time.sleep(0.05)
+        raise AssertionError(f"the caller never got {what}: {self.received!r}")
+
+    def take(self):
+        with self.lock:
+            data, self.received = self.received, b""
+        return data
+
+
+LIGHT_RED, LIGHT_BLUE = b"\x1b[1;31;40m", b"\x1b[1;34;40m"
+
+
+class SysopKeysWithACallerTest(unittest.TestCase):
+    def setUp(self):
+        self.directory = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.directory, True)
+        make_door_directory(self.directory)
+        path = os.path.join(self.directory, "DOOR.SYS")
+        with open(path, "rb") as file:
+            drop = file.read()
+        with open(path, "wb") as file:
+            file.write(drop.replace(b"COM0:", b"COM1:", 1))
+        self.caller = Caller()
+        # Alt-D, were it taken from the caller, would leave the shell's note.
+        self.shell = make_fake_shell(self.directory)
+        self.door = Door(self.directory,
+                         env={"SGPT_COM1": self.caller.device, "SHELL": self.shell})
+        self.door.wait_for_row("the title screen", 22, "    Press [ENTER] to continue...")
+        self.caller.wait_for("the title screen", b"Press [")
+
+    def tearDown(self):
+        if self.door.child.isalive():
+            self.door.child.terminate(force=True)
+        os.close(self.caller.master)
+        os.close(self.caller.slave)
+
+    def test_chat_record_and_send_back_with_a_caller(self):
+        door, caller = self.door, self.caller
+        caller.take()
+        door.child.send(F7)
+        door.wait_until("the chat", lambda s: "Sysop, press F8 to exit." in s.dump())
+        caller.wait_for("the chat", b"Sysop CHAT active...\r\n\r\n")
+        caller.take()
+        caller.send(b"hi\x1b")  # the caller's ESC is echoed, it ends nothing
+        caller.wait_for("the caller's echo", LIGHT_RED + b"h" + LIGHT_RED + b"i" +
+                        LIGHT_RED + b"\x1b")
+        door.wait_until("the caller's typing", lambda s: "hi" in s.dump())
+        door.child.send("yo")
+        caller.wait_for("the SysOp's typing", LIGHT_BLUE + b"y" + LIGHT_BLUE + b"o")
+        door.child.send(F8)
+        caller.wait_for("the end of the chat", b"\r\n\x1b[1;32;40mSysop CHAT Deactivated."
+                        b"  Press <ENTER> to continue...\r\n\r\n")
+
+        caller.take()
+        door.child.send(F2)
+        door.wait_for_row("the record", 14, "[Press any Key]")
+        caller.wait_for("the record notice",
+                        b"\n\nPlease wait while Sam views your user record.\r\n")
+        door.child.send(" ")
+        caller.wait_for("the return", b"\aSysop is finished.  The Signpost will now resume.\r\n")
+
+        # The same sequences from the caller are typed characters.
+        caller.take()
+        for sequence in [F10, ALT_D, UP, DOWN_KEYPAD, F2, F7]:
+            caller.send(sequence.encode())
+        caller.send(b"\r")
+        door.wait_for_row("the intro screen", 8, " " * 36 + "SIGNPOST")
+        # 59 minutes, or 58 once a second has gone: no five more or less.
+        self.assertIn(door.figure(), (" 59 ", " 58 "))
+        self.assertFalse(os.path.exists(self.shell + ".signals"))
+        typed = "".join(sequence[1:] for sequence in [F10, ALT_D, UP, DOWN_KEYPAD, F2, F7])
+        # The local screen can be drawn before the caller's reader has the echo.
+        caller.wait_for("the sequences echoed as typed", typed.encode() + b"\r\n")
+
+        door.child.send(F10)
+        caller.wait_for("the send-back", b"Sysop has requested that you return to \x1b[1;33;40m"
+                        + BOARD.encode() + b"\r\n")
+        self.assertEqual(door.finish(), 5)
+
+
+class SetupKeysAtTerminalTest(unittest.TestCase):
+    """The same keyboard in sgptset: any key at a pause is one key, whatever
+    sequence it sends, and nothing of it is left for the next answer."""
+
+    def test_alt_digit_and_unknown_keys_pass_a_pause_whole(self):
+        for name, sequence in [("Alt+1", "\x1b1"), ("an unknown key", "\x1b[99~"),
+                               ("Ctrl+Alt+F5", "\x1b[15;7~")]:
+            with self.subTest(name), tempfile.TemporaryDirectory() as directory:
+                t = SetupTerminal(directory)
+                t.wait_for(11, 21, "Set-up Program for Signpost Door Utility.")
+                t.wait_for(22, 1, "Press any key to continue...")
+                t.child.send(sequence)
+                t.wait_for(18, 30, "Enter Your Choice: ")
+                t.child.send("3\r")
+                t.wait_until("the BBS INFO screen",
+                             lambda s: s.row_text(6).rstrip() == "    BBS NAME ===>")
+                self.assertEqual(t.screen.bells, 0, "the choice was taken as typed")
+                t.child.send("\x03")
+                t.child.expect(pexpect.EOF, timeout=10)
 
 
 if __name__ == "__main__":

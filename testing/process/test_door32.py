@@ -1,0 +1,285 @@
+"""Process tests of build/sgpt as a native Linux door: a BBS that hands the
+door its caller's telnet connection through a DOOR32.SYS, and a BBS that
+writes COM0: for a caller on the door's standard input and output."""
+
+import os
+import select
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pty_program import PtyProgram  # noqa: E402
+from test_door import Listing, expected_entry, centred  # noqa: E402
+
+PROGRAM = os.path.abspath(os.path.join(os.environ.get("SGPT_BUILD_DIR", "build"), "sgpt"))
+# Alt-255 between the words, as SysOps typed it for a blank no one could
+# trim: the caller must receive it as the telnet data byte 255, doubled.
+BOARD = b"The Lamplight\xffBBS"
+
+IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
+ECHO, SGA, TTYPE, NAWS = 1, 3, 24, 31
+CRLF = b"\r\n"
+
+
+def bright_white(text):
+    return b"\x1b[1;37;40m" + text
+
+
+def title_screen():
+    """The title screen as a colour caller receives it, up to the prompt."""
+    block, lower, upper = b"\xdb", b"\xdc", b"\xdf"
+    emblem = [
+        (3, 33, block + b" " * 13 + block), (4, 33, block + b" " * 13 + block),
+        (5, 34, block + b" " * 11 + block), (6, 35, block + b" " * 9 + block),
+        (7, 36, block + b" " * 7 + block), (8, 37, block + lower * 2 + b" " + lower * 2 + block),
+        (9, 39, block + b" " + block), (10, 39, block + b" " + block),
+        (11, 39, block + b" " + block), (12, 37, lower + upper + b"   " + upper + lower),
+        (13, 35, lower + upper + b" " * 7 + upper + lower), (14, 34, upper * 13),
+    ]
+    clear = b"\f" + CRLF + b"\x1b[1;33;40m" + b" " * 79 + CRLF
+    stream = clear + bright_white(clear)
+    for row, column, text in emblem:
+        stream += b"\x1b[%d;%dH\x1b[1;34;40m" % (row, column) + text + CRLF
+    stream += b" " + CRLF
+    stream += b"\x1b[1;32;40m" + centred(
+        "Proud to be a partner with Lanternmoor Wish Foundation of Eastvale!").encode() + CRLF
+    stream += b"\x1b[1;31;40m" + centred(
+        "Making special wishes come true for special kids at a special time!").encode() + CRLF
+    stream += b" " + CRLF
+    stream += b"\x1b[0;37;40m" + centred(
+        "Quorvel Systems International and " + BOARD.decode("latin-1") +
+        " Presents...").encode("latin-1") + CRLF
+    stream += (b"\x1b[22;5H" + bright_white(b"Press [") + b"\x1b[1;32;40mENTER" +
+               bright_white(b"] to continue..."))
+    return stream
+
+
+def config(drop_file):
+    return (b"2\r\n" + BOARD + b"\r\nSam\r\nSpade\r\n" + drop_file + b"\r\nNO\r\n"
+            b"BULL\\BULL1.SCR\r\nBULL\\BULL1.BBS\r\n\r\n")
+
+
+def make_directory(directory, drop_name, drop_bytes, config_drop):
+    os.mkdir(os.path.join(directory, "BULL"))
+    with open(os.path.join(directory, "SGPT.CFG"), "wb") as file:
+        file.write(config(config_drop))
+    with open(os.path.join(directory, drop_name), "wb") as file:
+        file.write(drop_bytes)
+
+
+def door32_sys(handle):
+    """DOOR32.SYS of a telnet node, as a Linux board writes it: LF line ends."""
+    lines = ["2", str(handle), "38400", "Lantern BBS 1.12", "42", "Jane Caller", "jane",
+             "50", "60", "1", "3"]
+    return ("\n".join(lines) + "\n").encode()
+
+
+class TelnetCaller:
+    """The caller's telnet client: decodes the door's telnet stream into data
+    and the door's negotiation answers."""
+
+    def __init__(self, sock, timeout=30):
+        self.sock = sock
+        self.timeout = timeout
+        self.data = b""
+        self.answers = []  # (verb, option) the door sent
+        self._pending = b""
+
+    def send(self, raw):
+        self.sock.sendall(raw)
+
+    def type_line(self, text):
+        """The answer and Enter, as telnet clients send Enter: CR NUL."""
+        self.send(text.encode("latin-1") + b"\r\0")
+
+    def _feed(self, raw):
+        buf = self._pending + raw
+        self._pending = b""
+        i = 0
+        while i < len(buf):
+            byte = buf[i]
+            if byte != IAC:
+                self.data += bytes([byte])
+                i += 1
+                continue
+            if i + 1 >= len(buf):
+                break
+            verb = buf[i + 1]
+            if verb == IAC:
+                self.data += b"\xff"
+                i += 2
+            elif verb in (WILL, WONT, DO, DONT):
+                if i + 2 >= len(buf):
+                    break
+                self.answers.append((verb, buf[i + 2]))
+                i += 3
+            else:
+                raise AssertionError(f"the door sent telnet command {verb}")
+        self._pending = buf[i:]
+
+    def read_until(self, what, start=0):
+        """Reads until `what` appears in the data from `start` on; the index
+        after it. Fails when the connection ends or the time is up."""
+        deadline = time.monotonic() + self.timeout
+        while what not in self.data[start:]:
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                raise AssertionError(f"no {what!r} in {self.data[start:][-400:]!r}")
+            ready, _, _ = select.select([self.sock], [], [], remaining)
+            if ready:
+                raw = self.sock.recv(65536)
+                if not raw:
+                    raise AssertionError(f"connection ended before {what!r}")
+                self._feed(raw)
+        return self.data.index(what, start) + len(what)
+
+    def ask(self, prompt, answer, start):
+        at = self.read_until(prompt.encode("latin-1"), start)
+        self.type_line(answer)
+        return at
+
+
+def bbs_connection():
+    """A telnet connection on the loopback address: the BBS's end, which it
+    hands to the door, and the caller's."""
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as server:
+        server.bind(("127.0.0.1", 0))
+        server.listen(1)
+        caller = socket.create_connection(server.getsockname())
+        bbs, _ = server.accept()
+    return bbs, caller
+
+
+LISTING = Listing("Night Owl", "", "Eastvale, ST", "24 hours", "555-0100", "", "Sam Sysop",
+                  "Files and doors", "Since 1989", "Wildcat", 2400, 19200)
+
+
+class TelnetDoorTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+        self.bbs, sock = bbs_connection()
+        self.caller = TelnetCaller(sock)
+        make_directory(self.dir, "door32.sys", door32_sys(self.bbs.fileno()), b"DOOR32.SYS")
+        # The client's opening negotiations, still on their way when the
+        # BBS starts the door.
+        self.caller.send(bytes([IAC, DO, ECHO, IAC, DO, SGA, IAC, WILL, NAWS,
+                                IAC, SB, NAWS, 0, 80, 0, 24, IAC, SE, IAC, WILL, TTYPE]))
+        self.door = PtyProgram(PROGRAM, ["SGPT.CFG"], self.dir, timeout=30,
+                               env={"SGPT_COM1": None}, pass_fds=[self.bbs.fileno()])
+
+    def tearDown(self):
+        self.caller.sock.close()
+        self.bbs.close()
+        self.tmp.cleanup()
+
+    def walk_to_form(self):
+        at = self.caller.read_until(b"] to continue...")
+        self.assertEqual(self.caller.data[:at], title_screen())
+        self.caller.type_line("")
+        at = self.caller.read_until(b"] to continue...", at)
+        # The door answered the client's opening requests before it went on.
+        self.assertEqual(sorted(self.caller.answers),
+                         sorted([(WILL, ECHO), (WILL, SGA), (DONT, NAWS), (DONT, TTYPE)]))
+        self.caller.type_line("")
+        at = self.caller.read_until(b"Enter your selection ==> ", at)
+        # Enter as CR LF works as well as CR NUL.
+        self.caller.send(b"1\r\n")
+        return at
+
+    def test_caller_saves_a_listing_over_telnet(self):
+        at = self.walk_to_form()
+        listing = LISTING
+        at = self.caller.ask("BBS Name:  ", listing.name, at)
+        at = self.caller.ask("Multi-Line BBS? (Y/N):  ", "N", at)
+        at = self.caller.ask("Where is the BBS located (City, ST)?:  ", listing.location, at)
+        at = self.caller.ask("What are the hours of operation?:  ", listing.hours, at)
+        at = self.caller.ask("Enter the BBS Area Code & telephone number:  ",
+                             listing.phone1, at)
+        at = self.caller.ask("What is the SysOp's Name?:  ", listing.sysop, at)
+        at = self.caller.ask("(Line 1 of 2 - NO WORD WRAP!):  ", listing.comment1, at)
+        at = self.caller.ask("(Line 2 of 2 - NO WORD WRAP!):  ", listing.comment2, at)
+        at = self.caller.ask("BBS Software you are running:  ", listing.software, at)
+        at = self.caller.ask("Lowest baud rate you support:  ", str(listing.lowest), at)
+        at = self.caller.ask("Highest baud rate you support:  ", str(listing.highest), at)
+        at = self.caller.ask("Is this information correct (Y/N)? ", "Y", at)
+        at = self.caller.ask("] to continue...", "", at)  # the preview
+        at = self.caller.ask("] to continue...", "", at)  # thanks: the save
+        at = self.caller.read_until(b"Returning to", at)
+        at = self.caller.ask("] to continue...", "", at)
+        self.assertEqual(self.door.finish(), 0)
+
+        for name, ansi in (("BULL1.SCR", True), ("BULL1.BBS", False)):
+            with open(os.path.join(self.dir, "BULL", name), "rb") as file:
+                self.assertEqual(file.read(), expected_entry(listing, ansi), name)
+        # The BBS's copy of the connection is still open for the rest of the call.
+        self.bbs.sendall(b"back at the BBS")
+        self.caller.read_until(b"back at the BBS", at)
+        self.assertTrue(self.caller.data.endswith(b"back at the BBS"))
+
+    def test_caller_who_closes_mid_form_is_carrier_loss(self):
+        at = self.walk_to_form()
+        at = self.caller.ask("BBS Name:  ", "Night Owl", at)
+        self.caller.read_until(b"Multi-Line BBS? (Y/N):  ", at)
+        self.caller.sock.close()
+        self.door.wait_until("the carrier-lost message", lambda s: any(
+            "Carrier Dropped - Returning to" in s.row_text(r) for r in range(1, 26)))
+        self.assertEqual(self.door.finish(), 2)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "BULL", "BULL1.SCR")))
+
+
+class UnusableHandleTest(unittest.TestCase):
+    def test_a_handle_that_is_no_open_socket_is_a_comm_port_error(self):
+        with tempfile.TemporaryDirectory() as directory, open(os.devnull, "r+b") as null:
+            # A descriptor the door inherits that is no socket, and one it has not.
+            for handle in (null.fileno(), 987):
+                make_directory(directory, "DOOR32.SYS", door32_sys(handle), b"DOOR32.SYS")
+                door = PtyProgram(PROGRAM, ["SGPT.CFG"], directory, timeout=30,
+                                  env={"SGPT_COM1": None}, pass_fds=[null.fileno()])
+                self.assertEqual(door.finish(), 1, handle)
+                with open(os.path.join(directory, "DPERR.LOG"), "rb") as log:
+                    self.assertIn(b"Signpost ERROR 57 at line 0", log.read())
+                for name in ("DPERR.LOG", "DOOR32.SYS", "SGPT.CFG"):
+                    os.remove(os.path.join(directory, name))
+                os.rmdir(os.path.join(directory, "BULL"))
+
+
+class Com0StandardIoTest(unittest.TestCase):
+    def test_com0_caller_on_standard_io_gets_the_title_screen(self):
+        with tempfile.TemporaryDirectory() as directory:
+            lines = ["COM0:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", "Jane Caller",
+                     "Eastvale, ST", "555-0100", "555-0101", "SECRET", "50", "12",
+                     "12-01-92", "3600", "60", "GR", "24"] + [""] * 31
+            make_directory(directory, "DOOR.SYS", ("\n".join(lines) + "\n").encode(),
+                           b"DOOR.SYS")
+            env = dict(os.environ, SGPT_COM0="-")
+            env.pop("SGPT_COM1", None)
+            with subprocess.Popen([PROGRAM, "SGPT.CFG"], cwd=directory, env=env,
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL) as door:
+                try:
+                    received = b""
+                    expected = title_screen()
+                    deadline = time.monotonic() + 30
+                    while len(received) < len(expected) and time.monotonic() < deadline:
+                        ready, _, _ = select.select([door.stdout], [], [], 1)
+                        if ready:
+                            chunk = os.read(door.stdout.fileno(), 65536)
+                            if not chunk:
+                                break
+                            received += chunk
+                    self.assertEqual(received, expected)
+                    door.stdin.close()  # the caller hangs up
+                    self.assertEqual(door.wait(timeout=30), 2)
+                finally:
+                    if door.poll() is None:
+                        door.kill()
+
+
+if __name__ == "__main__":
+    unittest.main()
