@@ -132,7 +132,7 @@ def table_rows(build, directory):
     keys = int(os.environ.get("SGPT_BENCH_KEYS", "200"))
     with tempfile.TemporaryDirectory() as own:
         prepare(own)
-        m = measure(os.path.join(build, "sgpt"), own, pairs, keys)
+        m = measure(os.path.abspath(os.path.join(build, "sgpt")), own, pairs, keys)
     median = statistics.median(m["ratios"])
     return [(f"keystroke to echo, caller on a pty, {pairs} pairs of {keys} keys",
              spread(m["door"], us), "cat: " + spread(m["cat"], us),

@@ -155,6 +155,16 @@ class Door {
   // message locally and ends the visit with status 2. A hang-up of the host
   // counts as a lost carrier in every session, the console's included.
   void CheckCarrier();
+  // DTR on again, after-close variant: the modem control register is read
+  // after the port was closed and written back with DTR set.
+  void RaiseDtr();
+  // Kept-value variant: DtrKeptValue() reads the register with DTR set
+  // before the close, RaiseDtr(value) writes that value after it, so the
+  // other bits keep the state they had while the port was open. Nothing is
+  // read or written without a port.
+  std::optional<uint8_t> DtrKeptValue();
+  void RaiseDtr(std::optional<uint8_t> keptValue);
+  // Puts back the BIOS COM2 bytes that start-up changed.
   void RestoreBiosCom2();
 
   // Output.
@@ -188,9 +198,16 @@ class Door {
   // (never while the same action runs); other keys wait, in order, for the
   // door's input routines.
   void CheckSysopKeys();
+  // F7: both sides type until ESC (or F8) at the console; the chat's time is
+  // given back, InputLine is emptied and a waiting ReadLine has 240 seconds.
   void ChatWithCaller();
+  // F10: the closing lines, then the exit with status 5.
   [[noreturn]] void ReturnCallerToBbs();
+  // Alt-D: the console's shell between two lines to the caller; the status
+  // bar is drawn again. Without a shell one local line says so.
   void DropToDos();
+  // F2: the caller's record on the local screen (password masked) until any
+  // key; the caller is told to wait and when it is over.
   void ShowCallerRecord();
 
   // Error handler.
@@ -227,8 +244,9 @@ class Door {
   // they still go out whole after it.
   void CheckSysopKeysBeforeOutput();
   void RunSysopAction(SysopAction action);
-  // The next key typed at the local keyboard that was no SysOp key: first
-  // those the key check kept, then the keyboard itself.
+  // The next key typed at the local keyboard that was no SysOp key, as the
+  // key check kept it; the check runs first, so that no SysOp key is taken
+  // for a typed one.
   std::optional<PcKey> NextLocalKey();
   // The console's keyboard has ended or hung up: no key comes again.
   bool NoMoreLocalKeys() const;
@@ -237,6 +255,7 @@ class Door {
   [[noreturn]] void EndProcess(ExitStatus status);
   // Shows the carrier-lost message locally and ends the visit (status 2).
   [[noreturn]] void DropCarrier();
+  // Every exit's port steps: close the line, then RaiseDtr in one variant.
   void CloseLineRaisingDtr();
   void CloseLineKeepingDtrValue();
   [[noreturn]] void RefuseWithoutConsole();

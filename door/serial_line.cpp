@@ -1,5 +1,6 @@
 // The caller's line: opening it, CTS and carrier, DTR and the BIOS COM2 word.
 #include <algorithm>
+#include <optional>
 
 #include "common/text_routines.h"
 #include "door/door.h"
@@ -121,17 +122,30 @@ void Door::DropCarrier() {
   EndProcess(ExitStatus::kCarrierLost);
 }
 
-void Door::CloseLineRaisingDtr() {
-  if (platform_.line.IsOpen()) platform_.line.Close();
+void Door::RaiseDtr() {
   const uint16_t mcr = session.mcrPort;
   if (mcr != 0) platform_.ports.Out(mcr, platform_.ports.In(mcr) | uart::kDtr);
 }
 
-void Door::CloseLineKeepingDtrValue() {
+std::optional<uint8_t> Door::DtrKeptValue() {
   const uint16_t mcr = session.mcrPort;
-  const uint8_t value = mcr != 0 ? platform_.ports.In(mcr) | uart::kDtr : 0;
+  if (mcr == 0) return std::nullopt;
+  return static_cast<uint8_t>(platform_.ports.In(mcr) | uart::kDtr);
+}
+
+void Door::RaiseDtr(std::optional<uint8_t> keptValue) {
+  if (session.mcrPort != 0 && keptValue) platform_.ports.Out(session.mcrPort, *keptValue);
+}
+
+void Door::CloseLineRaisingDtr() {
   if (platform_.line.IsOpen()) platform_.line.Close();
-  if (mcr != 0) platform_.ports.Out(mcr, value);
+  RaiseDtr();
+}
+
+void Door::CloseLineKeepingDtrValue() {
+  const std::optional<uint8_t> keptValue = DtrKeptValue();
+  if (platform_.line.IsOpen()) platform_.line.Close();
+  RaiseDtr(keptValue);
 }
 
 void Door::RestoreBiosCom2() {

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <signal.h>
 
 #include <cstdlib>
 #include <string>
@@ -161,10 +160,6 @@ void HostIoPorts::Out(uint16_t address, uint8_t value) {
 
 HostLine::HostLine(int wakeFd)
     : channel_([](int port) { return std::getenv(ComPortSettingName(port).c_str()); },
-               wakeFd) {
-  // A caller gone from a pipe or socket must come back as a failed write
-  // (carrier loss), not end the process.
-  signal(SIGPIPE, SIG_IGN);
-}
+               wakeFd) {}
 
 }  // namespace sgpt

@@ -172,6 +172,8 @@ TEST(HostLine, ClosedSocketIsAHangUpSeenByReadOrByTheStatusRegister) {
       ASSERT_TRUE(line.channel.HasInput());
       EXPECT_EQ(line.channel.ReadByte(), 'x');
       EXPECT_FALSE(line.channel.HasInput());
+    } else {
+      EXPECT_NO_THROW(line.channel.Write("to no one"));  // EPIPE, not SIGPIPE
     }
     EXPECT_EQ(line.ports.In(0x3FE), uart::kCts) << byRead;
   }
@@ -255,8 +257,12 @@ TEST(HostLine, HandedOverSerialDescriptorUnlessTheHostMapsThePort) {
   line.channel.OpenHandedOver("COM1:2400,N,8,1,CS,DS,CD", serial);
   line.channel.Write("h");
   EXPECT_EQ(handed.Received(), "h");
+  const int bbsCopy = dup(fd);  // shares the description, as the BBS's does
+  EXPECT_NE(fcntl(bbsCopy, F_GETFL) & O_NONBLOCK, 0);
   line.channel.Close();
   EXPECT_EQ(fcntl(fd, F_GETFD), -1);  // taken over and closed with the line
+  EXPECT_EQ(fcntl(bbsCopy, F_GETFL) & O_NONBLOCK, 0);
+  close(bbsCopy);
   for (const char* handle : {"", "x", "99999", "-1"}) {
     EXPECT_EQ(ErrorCodeOf([&] {
                 line.channel.OpenHandedOver(

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -112,7 +113,11 @@ uint8_t ModemControlBits(int lines) {
 }
 
 LineConnection::LineConnection(int inFd, int outFd, bool ownsFds, int wakeFd)
-    : inFd_(inFd), outFd_(outFd), ownsFds_(ownsFds), wakeFd_(wakeFd) {}
+    : inFd_(inFd), outFd_(outFd), ownsFds_(ownsFds), wakeFd_(wakeFd) {
+  // A caller gone from a pipe or socket must come back as a failed write
+  // (a hang-up), not end the process.
+  signal(SIGPIPE, SIG_IGN);
+}
 
 LineConnection LineConnection::OpenDevice(const std::string& path, int wakeFd) {
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

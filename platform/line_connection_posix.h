@@ -78,8 +78,8 @@ class LineConnection {
   int modemFd_ = -1;
   bool modemLines_ = false;
   bool hungUp_ = false;
-  // What standard input and output had before the door changed them: the
-  // descriptions are shared with the BBS that started the door.
+  // What standard input and output, or an inherited descriptor, had before
+  // the door changed them: the descriptions are shared with the BBS.
   struct Saved {
     int fd;
     int flags;

@@ -13,6 +13,9 @@
 namespace sgpt {
 namespace {
 
+constexpr size_t kMostBytesAtOnce = 4096;
+constexpr int kMostRounds = 16;
+
 [[noreturn]] void Refuse(std::string_view handle, const std::string& why) {
   throw DosError(error_code::kCommPortIo,
                  "handle \"" + std::string(handle) + "\" cannot be used: " + why);
@@ -58,14 +61,23 @@ void TelnetStream::Write(LineConnection& connection, std::string_view bytes) {
 
 bool TelnetStream::HasInput(LineConnection& connection) {
   if (next_ < data_.size()) return true;
-  std::string raw;
-  while (connection.HasInput()) raw += connection.ReadByte();
-  if (raw.empty()) return false;
-  TelnetFilter::Received received = filter_.Receive(raw);
-  data_ = std::move(received.data);
-  next_ = 0;
-  if (!received.replies.empty()) connection.Write(received.replies);
-  return !data_.empty();
+  // A read's worth at a time, a bounded number of times, so that a caller who
+  // keeps sending cannot hold the door here; a read that held only telnet
+  // commands is followed by the next at once, as no wait would tell of bytes
+  // already read.
+  for (int round = 0; round < kMostRounds; ++round) {
+    std::string raw;
+    while (raw.size() < kMostBytesAtOnce && connection.HasInput()) {
+      raw += connection.ReadByte();
+    }
+    if (raw.empty()) return false;
+    TelnetFilter::Received received = filter_.Receive(raw);
+    if (!received.replies.empty()) connection.Write(received.replies);
+    data_ = std::move(received.data);
+    next_ = 0;
+    if (!data_.empty()) return true;
+  }
+  return false;
 }
 
 char TelnetStream::ReadByte() { return next_ < data_.size() ? data_[next_++] : 0; }

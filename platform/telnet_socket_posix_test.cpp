@@ -104,6 +104,15 @@ TEST_F(HandedOverTest, SpeaksTelnetOnTheSocket) {
   EXPECT_EQ(line.ports.In(0x3FE), uart::kCts | uart::kCarrierDetect);
 }
 
+TEST_F(HandedOverTest, InputBehindManyCommandsIsThereAtOnce) {
+  Line line;
+  line.channel.OpenHandedOver("COM1:", Telnet());
+  std::string nops;
+  for (int i = 0; i < 3000; ++i) nops += "\xFF\xF1";
+  CallerSends(nops + "x");
+  EXPECT_EQ(DoorReads(line.channel), "x");
+}
+
 TEST_F(HandedOverTest, ACallerWhoClosesIsCarrierLoss) {
   // As HostLine has it for the door: a write to a gone caller fails, it does
   // not end the process.

@@ -445,7 +445,12 @@ PcKey Setup::NextKey() {
     }
     view_.Paint(screen_);
     const int descriptors[] = {keyboard_.WaitDescriptor()};
-    if (wait_.WaitForInput(descriptors, kKeyWait).HungUp(0)) keyboard_.NoteHangUp();
+    const WaitResult result = wait_.WaitForInput(descriptors, kKeyWait);
+    if (result.HungUp(0)) {
+      keyboard_.NoteHangUp();
+    } else if (result.Readable(0)) {
+      keyboard_.NoteInputReady();
+    }
   }
 }
 

@@ -233,6 +233,22 @@ class TelnetDoorTest(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(self.dir, "BULL", "BULL1.SCR")))
 
 
+class UnusableHandleTest(unittest.TestCase):
+    def test_a_handle_that_is_no_open_socket_is_a_comm_port_error(self):
+        with tempfile.TemporaryDirectory() as directory, open(os.devnull, "r+b") as null:
+            # A descriptor the door inherits that is no socket, and one it has not.
+            for handle in (null.fileno(), 987):
+                make_directory(directory, "DOOR32.SYS", door32_sys(handle), b"DOOR32.SYS")
+                door = PtyProgram(PROGRAM, ["SGPT.CFG"], directory, timeout=30,
+                                  env={"SGPT_COM1": None}, pass_fds=[null.fileno()])
+                self.assertEqual(door.finish(), 1, handle)
+                with open(os.path.join(directory, "DPERR.LOG"), "rb") as log:
+                    self.assertIn(b"Signpost ERROR 57 at line 0", log.read())
+                for name in ("DPERR.LOG", "DOOR32.SYS", "SGPT.CFG"):
+                    os.remove(os.path.join(directory, name))
+                os.rmdir(os.path.join(directory, "BULL"))
+
+
 class Com0StandardIoTest(unittest.TestCase):
     def test_com0_caller_on_standard_io_gets_the_title_screen(self):
         with tempfile.TemporaryDirectory() as directory:

@@ -7,6 +7,7 @@ to no effect but on their own input."""
 import curses
 import os
 import select
+import shutil
 import stat
 import sys
 import tempfile
@@ -52,6 +53,14 @@ BEGIN {
 """
 
 
+def make_fake_shell(directory):
+    path = os.path.join(directory, "fakesh")
+    with open(path, "w") as file:
+        file.write(FAKE_SHELL)
+    os.chmod(path, stat.S_IRWXU)
+    return path
+
+
 class Door(PtyProgram):
     def __init__(self, directory, env=None):
         super().__init__(PROGRAM, ["SGPT.CFG"], directory, timeout=30, env=env)
@@ -70,11 +79,9 @@ class Door(PtyProgram):
 class SysopKeysAtTerminalTest(unittest.TestCase):
     def setUp(self):
         self.directory = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.directory, True)
         make_door_directory(self.directory)
-        self.shell = os.path.join(self.directory, "fakesh")
-        with open(self.shell, "w") as file:
-            file.write(FAKE_SHELL)
-        os.chmod(self.shell, stat.S_IRWXU)
+        self.shell = make_fake_shell(self.directory)
         self.door = Door(self.directory, env={"SHELL": self.shell})
         self.door.wait_for_row("the title screen", 22, "    Press [ENTER] to continue...")
 
@@ -139,6 +146,25 @@ class SysopKeysAtTerminalTest(unittest.TestCase):
         door.child.send(F10)
         self.assertEqual(door.finish(), 5)
 
+    def test_alt_d_with_the_system_shell(self):
+        self.door.child.terminate(force=True)
+        self.door = Door(self.directory, env={"SHELL": "/bin/sh", "PS1": "SHELL> "})
+        door = self.door
+        door.wait_for_row("the title screen", 22, "    Press [ENTER] to continue...")
+        door.child.send(ALT_D)
+        door.wait_until("the shell's prompt", lambda s: "SHELL> " in s.dump())
+        door.child.send("echo $((6*7))\r")
+        door.wait_until("the shell's answer", lambda s: "42" in s.dump())
+        door.child.send("exit\r")
+        door.wait_until("the door's screen again", lambda s: (
+            "Sysop has returned from DOS, You may now resume..." in s.dump()))
+        # The door has its keys and its terminal back.
+        door.child.send(UP)
+        door.wait_until("a figure five minutes up", lambda s: s.text_at(24, 76, 3) in
+                        (" 63", " 64"))
+        door.child.send(F10)
+        self.assertEqual(door.finish(), 5)
+
     def test_f10_sends_the_sysop_back_with_status_5(self):
         door = self.door
         door.child.send(F10)
@@ -199,6 +225,7 @@ LIGHT_RED, LIGHT_BLUE = b"\x1b[1;31;40m", b"\x1b[1;34;40m"
 class SysopKeysWithACallerTest(unittest.TestCase):
     def setUp(self):
         self.directory = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.directory, True)
         make_door_directory(self.directory)
         path = os.path.join(self.directory, "DOOR.SYS")
         with open(path, "rb") as file:
@@ -206,7 +233,10 @@ class SysopKeysWithACallerTest(unittest.TestCase):
         with open(path, "wb") as file:
             file.write(drop.replace(b"COM0:", b"COM1:", 1))
         self.caller = Caller()
-        self.door = Door(self.directory, env={"SGPT_COM1": self.caller.device})
+        # Alt-D, were it taken from the caller, would leave the shell's note.
+        self.shell = make_fake_shell(self.directory)
+        self.door = Door(self.directory,
+                         env={"SGPT_COM1": self.caller.device, "SHELL": self.shell})
         self.door.wait_for_row("the title screen", 22, "    Press [ENTER] to continue...")
         self.caller.wait_for("the title screen", b"Press [")
 
@@ -249,17 +279,15 @@ class SysopKeysWithACallerTest(unittest.TestCase):
         door.wait_for_row("the intro screen", 8, " " * 36 + "SIGNPOST")
         # 59 minutes, or 58 once a second has gone: no five more or less.
         self.assertIn(door.figure(), (" 59 ", " 58 "))
-        self.assertFalse(os.path.exists(self.shell_marker()))
+        self.assertFalse(os.path.exists(self.shell + ".signals"))
         typed = "".join(sequence[1:] for sequence in [F10, ALT_D, UP, DOWN_KEYPAD, F2, F7])
-        self.assertIn(typed.encode() + b"\r\n", caller.take())
+        # The local screen can be drawn before the caller's reader has the echo.
+        caller.wait_for("the sequences echoed as typed", typed.encode() + b"\r\n")
 
         door.child.send(F10)
         caller.wait_for("the send-back", b"Sysop has requested that you return to \x1b[1;33;40m"
                         + BOARD.encode() + b"\r\n")
         self.assertEqual(door.finish(), 5)
-
-    def shell_marker(self):
-        return os.path.join(self.directory, "fakesh.signals")
 
 
 class SetupKeysAtTerminalTest(unittest.TestCase):

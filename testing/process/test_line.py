@@ -2,11 +2,14 @@
 to a pseudo-terminal whose other end the test plays as the caller, and to
 the door's own standard input and output ("-"). The caller receives the
 title, intro and menu byte for byte and returns to the BBS; a caller who
-hangs up, and a host that sends SIGHUP, end the visit with status 2."""
+hangs up (the pseudo-terminal closed, a socket on standard I/O closed), and
+a host that sends SIGHUP, end the visit with status 2."""
 
 import os
 import select
 import signal
+import socket
+import subprocess
 import sys
 import tempfile
 import time
@@ -194,6 +197,29 @@ class StdioCaller:
         self.child.send(data)
 
 
+class SocketCaller:
+    """The caller on the door's standard input and output as one end of a
+    socket pair, as a telnet server that hands a door its connection does."""
+
+    def __init__(self):
+        self.ours, self.doors = socket.socketpair()
+        self.received = b""
+
+    def pump(self, timeout):
+        if select.select([self.ours], [], [], timeout)[0]:
+            data = self.ours.recv(65536)
+            if not data:
+                return False
+            self.received += data
+        return True
+
+    def send(self, data):
+        self.ours.sendall(data)
+
+    def hang_up(self):
+        self.ours.close()
+
+
 class LineTest(unittest.TestCase):
     def start(self, graphics="GR", stdio=False):
         """The door in a fresh directory with the caller on COM1."""
@@ -276,6 +302,51 @@ class LineTest(unittest.TestCase):
         door.wait_until("the carrier-lost message",
                         lambda s: any(s.row_text(r) == line for r in range(1, 26)))
         self.assertEqual(door.finish(), 2)
+
+    def test_caller_on_a_socket_hanging_up_mid_form_ends_as_a_lost_carrier(self):
+        directory = tempfile.TemporaryDirectory()
+        self.addCleanup(directory.cleanup)
+        os.mkdir(os.path.join(directory.name, "BULL"))
+        for name, data in (("SGPT.CFG", CONFIG), ("DOOR.SYS", door_sys("GR"))):
+            with open(os.path.join(directory.name, name), "wb") as file:
+                file.write(data)
+        caller = SocketCaller()
+        door = subprocess.Popen([PROGRAM, "SGPT.CFG"], cwd=directory.name,
+                                env=dict(os.environ, SGPT_COM1="-"), stdin=caller.doors,
+                                stdout=caller.doors, stderr=subprocess.PIPE)
+        caller.doors.close()
+        self.addCleanup(door.kill)
+        stream = Stream(True)
+        self.walk_to_menu(caller, stream)
+        caller.send(b"1\r")
+        self.wait_for(caller, b"BBS Name:  " + stream.bright_white())
+        caller.hang_up()
+        _, stderr = door.communicate(timeout=20)
+        self.assertEqual(door.returncode, 2)
+        self.assertEqual(stderr, b"sgpt: carrier lost\n")
+
+    def test_sigterm_ends_a_console_session_as_a_lost_carrier(self):
+        directory = tempfile.TemporaryDirectory()
+        self.addCleanup(directory.cleanup)
+        door = PtyProgram(PROGRAM, ["LOCAL"], directory.name, timeout=30)
+        self.addCleanup(lambda: door.child.close(force=True))
+        door.wait_until("the title", lambda s: "Press [ENTER]" in s.row_text(22))
+        door.child.kill(signal.SIGTERM)
+        output = b""
+        while True:
+            try:
+                output += door.child.read_nonblocking(65536, 10)
+            except pexpect.EOF:
+                break
+        door.screen.feed(output)
+        door.child.close()
+        self.assertEqual(door.child.exitstatus, 2)
+        column = (51 - len("Your Computer")) // 2
+        line = (" " * (column - 1) + "Carrier Dropped - Returning to Your Computer").ljust(80)
+        self.assertTrue(any(door.screen.row_text(r) == line for r in range(1, 26)),
+                        door.screen.dump())
+        # The SysOp's terminal is back on its own screen.
+        self.assertIn(b"\x1b[?1049l", output)
 
     def sighup_mid_form(self, stdio):
         door, caller = self.start(stdio=stdio)

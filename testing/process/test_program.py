@@ -5,7 +5,11 @@ install with the manual pages, the notice on a terminal smaller than 80 x 25,
 and the demo that `make run` starts."""
 
 import os
+import pty
+import re
+import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -51,6 +55,9 @@ def read(directory, name):
 
 def clean_env(**changes):
     env = dict(os.environ, LC_ALL="C.UTF-8")
+    # What ncurses leaks on an unknown terminal type is not the door's.
+    env.setdefault("LSAN_OPTIONS", "suppressions=" +
+                   os.path.join(SOURCE, "testing", "lsan.supp") + ":print_suppressions=0")
     for name in ("SGPT_COM0", "SGPT_COM1", "SGPT_COM2"):
         env.pop(name, None)
     for name, value in changes.items():
@@ -63,16 +70,15 @@ def clean_env(**changes):
 
 def after_screen(output):
     """What the terminal got after the door left its alternate screen."""
-    self_check = output.rfind(LEAVE_ALTERNATE_SCREEN)
-    if self_check < 0:
+    end = output.rfind(LEAVE_ALTERNATE_SCREEN)
+    if end < 0:
         raise AssertionError(f"the screen was never left: {output[-300:]!r}")
-    return output[self_check + len(LEAVE_ALTERNATE_SCREEN):]
+    return output[end + len(LEAVE_ALTERNATE_SCREEN):]
 
 
 def stderr_lines(text):
     """The lines of text in what followed the screen, without the terminal's
     mode sequences."""
-    import re
     text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]|\x1b[=>]", b"", text)
     return [line for line in text.replace(b"\r", b"").split(b"\n") if line]
 
@@ -162,6 +168,47 @@ class EndingLineTest(unittest.TestCase):
                 time.sleep(0.1)
             self.assertEqual(read(directory, "stderr.txt"), b"sgpt: carrier lost\n")
             self.assertEqual(child.exitstatus, 2)
+
+    def test_sent_back_by_the_sysop(self):
+        def f10(child):
+            child.expect("Presents", timeout=10)
+            child.send("\x1b[21~")  # F10 on an xterm
+
+        files = {"SGPT.CFG": config(), "DOOR.SYS": door_sys()}
+        self.assertEqual(self.ending(files, send=f10),
+                         (5, [b"sgpt: sent back by the SysOp"], b""))
+
+    def test_carrier_lost_when_the_host_hangs_up(self):
+        for signal_name in ("SIGHUP", "SIGTERM"):
+            with self.subTest(signal_name):
+                def hang_up(child, number=getattr(signal, signal_name)):
+                    child.expect("Presents", timeout=10)
+                    child.kill(number)
+
+                files = {"SGPT.CFG": config(), "DOOR.SYS": door_sys()}
+                self.assertEqual(self.ending(files, send=hang_up),
+                                 (2, [b"sgpt: carrier lost"], b""))
+
+    def test_remote_caller_served_headless_until_the_line_hangs_up(self):
+        # No usable terminal for the SysOp (TERM=dumb) does not stop a remote
+        # session: the caller is on COM1, a pseudo-terminal of their own.
+        with tempfile.TemporaryDirectory() as directory:
+            write(directory, "SGPT.CFG", config())
+            write(directory, "DOOR.SYS", door_sys(port="COM1:"))
+            caller, line = pty.openpty()
+            env = clean_env(TERM="dumb", SGPT_COM1=os.ttyname(line))
+            door = subprocess.Popen([SGPT, "SGPT.CFG"], cwd=directory, env=env,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE)
+            received = b""
+            while b"Presents" not in received:
+                ready, _, _ = select.select([caller], [], [], 10)
+                self.assertTrue(ready, received)
+                received += os.read(caller, 65536)
+            os.close(line)
+            os.close(caller)
+            out, err = door.communicate(timeout=10)
+            self.assertEqual((door.returncode, err, out), (2, b"sgpt: carrier lost\n", b""))
 
     def test_no_line_where_stderr_is_the_callers_connection(self):
         # The caller on standard I/O: a drop file naming COM1:, COM1 mapped
