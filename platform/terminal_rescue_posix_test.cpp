@@ -14,12 +14,13 @@ namespace {
 
 struct Ending {
   int signal = 0;       // the signal that ended the child, 0 when none did
+  int status = -1;      // its exit status when it exited
   std::string written;  // what reached the terminal
   termios modes{};      // the terminal's modes after the end
 };
 
 // A child at a fresh pseudo-terminal arms a rescue, puts the terminal in raw
-// mode as curses would, then is ended by `signal`.
+// mode as curses would, then is ended by `signal` (by exit(3) for 0).
 Ending EndAtATerminal(int signal, bool ignoredBefore = false) {
   int master = -1;
   int slave = -1;
@@ -35,6 +36,7 @@ Ending EndAtATerminal(int signal, bool ignoredBefore = false) {
     termios raw = original;
     cfmakeraw(&raw);
     tcsetattr(slave, TCSANOW, &raw);
+    if (signal == 0) exit(3);
     raise(signal);
     _exit(0);
   }
@@ -43,6 +45,7 @@ Ending EndAtATerminal(int signal, bool ignoredBefore = false) {
   waitpid(child, &status, 0);
   Ending ending;
   ending.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  ending.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   tcgetattr(master, &ending.modes);
   char buffer[256];
   ssize_t got = read(master, buffer, sizeof buffer);
@@ -61,6 +64,13 @@ TEST(TerminalRescueTest, ASignalThatEndsTheProgramRestoresTheTerminalFirst) {
     EXPECT_TRUE(ending.modes.c_lflag & ICANON);
     EXPECT_TRUE(ending.modes.c_oflag & OPOST);
   }
+}
+
+TEST(TerminalRescueTest, AnExitFromDeepInsideRestoresTheTerminalToo) {
+  Ending ending = EndAtATerminal(0);
+  EXPECT_EQ(ending.status, 3);
+  EXPECT_EQ(ending.written, "<leave>");
+  EXPECT_TRUE(ending.modes.c_lflag & ECHO);
 }
 
 TEST(TerminalRescueTest, ASignalTheHostIgnoresStaysIgnored) {
