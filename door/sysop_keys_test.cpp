@@ -54,21 +54,6 @@ class SysopKeysTest : public ::testing::Test {
   void When(int64_t seconds, std::function<void()> step) {
     steps.emplace(seconds, std::move(step));
   }
-  // A prompt in bright white with the echo in light green.
-  void Ask(std::string_view prompt) {
-    h->door.WriteInColour(15, prompt);
-    h->door.WriteInColour(10, "");
-    h->door.ReadLine();
-  }
-  ExitStatus AskUntilExit(std::string_view prompt) {
-    try {
-      Ask(prompt);
-    } catch (const DoorExit& exit) {
-      return exit.status;
-    }
-    ADD_FAILURE() << "the prompt returned";
-    return ExitStatus::kReturnedToBbs;
-  }
   void Say(std::string_view text) {
     h->door.session.OutText = std::string(text);
     h->door.Emit();
@@ -185,7 +170,7 @@ TEST_F(SysopKeysTest, ChatWrapsAtColumn72CarryingShortWords) {
       h->line.CallerTypes(test.typed);
       h->keyboard.Push(kF8);
     });
-    EXPECT_EQ(AskUntilExit(""), ExitStatus::kInactivity);
+    EXPECT_EQ(h->AskUntilExit(""), ExitStatus::kInactivity);
     const std::string timeOut = "No input in 5 minutes!  Returning to BBS.\r\n";
     EXPECT_EQ(h->line.sent, kChatOpening + test.sent + kChatClosing + "\r\n" + timeOut);
     // The local screen: the chat's rows in order, then the closing lines.
@@ -208,7 +193,7 @@ TEST_F(SysopKeysTest, TheSysopsChatTypingIsLightBlueWithExtendedKeysAsTheyCome) 
     h->keyboard.PushText("\b\r!");
     h->keyboard.Push(kEsc);
   });
-  EXPECT_EQ(AskUntilExit(""), ExitStatus::kInactivity);
+  EXPECT_EQ(h->AskUntilExit(""), ExitStatus::kInactivity);
   const std::string blue = c.LightBlue();
   EXPECT_EQ(h->line.sent, kChatOpening + blue + "o" + blue + "k" + blue +
                               std::string("\0;", 2) + "\b \b" + blue + "\r\n" + blue +
@@ -236,7 +221,7 @@ TEST_F(SysopKeysTest, ChatGivesTheTimeBackAndTheWaitingPromptTimesOutAfter240Sec
   // An arrow key inside the chat changes nothing once it is over.
   When(100, [&] { h->keyboard.Push(kUp); });
   When(10 + 420, [&] { h->keyboard.Push(kEsc); });
-  EXPECT_EQ(AskUntilExit("Name? "), ExitStatus::kInactivity);
+  EXPECT_EQ(h->AskUntilExit("Name? "), ExitStatus::kInactivity);
   // F7 was taken at second 10 and ESC at 430: seven minutes of chat.
   EXPECT_EQ(h->door.session.endSeconds, end + 420);
   EXPECT_EQ(h->clock.TimeOfDaySeconds(), start + 430 + 241);
@@ -271,7 +256,7 @@ TEST_F(SysopKeysTest, F10SendsTheCallerBackFromAPromptAndFromAChat) {
       h->keyboard.Push(test.inChat ? kF7 : kF10);
     });
     if (test.inChat) When(5, [&] { h->keyboard.Push(kF10); });
-    EXPECT_EQ(AskUntilExit("Name? "), ExitStatus::kSentBackBySysop);
+    EXPECT_EQ(h->AskUntilExit("Name? "), ExitStatus::kSentBackBySysop);
     EXPECT_EQ(h->line.sent, test.sent);
     EXPECT_FALSE(h->line.IsOpen());
     EXPECT_EQ(h->ports.writes, "3FC=01;");  // DTR raised after the close
@@ -291,7 +276,7 @@ TEST_F(SysopKeysTest, F2ShowsTheRecordWithThePasswordMaskedUntilAnyKey) {
     h->keyboard.Push(kF10);
   });
   When(6, [&] { h->line.CallerTypes("x\r"); });
-  Ask("");
+  h->Ask("");
   EXPECT_EQ(h->door.session.InputLine, "x");
   EXPECT_EQ(record, (std::vector<std::string>{
                         "",
@@ -342,7 +327,7 @@ TEST_F(SysopKeysTest, TheRecordsKeyWaitSleepsWhileTheCallerTypes) {
   });
   When(5, [&] { h->keyboard.PushText(" "); });
   When(7, [&] { h->line.CallerTypes("\r"); });
-  Ask("");
+  h->Ask("");
   EXPECT_EQ(h->door.session.InputLine, "x");
 }
 
@@ -357,7 +342,7 @@ TEST_F(SysopKeysTest, F2ColoursLabelsValuesAndName) {
     h->keyboard.PushText("\r");
   });
   When(6, [&] { h->keyboard.PushText("y\r"); });
-  Ask("");
+  h->Ask("");
   EXPECT_EQ(h->door.session.InputLine, "y");
   EXPECT_EQ(h->line.sent, "");  // a console session sends nothing
   EXPECT_EQ(label.foreground, 11);
@@ -385,7 +370,7 @@ TEST_F(SysopKeysTest, AltDRunsTheShellBetweenItsLinesAndRedrawsTheStatusBar) {
       h->keyboard.Push(kAltD);
     });
     When(4, [&] { h->line.CallerTypes("\r"); });
-    Ask("");
+    h->Ask("");
     EXPECT_EQ(h->shell.notices,
               std::vector<std::string>{"Type EXIT to return to Signpost."});
     if (starts) {
@@ -452,12 +437,7 @@ TEST_F(SysopKeysTest, ArrowKeysMoveTheFigureAndLeaveTheWarningZone) {
 TEST_F(SysopKeysTest, DownBeyondTheEndShowsANegativeFigureAndEndsAtTheNextOutput) {
   StartRemote("3");  // two minutes in the door
   for (int i = 0; i < 2; ++i) h->keyboard.Push(kDown);
-  try {
-    Say("a");
-    FAIL() << "the visit went on";
-  } catch (const DoorExit& exit) {
-    EXPECT_EQ(exit.status, ExitStatus::kTimeLimit);
-  }
+  EXPECT_EQ(ExitStatusOf([&] { Say("a"); }), ExitStatus::kTimeLimit);
   EXPECT_EQ(Figure(), "-8");
 }
 
@@ -469,7 +449,7 @@ TEST_F(SysopKeysTest, ConsoleKeysTypedDuringOutputWaitForTheNextPrompt) {
   Say("busy");
   EXPECT_EQ(h->keyboard.pending(), 0u);
   EXPECT_EQ(h->door.session.endSeconds, start + 30 * 60 - 60 + 300);
-  Ask("");
+  h->Ask("");
   EXPECT_EQ(h->door.session.InputLine, "abc");
 }
 
@@ -507,7 +487,7 @@ TEST_F(SysopKeysTest, F7DoesNothingInAConsoleSession) {
   StartConsole();
   h->keyboard.Push(kF7);
   h->keyboard.PushText("y\r");
-  Ask("Go? ");
+  h->Ask("Go? ");
   EXPECT_EQ(h->door.session.InputLine, "y");
   EXPECT_EQ(h->TextAreaLines(), std::vector<std::string>{"Go? y"});
 }
@@ -526,7 +506,7 @@ TEST_F(SysopKeysTest, OtherKeysActInsideAChatButF7IsNeverReentered) {
   });
   When(5, [&] { h->keyboard.Push(kF8); });
   When(7, [&] { h->line.CallerTypes("\r"); });
-  Ask("");
+  h->Ask("");
   EXPECT_EQ(h->shell.notices.size(), 1u);
   const std::string sent = h->line.sent;
   EXPECT_EQ(sent.find("Sysop CHAT active"), sent.rfind("Sysop CHAT active"));
@@ -544,7 +524,7 @@ TEST_F(SysopKeysTest, AConsoleThatHangsUpEndsTheChatAndTheRecordsWait) {
     When(2, [&] { h->keyboard.Push(key); });
     When(5, [&] { h->keyboard.NoteHangUp(); });
     When(8, [&] { h->line.CallerTypes("z\r"); });
-    Ask("");
+    h->Ask("");
     // The caller is served on, past the screen the SysOp can no longer end.
     EXPECT_EQ(h->door.session.InputLine, "z");
   }
@@ -556,7 +536,7 @@ TEST_F(SysopKeysTest, TheCallersBytesAreNeverSysopKeys) {
   h->line.CallerTypes(
       "\x1B[21~\x1B"
       "d\x1B[A\x1BOA\x1B[18~\r");
-  Ask("");
+  h->Ask("");
   EXPECT_EQ(h->door.session.InputLine, "[21~d[AOA[18~");
   EXPECT_EQ(h->door.session.endSeconds, start + 1740);
   EXPECT_TRUE(h->shell.notices.empty());

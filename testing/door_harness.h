@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,11 @@ class DoorHarness {
                          std::string_view pageLength = "24",
                          std::string_view minutes = "30");
 
+  // A prompt in bright white with the echo in light green, then ReadLine.
+  void Ask(std::string_view prompt);
+  // Ask at a prompt that must end the visit; how it ended.
+  ExitStatus AskUntilExit(std::string_view prompt);
+
   // A local screen row, trailing blanks removed.
   std::string Row(int row) const;
   // The non-blank rows of the text area, in order.
@@ -70,6 +76,10 @@ class DoorHarness {
   Platform platform;
   Door door;
 };
+
+// Runs `run`, which must end the visit, and returns how it ended; a run that
+// returns is a test failure.
+ExitStatus ExitStatusOf(const std::function<void()>& run);
 
 // The bytes a caller receives, spelled the way the door's screens are
 // described: colours, cursor placing, line ends and screen clearing.
