@@ -250,6 +250,8 @@ class Door {
   // text, queued sequence and local colour are held aside while an action
   // runs, so that they still go out whole, and in their colour, after it.
   void CheckSysopKeysBeforeOutput();
+  // Runs the key's action, unless that action is running already (the key
+  // is then used up).
   void RunSysopAction(SysopAction action);
   // The next key typed at the local keyboard that was no SysOp key, as the
   // key check kept it; the check runs first, so that no SysOp key is taken
