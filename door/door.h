@@ -239,6 +239,9 @@ class Door {
   void WriteLocalLine(std::string_view text);
   void PlaceCursorWith(std::string_view escape, int row, int column);
   void PaintAndWait();
+  // WaitForCts's pause: until a key, the host's hang-up or the moment to
+  // read CTS again.
+  void SleepUntilCtsMayHaveChanged();
   // The key check as the output routines run it: the interrupted output's
   // text and queued sequence are held aside while an action runs, so that
   // they still go out whole after it.

@@ -1,5 +1,6 @@
 // The caller's line: opening it, CTS and carrier, DTR and the BIOS COM2 word.
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 #include "common/text_routines.h"
@@ -12,6 +13,9 @@ constexpr uint16_t kBiosCom2Low = 0x02;
 constexpr uint16_t kBiosCom2High = 0x03;
 constexpr uint8_t kCom2BaseLow = 0xF8;
 constexpr uint8_t kCom2BaseHigh = 0x02;
+// CTS is a modem line, which no descriptor reports: the CTS wait looks at it
+// again this often.
+constexpr std::chrono::milliseconds kCtsRecheck{15};
 
 std::string RateText(std::string_view connectRate) {
   const double rate = ParseNumber(connectRate);
@@ -89,7 +93,23 @@ void Door::WaitForCts() {
     // A host that hangs up must not be kept waiting for a CTS that never comes.
     if (HostHungUp()) DropCarrier();
     CheckSysopKeysBeforeOutput();
-    PaintAndWait();
+    SleepUntilCtsMayHaveChanged();
+  }
+}
+
+// The caller's line stays out of this wait: bytes waiting unread there keep
+// it readable, and none is read before CTS comes on. The keyboard and the
+// host's hang-up still wake it.
+void Door::SleepUntilCtsMayHaveChanged() {
+  platform_.view.Paint(platform_.screen);
+  constexpr size_t kKeyboardPlace = 0;
+  const int descriptors[] = {platform_.keyboard.WaitDescriptor(),
+                             platform_.hangUp.WaitDescriptor()};
+  const WaitResult result = platform_.wait.WaitForInput(descriptors, kCtsRecheck);
+  if (result.HungUp(kKeyboardPlace)) {
+    platform_.keyboard.NoteHangUp();
+  } else if (result.Readable(kKeyboardPlace)) {
+    platform_.keyboard.NoteInputReady();
   }
 }
 

@@ -70,6 +70,39 @@ TEST(SerialLine, NothingIsSentWhileCtsIsOff) {
   EXPECT_EQ(h.line.sent, CallerStream().BrightWhite() + "held");
 }
 
+// poll() cannot watch CTS, and a caller's line with bytes waiting unread is
+// readable on every pass: a CTS wait that watched it would never sleep.
+TEST(SerialLine, WaitForCtsSleepsWhileTheCallersBytesWaitUnread) {
+  using std::chrono_literals::operator""ms;
+  constexpr int kLineFd = 50;
+  constexpr int kHangUpFd = 51;
+  DoorHarness h;
+  h.SetUpRemoteCaller();
+  h.line.waitDescriptor = kLineFd;
+  h.hangUp.descriptor = kHangUpFd;
+  h.door.StartUp("SGPT.CFG");
+  h.line.CallerTypes("typed ahead");
+  h.line.sent.clear();
+  h.ports.registers[0x3FE] = uart::kCarrierDetect;
+  std::chrono::milliseconds slept{0};
+  h.wait.onWait = [&] {
+    const std::vector<int>& fds = h.wait.descriptors;
+    // As poll(): a readable descriptor ends the wait at once; else it sleeps.
+    if (std::find(fds.begin(), fds.end(), kLineFd) == fds.end())
+      slept += h.wait.timeouts.back();
+    if (h.wait.waits > 1000) throw std::runtime_error("the CTS wait spins");
+    EXPECT_NE(std::find(fds.begin(), fds.end(), kHangUpFd), fds.end());
+    if (slept >= 300ms) h.ports.registers[0x3FE] = kCtsAndCarrier;
+  };
+  h.door.WriteInColour(15, "held");
+  EXPECT_EQ(h.line.sent, CallerStream().BrightWhite() + "held");
+  // CTS is looked at again soon after it may have come on.
+  for (std::chrono::milliseconds timeout : h.wait.timeouts) {
+    EXPECT_GT(timeout, 0ms);
+    EXPECT_LE(timeout, 50ms);
+  }
+}
+
 TEST(SerialLine, CarrierLostWhileTheCallerTypes) {
   DoorHarness h;
   h.SetUpRemoteCaller();
