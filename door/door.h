@@ -149,7 +149,9 @@ class Door {
   // SGPT.CFG, patches the BIOS COM2 word for COM2, sets up colour or
   // monochrome and opens the line.
   void OpenModemChannel();
-  // Returns once CTS is on (at once locally and in the error handler).
+  // Returns once CTS is on (at once locally and in the error handler); a
+  // carrier lost or a host hang-up while it waits ends the visit as
+  // CheckCarrier does.
   void WaitForCts();
   // Returns while the carrier is there; otherwise shows the carrier-lost
   // message locally and ends the visit with status 2. A hang-up of the host

@@ -90,8 +90,9 @@ void Door::WaitForCts() {
   const Session& s = session;
   if (s.localMode || s.inErrorHandler || s.msrPort == 0) return;
   while ((platform_.ports.In(s.msrPort) & uart::kCts) == 0) {
-    // A host that hangs up must not be kept waiting for a CTS that never comes.
-    if (HostHungUp()) DropCarrier();
+    // A hang-up, the host's or the line's, must not be kept waiting for a
+    // CTS that never comes: a modem switched off drops CTS and carrier alike.
+    CheckCarrier();
     CheckSysopKeysBeforeOutput();
     SleepUntilCtsMayHaveChanged();
   }

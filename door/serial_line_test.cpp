@@ -267,6 +267,25 @@ TEST(SerialLine, HostHangUpEndsAWaitForCts) {
   EXPECT_EQ(h.Row(5), CarrierMessageRow());
 }
 
+// A modem switched off or a cable pulled takes CTS and carrier detect down
+// together; the door must not wait for a CTS that never comes.
+TEST(SerialLine, CarrierLostDuringAWaitForCtsEndsTheVisit) {
+  DoorHarness h;
+  h.SetUpRemoteCaller();
+  h.door.StartUp("SGPT.CFG");
+  h.line.sent.clear();
+  h.ports.registers[0x3FE] = uart::kCarrierDetect;
+  h.wait.onWait = [&] {
+    if (h.wait.waits > 10) throw std::runtime_error("still waiting for CTS");
+    h.ports.registers[0x3FE] = 0;
+  };
+  h.door.session.OutText = "never sent";
+  EXPECT_EQ(ExitOf([&] { h.door.Emit(); }), ExitStatus::kCarrierLost);
+  EXPECT_EQ(h.line.sent, "");
+  EXPECT_EQ(h.Row(5), CarrierMessageRow());
+  EXPECT_EQ(h.ports.writes, "3FC=01;");
+}
+
 TEST(SerialLine, ErrorHandlerDoesNotWaitForCts) {
   DoorHarness h;
   h.SetUpRemoteCaller();
