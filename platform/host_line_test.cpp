@@ -273,6 +273,32 @@ TEST(HostLine, HandedOverSerialDescriptorUnlessTheHostMapsThePort) {
   }
 }
 
+// A stale drop file can name a descriptor number the BBS passed on no longer,
+// which the door itself has opened since (its hang-up signal's, say): that
+// one is no caller's line, to read from or to close.
+TEST(HostLine, AHandleNamingOneOfTheDoorsOwnDescriptorsIsRefused) {
+  SignalFdHangUp hangUp;
+  int sockets[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
+  const struct {
+    HandedOverLine::Kind kind;
+    int fd;
+  } cases[] = {{HandedOverLine::Kind::kSerial, hangUp.WaitDescriptor()},
+               {HandedOverLine::Kind::kTelnet, sockets[0]}};
+  for (const auto& c : cases) {
+    Line line("", hangUp.WaitDescriptor());
+    EXPECT_EQ(ErrorCodeOf([&] {
+                line.channel.OpenHandedOver("COM1:", {c.kind, std::to_string(c.fd)});
+              }),
+              error_code::kCommPortIo)
+        << c.fd;
+    EXPECT_FALSE(line.channel.IsOpen());
+    EXPECT_NE(fcntl(c.fd, F_GETFD), -1) << "closed by the door";
+  }
+  close(sockets[0]);
+  close(sockets[1]);
+}
+
 TEST(HostLine, BiosWordReadsCom2Base) {
   MemoryBiosDataArea bios;
   EXPECT_EQ(bios.Read(0x02), 0xF8);
