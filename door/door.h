@@ -249,8 +249,9 @@ class Door {
   // they still go out whole after it.
   void CheckSysopKeysBeforeOutput();
   void RunSysopAction(SysopAction action);
-  // The next key typed at the local keyboard that was no SysOp key: first
-  // those the key check kept, then the keyboard itself.
+  // The next key typed at the local keyboard that was no SysOp key, as the
+  // key check kept it; the check runs first, so that no SysOp key is taken
+  // for a typed one.
   std::optional<PcKey> NextLocalKey();
   // The console's keyboard has ended or hung up: no key comes again.
   bool NoMoreLocalKeys() const;

@@ -75,7 +75,8 @@ TEST_F(LineInputTest, KeepsAtMost255CharactersAndIgnoresTheLfOfCrLf) {
 
 TEST_F(LineInputTest, ConsoleKeysComeBeforeTheCallersAndExtendedKeysAreIgnored) {
   h.keyboard.Push(PcKey{0, 0x3B, 0});  // F1: no action
-  h.keyboard.PushText("k");
+  h.keyboard.Push(PcKey{0, 0, 0});     // a key the console did not know
+  h.keyboard.PushText("k\n");          // Ctrl-J is no Enter
   h.line.CallerTypes("m\r");
   Ask("");
   EXPECT_EQ(h.door.session.InputLine, "km");

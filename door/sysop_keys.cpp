@@ -109,7 +109,7 @@ void Door::RunSysopAction(SysopAction action) {
 }
 
 std::optional<PcKey> Door::NextLocalKey() {
-  if (localKeys_.empty()) return platform_.keyboard.Poll();
+  if (localKeys_.empty()) return std::nullopt;
   PcKey key = localKeys_.front();
   localKeys_.pop_front();
   return key;
@@ -300,7 +300,9 @@ void Door::ShowCallerRecord() {
   WriteLocal("[Press any Key]");
   // Any key ends the wait, a SysOp key too: it is used up without its action.
   // A console that can never give a key again cannot end it either.
-  while (!NextLocalKey() && !NoMoreLocalKeys()) PaintAndWait();
+  while (!NextLocalKey() && !platform_.keyboard.Poll() && !NoMoreLocalKeys()) {
+    PaintAndWait();
+  }
   screen.ClearWindow();
   WaitForCts();
   if (!s.localMode) {

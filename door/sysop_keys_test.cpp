@@ -86,6 +86,40 @@ class SysopKeysTest : public ::testing::Test {
   std::multimap<int64_t, std::function<void()>> steps;
 };
 
+TEST(SysopKeyTableTest, KeysFireOnlyWithTheirShiftState) {
+  struct Case {
+    PcKey key;
+    std::optional<SysopAction> action;
+  };
+  const Case cases[] = {
+      {kAltD, SysopAction::kDropToDos},
+      {{0, 0x20, 0x28}, SysopAction::kDropToDos},  // with NumLock
+      {{0, 0x20, 0x0A}, std::nullopt},             // with Shift too
+      {{'d', 0, 0}, std::nullopt},
+      {kUp, SysopAction::kAddFiveMinutes},
+      {{0, 0x48, 0xA0}, SysopAction::kAddFiveMinutes},
+      {{0, 0x48, 0x00}, SysopAction::kAddFiveMinutes},  // keypad, NumLock off
+      {{0, 0x48, 0x20}, std::nullopt},                  // keypad 8, NumLock on
+      {{0, 0x50, 0x00}, SysopAction::kTakeFiveMinutes},
+      {{0, 0x50, 0x84}, std::nullopt},  // Ctrl+Down has its own code
+      {kF2, SysopAction::kShowCallerRecord},
+      {kF7, SysopAction::kChatWithCaller},
+      {kF10, SysopAction::kReturnCallerToBbs},
+      {kF8, SysopAction::kTypeEscape},
+      {{0, 0x55, 0x02}, std::nullopt},  // Shift+F2
+      {{0, 0x3B, 0}, std::nullopt},     // F1
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SysopActionOf(c.key), c.action)
+        << int(c.key.scan) << " with shift " << int(c.key.shift);
+  }
+  // No row of the table is hidden behind an earlier one.
+  for (const SysopKey& row : SysopKeyTable()) {
+    const PcKey key{0, row.scan, row.shift.value_or(0)};
+    EXPECT_EQ(SysopActionOf(key), row.action) << int(row.scan);
+  }
+}
+
 // The caller's side of chat typing: each character in light red, an erase as
 // BS blank BS.
 std::string CallerTyping(std::string_view typed) {

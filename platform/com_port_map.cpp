@@ -1,5 +1,6 @@
 #include "platform/com_port_map.h"
 
+#include <cstdlib>
 #include <string_view>
 
 namespace sgpt {
@@ -14,5 +15,13 @@ ComPortTarget ComPortTargetFor(int port, const char* setting) {
 }
 
 std::string ComPortSettingName(int port) { return "SGPT_COM" + std::to_string(port); }
+
+bool AnyComPortOnStandardIo() {
+  for (int port : {0, 1, 2}) {
+    const char* setting = std::getenv(ComPortSettingName(port).c_str());
+    if (setting != nullptr && std::string_view(setting) == "-") return true;
+  }
+  return false;
+}
 
 }  // namespace sgpt

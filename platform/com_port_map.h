@@ -23,4 +23,9 @@ ComPortTarget ComPortTargetFor(int port, const char* setting);
 // The name of the host setting for COM `port`: "SGPT_COM1".
 std::string ComPortSettingName(int port);
 
+// True when the host maps any COM port (COM0 included, through SGPT_COM0) to
+// the door's own standard input and output: whatever is there is the
+// caller's, not the SysOp's.
+bool AnyComPortOnStandardIo();
+
 }  // namespace sgpt

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,6 +44,20 @@ void WriteAll(int descriptor, std::string_view bytes) {
   }
 }
 
+// A shell with job control gives the terminal to a process group of its own;
+// one that ended without giving it back would leave the door in the
+// background, stopped at its next change of the terminal's modes.
+void GiveTerminalBackTo(pid_t foreground) {
+  if (foreground < 0 || tcgetpgrp(STDIN_FILENO) == foreground) return;
+  struct sigaction ignore {
+  }, old{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGTTOU, &ignore, &old);
+  tcsetpgrp(STDIN_FILENO, foreground);
+  sigaction(SIGTTOU, &old, nullptr);
+}
+
 }  // namespace
 
 PosixCommandShell::PosixCommandShell(std::function<void()> stepAside)
@@ -65,6 +80,7 @@ bool PosixCommandShell::RunInteractive(std::string_view notice) {
   struct sigaction oldQuit {};
   sigaction(SIGINT, &ignore, &oldInterrupt);
   sigaction(SIGQUIT, &ignore, &oldQuit);
+  const pid_t foreground = tcgetpgrp(STDIN_FILENO);
   bool ran = false;
   int report[2];
   if (pipe2(report, O_CLOEXEC) == 0) {
@@ -83,6 +99,7 @@ bool PosixCommandShell::RunInteractive(std::string_view notice) {
     }
     close(report[0]);
   }
+  GiveTerminalBackTo(foreground);
   sigaction(SIGINT, &oldInterrupt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
   return ran;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/byte_keyboard_posix.h"
+#include "platform/com_port_map.h"
 #include "platform/command_shell_posix.h"
 #include "platform/console.h"
 #include "platform/console_view_ncurses.h"
@@ -16,17 +17,6 @@
 namespace sgpt {
 
 namespace {
-
-// True when a COM port is mapped to the door's own standard input and
-// output: the caller is on them, and whatever looked like a terminal there
-// is the caller's, not the SysOp's.
-bool CallerOnStandardIo() {
-  for (const char* name : {"SGPT_COM0", "SGPT_COM1", "SGPT_COM2"}) {
-    const char* device = std::getenv(name);
-    if (device != nullptr && std::string_view(device) == "-") return true;
-  }
-  return false;
-}
 
 bool StandardIoIsTerminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 
@@ -64,7 +54,7 @@ Console CursesConsole(std::shared_ptr<CursesTerminal> terminal,
 
 Console OpenDoorConsole() {
   std::string reason;
-  if (CallerOnStandardIo()) {
+  if (AnyComPortOnStandardIo()) {
     reason = "standard input and output are the caller's";
   } else if (!StandardIoIsTerminal()) {
     reason = "standard input and output are not a terminal";

@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -325,6 +327,31 @@ TEST_F(HostDosFilesTest, AFailedAppendCutsTheFileBackToItsSize) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), error_code::kPathFileAccess);  // EFBIG
   EXPECT_EQ(dir_.ReadFile("door/bull1.scr"), kBefore);
+}
+
+// An append takes its turn behind a lock another door holds on the file.
+TEST_F(HostDosFilesTest, AppendWaitsForTheLockOfAnotherHolder) {
+  dir_.WriteFile("door/bull1.bbs", "first\r\n");
+  int held = open(Host("door/bull1.bbs").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
+  std::atomic<bool> appended{false};
+  std::thread door([&] {
+    files_.Append("BULL1.BBS", "second\r\n");
+    appended = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(appended) << "the append did not wait for the lock";
+  EXPECT_EQ(dir_.ReadFile("door/bull1.bbs"), "first\r\n");
+  lock.l_type = F_UNLCK;
+  ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
+  door.join();
+  close(held);
+  EXPECT_TRUE(appended);
+  EXPECT_EQ(dir_.ReadFile("door/bull1.bbs"), "first\r\nsecond\r\n");
 }
 
 TEST_F(HostDosFilesTest, ReadsAFileOfManyLinesWhole) {

@@ -5,18 +5,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/com_port_map.h"
 #include "platform/standard_error.h"
 
 namespace sgpt {
 namespace {
-
-bool CallerMappedToStandardIo() {
-  for (const char* name : {"SGPT_COM0", "SGPT_COM1", "SGPT_COM2"}) {
-    const char* device = std::getenv(name);
-    if (device != nullptr && std::string_view(device) == "-") return true;
-  }
-  return false;
-}
 
 bool SameFile(int first, int second) {
   struct stat a {};
@@ -28,8 +21,8 @@ bool SameFile(int first, int second) {
 }  // namespace
 
 bool StandardErrorIsCallersLine() {
-  return CallerMappedToStandardIo() && (SameFile(STDERR_FILENO, STDIN_FILENO) ||
-                                        SameFile(STDERR_FILENO, STDOUT_FILENO));
+  return AnyComPortOnStandardIo() && (SameFile(STDERR_FILENO, STDIN_FILENO) ||
+                                      SameFile(STDERR_FILENO, STDOUT_FILENO));
 }
 
 void TellSysopOnStandardError(std::string_view line) {

@@ -195,21 +195,23 @@ const std::string& TerminalDescription::InRowMove(int from, int to) const {
   return *best;
 }
 
-// One paint: works from the description on a copy of the state, which it
+// One paint: works from the description on the state it is given, which it
 // leaves as the bytes it wrote leave the terminal.
 class FrameWriter {
  public:
-  FrameWriter(const TerminalDescription& terminal, const TerminalState& before)
-      : d(terminal), s(before) {}
+  FrameWriter(const TerminalDescription& terminal, TerminalState& state)
+      : d(terminal), s(state) {}
 
-  void Draw(const TextScreen* screen, int rows, int columns, std::string& out);
-  void Redraw(int rows, int columns, std::string& out);
+  // A paint of `screen`, or a redraw when it is null.
+  void Paint(const TextScreen* screen, int rows, int columns, std::string& out);
   void Release(std::string& out);
 
   const TerminalDescription& d;
-  TerminalState s;
+  TerminalState& s;
 
  private:
+  void Draw(const TextScreen* screen, int rows, int columns, std::string& out);
+  void Redraw(int rows, int columns, std::string& out);
   void DrawRow(int row, const TextScreen::Cell* wanted, bool everything, int rows,
                int columns, std::string& out);
   int UnchangedStretchEnd(int row, int column, int last, const TextScreen::Cell* wanted,
@@ -245,25 +247,16 @@ class FrameWriter {
 
 PaintedFrame PaintFrame(const TerminalDescription& terminal, const TerminalState& before,
                         const TextScreen* screen, int rows, int columns) {
-  FrameWriter writer(terminal, before);
-  PaintedFrame painted;
-  if (screen == nullptr) {
-    writer.Redraw(rows, columns, painted.bytes);
-  } else {
-    writer.s.frameRow = screen->row();
-    writer.s.frameColumn = screen->column();
-    writer.s.frameCursorVisible = screen->cursorVisible();
-    writer.Draw(screen, rows, columns, painted.bytes);
-  }
-  painted.state = writer.s;
+  PaintedFrame painted{{}, before};
+  FrameWriter(terminal, painted.state).Paint(screen, rows, columns, painted.bytes);
   return painted;
 }
 
 std::string ReleaseTerminal(const TerminalDescription& terminal,
                             const TerminalState& before) {
-  FrameWriter writer(terminal, before);
+  TerminalState state = before;
   std::string out;
-  writer.Release(out);
+  FrameWriter(terminal, state).Release(out);
   return out;
 }
 
@@ -271,21 +264,18 @@ TerminalPainter::TerminalPainter(const TerminalCapabilities& capabilities,
                                  const GlyphTable& glyphs)
     : terminal_(capabilities, glyphs) {}
 
+// The same steps as PaintFrame, on the painter's own state in place.
 void TerminalPainter::Paint(const TextScreen& screen, int rows, int columns,
                             std::string& out) {
-  PaintedFrame painted = PaintFrame(terminal_, state_, &screen, rows, columns);
-  out += painted.bytes;
-  state_ = painted.state;
+  FrameWriter(terminal_, state_).Paint(&screen, rows, columns, out);
 }
 
 void TerminalPainter::Redraw(int rows, int columns, std::string& out) {
-  PaintedFrame painted = PaintFrame(terminal_, state_, nullptr, rows, columns);
-  out += painted.bytes;
-  state_ = painted.state;
+  FrameWriter(terminal_, state_).Paint(nullptr, rows, columns, out);
 }
 
 void TerminalPainter::Release(std::string& out) {
-  out += ReleaseTerminal(terminal_, state_);
+  FrameWriter(terminal_, state_).Release(out);
   // The next paint draws everything, as on a terminal nothing is known of,
   // and on the terminal's size then.
   TerminalState fresh;
@@ -294,6 +284,18 @@ void TerminalPainter::Release(std::string& out) {
   fresh.frameColumn = state_.frameColumn;
   fresh.frameCursorVisible = state_.frameCursorVisible;
   state_ = fresh;
+}
+
+void FrameWriter::Paint(const TextScreen* screen, int rows, int columns,
+                        std::string& out) {
+  if (screen == nullptr) {
+    Redraw(rows, columns, out);
+    return;
+  }
+  s.frameRow = screen->row();
+  s.frameColumn = screen->column();
+  s.frameCursorVisible = screen->cursorVisible();
+  Draw(screen, rows, columns, out);
 }
 
 void FrameWriter::Redraw(int rows, int columns, std::string& out) {

@@ -146,6 +146,25 @@ class SysopKeysAtTerminalTest(unittest.TestCase):
         door.child.send(F10)
         self.assertEqual(door.finish(), 5)
 
+    def test_alt_d_with_the_system_shell(self):
+        self.door.child.terminate(force=True)
+        self.door = Door(self.directory, env={"SHELL": "/bin/sh", "PS1": "SHELL> "})
+        door = self.door
+        door.wait_for_row("the title screen", 22, "    Press [ENTER] to continue...")
+        door.child.send(ALT_D)
+        door.wait_until("the shell's prompt", lambda s: "SHELL> " in s.dump())
+        door.child.send("echo $((6*7))\r")
+        door.wait_until("the shell's answer", lambda s: "42" in s.dump())
+        door.child.send("exit\r")
+        door.wait_until("the door's screen again", lambda s: (
+            "Sysop has returned from DOS, You may now resume..." in s.dump()))
+        # The door has its keys and its terminal back.
+        door.child.send(UP)
+        door.wait_until("a figure five minutes up", lambda s: s.text_at(24, 76, 3) in
+                        (" 63", " 64"))
+        door.child.send(F10)
+        self.assertEqual(door.finish(), 5)
+
     def test_f10_sends_the_sysop_back_with_status_5(self):
         door = self.door
         door.child.send(F10)
