@@ -11,14 +11,15 @@
 #include <utility>
 
 #include "platform/dos_error.h"
+#include "platform/serial_channel.h"
 
 namespace sgpt {
 namespace {
 
-constexpr uint8_t kCts = 0x10;
-constexpr uint8_t kCarrierDetect = 0x80;
-constexpr uint8_t kDtr = 0x01;
-constexpr uint8_t kRts = 0x02;
+using uart::kCarrierDetect;
+using uart::kCts;
+using uart::kDtr;
+using uart::kRts;
 
 struct RateSpeed {
   long rate;
