@@ -166,7 +166,8 @@ class Door {
   // read or written without a port.
   std::optional<uint8_t> DtrKeptValue();
   void RaiseDtr(std::optional<uint8_t> keptValue);
-  // Puts back the BIOS COM2 bytes that start-up changed.
+  // Puts back the BIOS COM2 bytes that start-up changed; bytes it found
+  // right were never changed and are not written.
   void RestoreBiosCom2();
 
   // Output.
@@ -255,6 +256,8 @@ class Door {
   std::optional<PcKey> NextLocalKey();
   // The console's keyboard has ended or hung up: no key comes again.
   bool NoMoreLocalKeys() const;
+  // Whether the host has ended the call: its hang-up signal in any session,
+  // or in a console session the SysOp's terminal gone.
   bool HostHungUp();
   std::string MinutesFigure();
   [[noreturn]] void EndProcess(ExitStatus status);

@@ -114,10 +114,8 @@ void Door::SleepUntilCtsMayHaveChanged() {
   }
 }
 
-// The host's ways of hanging up that end the visit like a lost carrier: the
-// host's hang-up signals in every session, and in a console session the
-// SysOp's terminal going away (with a caller on the line the door serves the
-// caller on without a local view).
+// With a caller on the line a SysOp's terminal that goes away only leaves
+// the door without a local view: the caller is served on.
 bool Door::HostHungUp() {
   return platform_.hangUp.Raised() || (session.localMode && platform_.keyboard.HungUp());
 }
