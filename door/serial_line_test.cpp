@@ -17,16 +17,6 @@ void SetUpCom2Caller(DoorHarness& h) {
   h.dir.WriteFile("DOOR.SYS", DoorHarness::DoorSys("COM2:"));
 }
 
-ExitStatus ExitOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const DoorExit& exit) {
-    return exit.status;
-  }
-  ADD_FAILURE() << "the visit went on";
-  return ExitStatus::kReturnedToBbs;
-}
-
 std::string CarrierMessageRow() {
   return std::string(20, ' ') + "Carrier Dropped - Returning to Night Owl";
 }
@@ -111,7 +101,7 @@ TEST(SerialLine, CarrierLostWhileTheCallerTypes) {
   h.line.CallerTypes("ab");
   h.wait.onWait = [&] { h.ports.registers[0x3FE] = uart::kCts; };
   h.door.session.OutText = "Name? ";
-  EXPECT_EQ(ExitOf([&] { h.door.ReadLine(); }), ExitStatus::kCarrierLost);
+  EXPECT_EQ(ExitStatusOf([&] { h.door.ReadLine(); }), ExitStatus::kCarrierLost);
   EXPECT_EQ(h.line.sent, "Name? ab");
   EXPECT_EQ(h.TextAreaLines(), std::vector<std::string>{CarrierMessageRow()});
   EXPECT_EQ(h.Row(5), CarrierMessageRow());
@@ -132,7 +122,7 @@ TEST(SerialLine, CarrierMessageColumnCentresTheWholeText) {
     h.dir.WriteFile("DOOR.SYS", DoorHarness::DoorSys("COM1:"));
     h.door.StartUp("SGPT.CFG");
     h.ports.registers[0x3FE] = uart::kCts;
-    EXPECT_EQ(ExitOf([&] { h.door.CheckCarrier(); }), ExitStatus::kCarrierLost);
+    EXPECT_EQ(ExitStatusOf([&] { h.door.CheckCarrier(); }), ExitStatus::kCarrierLost);
     const std::string row = h.Row(5);
     EXPECT_EQ(row.find("Carrier"), static_cast<size_t>(c.column - 1)) << c.bbsName;
     EXPECT_EQ(h.screen.At(5, c.column).foreground, 12);
@@ -188,7 +178,7 @@ TEST(SerialLine, EveryExitRaisesDtrItsWayAndOnlyOrderlyExitsRestoreTheBiosWord) 
     h.door.StartUp("SGPT.CFG");
     EXPECT_EQ(h.bios.Read(0x02), 0xF8);
     EXPECT_EQ(h.bios.Read(0x03), 0x02);
-    EXPECT_EQ(ExitOf([&] { c.end(h); }), c.status);
+    EXPECT_EQ(ExitStatusOf([&] { c.end(h); }), c.status);
     EXPECT_FALSE(h.line.IsOpen());
     EXPECT_EQ(h.ports.writes, c.writes);
     EXPECT_EQ(h.bios.Read(0x02), c.low);
@@ -204,7 +194,7 @@ TEST(SerialLine, Com2BiosWordAlreadyInPlaceIsNeverWritten) {
   h.door.StartUp("SGPT.CFG");
   EXPECT_EQ(h.door.session.savedBiosCom2Low, 0xF8);
   h.bios.Write(0x02, 0x55);  // not the door's to put back
-  EXPECT_EQ(ExitOf([&] { h.door.ExitToBbs(); }), ExitStatus::kReturnedToBbs);
+  EXPECT_EQ(ExitStatusOf([&] { h.door.ExitToBbs(); }), ExitStatus::kReturnedToBbs);
   EXPECT_EQ(h.bios.Read(0x02), 0x55);
   EXPECT_EQ(h.bios.Read(0x03), 0x00);
 }
@@ -262,7 +252,7 @@ TEST(SerialLine, HostHangUpEndsAWaitForCts) {
     h.hangUp.raised = true;
   };
   h.door.session.OutText = "never sent";
-  EXPECT_EQ(ExitOf([&] { h.door.Emit(); }), ExitStatus::kCarrierLost);
+  EXPECT_EQ(ExitStatusOf([&] { h.door.Emit(); }), ExitStatus::kCarrierLost);
   EXPECT_EQ(h.line.sent, "");
   EXPECT_EQ(h.Row(5), CarrierMessageRow());
 }
@@ -280,7 +270,7 @@ TEST(SerialLine, CarrierLostDuringAWaitForCtsEndsTheVisit) {
     h.ports.registers[0x3FE] = 0;
   };
   h.door.session.OutText = "never sent";
-  EXPECT_EQ(ExitOf([&] { h.door.Emit(); }), ExitStatus::kCarrierLost);
+  EXPECT_EQ(ExitStatusOf([&] { h.door.Emit(); }), ExitStatus::kCarrierLost);
   EXPECT_EQ(h.line.sent, "");
   EXPECT_EQ(h.Row(5), CarrierMessageRow());
   EXPECT_EQ(h.ports.writes, "3FC=01;");
