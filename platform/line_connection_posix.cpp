@@ -163,6 +163,7 @@ LineConnection::LineConnection(LineConnection&& other) noexcept {
 LineConnection& LineConnection::operator=(LineConnection&& other) noexcept {
   if (this != &other) {
     Close();
+    if (modemFd_ >= 0) close(modemFd_);
     inFd_ = std::exchange(other.inFd_, -1);
     outFd_ = std::exchange(other.outFd_, -1);
     ownsFds_ = other.ownsFds_;
