@@ -44,7 +44,7 @@ def ratio_text(ratios):
 
 
 def table(rows):
-    header = ("Figure", "Door", "Reference", "Ratio", "Goal", "")
+    header = ("Figure", "Door", "Reference", "Ratio", "Goal", "Met")
     widths = [max(len(str(row[i])) for row in rows + [header]) for i in range(6)]
     lines = ["| " + " | ".join(str(c).ljust(w) for c, w in zip(header, widths)) + " |",
              "|" + "|".join("-" * (w + 2) for w in widths) + "|"]

@@ -2,8 +2,9 @@
 // tree, any path resolves inside the drive or the current directory, to the
 // entries its components name (exactly, or else without regard to letter
 // case), or fails with one of the door's file codes naming the path; a file
-// opened reads exactly the lines of its bytes. Paths with ".." are left out:
-// they leave the tree on purpose.
+// opened reads exactly the lines of its bytes, and an append adds exactly its
+// bytes at the end (the tree is put back after each). Paths with ".." are
+// left out: they leave the tree on purpose.
 //
 // fuzz-sources: platform/dos_files.cpp platform/dos_files_posix.cpp
 // fuzz-sources: platform/dos_error.cpp
@@ -15,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -30,6 +32,11 @@ namespace {
 struct Tree {
   std::string root;
   std::string current;
+  // The run's end takes the scratch tree away.
+  ~Tree() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
 };
 
 void Put(const std::string& path, std::string_view bytes) {
@@ -99,6 +106,38 @@ bool IsFileCode(int code) {
   }
 }
 
+std::string Content(const std::string& host) {
+  std::ifstream in(host, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Appends an entry where the path leads and checks it landed whole at the
+// end of a file; then gives the tree back as it was.
+void CheckAppend(HostDosFiles& files, std::string_view dosPath, const std::string& host) {
+  struct stat st;
+  const bool existed = lstat(host.c_str(), &st) == 0;
+  const bool regular = existed && stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const std::string before = regular ? Content(host) : "";
+  const std::string entry = "\r\nentry\r\n";
+  try {
+    files.Append(dosPath, entry);
+  } catch (const DosError& error) {
+    Require(IsFileCode(error.code()), "a file code on appending");
+    Require(error.path() == dosPath, "the error names the path");
+    if (regular) Require(Content(host) == before, "a failed append changes nothing");
+    return;
+  }
+  if (!existed) {
+    Require(Content(host) == entry, "a new file holds the entry");
+    unlink(host.c_str());
+  } else if (regular) {
+    Require(Content(host) == before + entry, "the entry is added at the end");
+    Require(truncate(host.c_str(), static_cast<off_t>(before.size())) == 0, "put back");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -130,6 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < wanted.size(); ++i) {
     Require(SameFolded(wanted[i], got[i]), "each entry is its component in some case");
   }
+
+  CheckAppend(files, dosPath, host);
 
   std::vector<std::string> lines;
   try {

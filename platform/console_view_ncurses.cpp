@@ -253,6 +253,7 @@ CursesTerminal::~CursesTerminal() {
 }
 
 void CursesTerminal::Paint(const TextScreen& screen) {
+  ++paints_;
   if (hungUp_) return;
   if (!suspended_ && painted_ && &screen == lastScreen_ &&
       screen.generation() == lastGeneration_) {
@@ -283,6 +284,7 @@ void CursesTerminal::Beep() {
 }
 
 void CursesTerminal::Suspend() {
+  ++paints_;
   if (suspended_) return;
   if (!hungUp_) {
     // Curses would leave the painter's attributes and a hidden cursor on.

@@ -80,6 +80,9 @@ class CursesTerminal {
   // wait on.
   void HangUp() { hungUp_ = true; }
   bool hungUp() const { return hungUp_; }
+  // Counts the paints, redraws and hand-overs: a keyboard that looked for
+  // input since the last of them may take the terminal to be as it found it.
+  uint64_t paints() const { return paints_; }
   int inputDescriptor() const { return hungUp_ ? -1 : inputDescriptor_; }
   // One byte of keyboard input (0 to 255), without waiting; KEY_RESIZE
   // when the terminal changed size; ERR when nothing is waiting.
@@ -107,6 +110,7 @@ class CursesTerminal {
   bool painted_ = false;
   bool suspended_ = false;
   bool hungUp_ = false;
+  uint64_t paints_ = 0;
 };
 
 // The local screen drawn on the console's terminal (a CursesTerminal). Code page

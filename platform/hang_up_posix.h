@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "platform/hang_up.h"
 
 namespace sgpt {
@@ -16,12 +18,15 @@ class SignalFdHangUp : public HangUpSignal {
   SignalFdHangUp(const SignalFdHangUp&) = delete;
   SignalFdHangUp& operator=(const SignalFdHangUp&) = delete;
 
+  // Looks at the descriptor at most every 2 ms: a signal is seen by the
+  // first call 2 ms or more after it arrived.
   bool Raised() override;
   int WaitDescriptor() const override { return fd_; }
 
  private:
   int fd_ = -1;
   bool raised_ = false;
+  int64_t lastLook_ = 0;  // CLOCK_MONOTONIC nanoseconds of the last read
 };
 
 }  // namespace sgpt

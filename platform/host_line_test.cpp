@@ -314,6 +314,7 @@ TEST(SignalFdHangUp, SighupAndSigtermAreRaisedAsDataNotDeath) {
     ASSERT_EQ(kill(getpid(), signal), 0);
     pollfd p{hangUp.WaitDescriptor(), POLLIN, 0};
     EXPECT_EQ(poll(&p, 1, 2000), 1);
+    usleep(3000);  // the descriptor is looked at once every 2 ms
     EXPECT_TRUE(hangUp.Raised());
     EXPECT_TRUE(hangUp.Raised());
   }

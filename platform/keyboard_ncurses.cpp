@@ -5,6 +5,7 @@
 #include <poll.h>
 
 #include <cstring>
+#include <ctime>
 
 #include "platform/console_view_ncurses.h"
 
@@ -21,6 +22,12 @@ std::vector<KeySequence> CurrentTerminalSequences() {
     char* text = tigetstr(name);
     return text == reinterpret_cast<char*>(-1) ? nullptr : text;
   });
+}
+
+int64_t MonotonicMicroseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1'000'000 + now.tv_nsec / 1000;
 }
 
 bool LocaleIsUtf8() {
@@ -53,9 +60,24 @@ std::optional<PcKey> NcursesKeyboard::Poll() {
     readyBytesFed_ = false;
     if (std::optional<PcKey> key = decoder_.Next(false)) return key;
   }
+  // The door looks for keys before every line it writes, thousands of times
+  // a second while it pages. After a look that found nothing the terminal
+  // is asked again only once a millisecond has passed or the screen was
+  // painted since: a key is taken as soon as the SysOp can tell, and a wait,
+  // which always paints first, always asks.
+  const int64_t now = MonotonicMicroseconds();
+  if (emptyLookAt_ != 0 && now - emptyLookAt_ < 1000 &&
+      terminal_->paints() == emptyLookPaints_ && !decoder_.Pending()) {
+    return std::nullopt;
+  }
+  emptyLookAt_ = 0;
   ReadWaitingBytes();
   if (std::optional<PcKey> key = decoder_.Next(false)) return key;
-  if (!decoder_.Pending()) return std::nullopt;
+  if (!decoder_.Pending()) {
+    emptyLookAt_ = now;
+    emptyLookPaints_ = terminal_->paints();
+    return std::nullopt;
+  }
   const int descriptor = terminal_->inputDescriptor();
   if (descriptor >= 0) {
     pollfd ready{descriptor, POLLIN, 0};
@@ -77,6 +99,7 @@ void NcursesKeyboard::NoteInputReady() {
   if (bytes.empty()) return;
   decoder_.Feed(bytes);
   readyBytesFed_ = true;
+  emptyLookAt_ = 0;
 }
 
 }  // namespace sgpt

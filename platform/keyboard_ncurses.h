@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -36,6 +37,10 @@ class NcursesKeyboard : public Keyboard {
   std::shared_ptr<CursesTerminal> terminal_;
   KeyDecoder decoder_;
   bool readyBytesFed_ = false;
+  // When a look last found nothing: the monotonic clock in microseconds and
+  // the terminal's paint count then; 0 and none after a key.
+  int64_t emptyLookAt_ = 0;
+  uint64_t emptyLookPaints_ = 0;
 };
 
 }  // namespace sgpt

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <iterator>
 
 namespace sgpt {
@@ -37,9 +38,8 @@ struct RescueRecord {
 
 constinit RescueRecord record;
 
-// Async-signal-safe throughout: write, tcsetattr and raise only.
-void OnFatalSignal(int signal) {
-  int savedErrno = errno;
+// Async-signal-safe throughout: write and tcsetattr only.
+void Restore() {
   if (record.armed) {
     record.armed = 0;
     const char* at = record.leave;
@@ -53,6 +53,11 @@ void OnFatalSignal(int signal) {
     }
     ::tcsetattr(record.fd, TCSANOW, &record.modes);
   }
+}
+
+void OnFatalSignal(int signal) {
+  int savedErrno = errno;
+  Restore();
   errno = savedErrno;
   // The action is the default one again (SA_RESETHAND): the signal, pending
   // until the handler returns, then ends the process as it would have.
@@ -63,6 +68,10 @@ void OnFatalSignal(int signal) {
 
 TerminalRescue::TerminalRescue(int fd) {
   if (record.armed || ::tcgetattr(fd, &record.modes) != 0) return;
+  // An exit() from deep inside (a library's) unwinds nothing either; once
+  // the rescue has gone, the hook finds nothing to do.
+  static const bool exitHooked = std::atexit(Restore) == 0;
+  (void)exitHooked;
   record.fd = fd;
   record.leaveLength = 0;
   stack_t alternate{};

@@ -5,7 +5,8 @@
 namespace sgpt {
 
 // Puts the SysOp's terminal back as it was found when a signal ends the
-// process (an abort, a fault, a kill other than SIGKILL): the modes noted at
+// process (an abort, a fault, a kill other than SIGKILL) or something calls
+// exit() while the terminal is still the program's: the modes noted at
 // the start and the bytes that take the terminal out of the screen modes the
 // program set. Orderly ends restore the terminal through the console's own
 // destructors; this covers the ends that run no destructor. A handler is

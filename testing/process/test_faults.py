@@ -58,7 +58,7 @@ class WatchedDoor(test_door.Door):
     terminal's modes as the door left them."""
 
     def __init__(self, directory, args=("SGPT.CFG",), memory_limit=False,
-                 door_sys_lines=None):
+                 program=PROGRAM):
         env = dict(os.environ, TERM="xterm", LC_ALL="C.UTF-8")
         preexec = None
         if memory_limit:
@@ -67,7 +67,7 @@ class WatchedDoor(test_door.Door):
                                        f":hard_rss_limit_mb={MEMORY_LIMIT >> 20}")
             else:
                 preexec = limit_memory
-        self.name = "sgpt"
+        self.name = os.path.basename(program)
         self.timeout = 30
         self.output = bytearray()
         self.screen = TerminalScreen(25, 80)
@@ -78,7 +78,7 @@ class WatchedDoor(test_door.Door):
             feed(data)
 
         self.screen.feed = record
-        self.child = pexpect.spawn(PROGRAM, list(args), cwd=directory, env=env,
+        self.child = pexpect.spawn(program, list(args), cwd=directory, env=env,
                                    dimensions=(25, 80), preexec_fn=preexec)
         self.modes = None
 
@@ -316,6 +316,28 @@ class SignalTest(FaultTest):
                 self.assertEqual(door.finish(), -number)
                 self.assert_terminal_restored(door)
                 self.assertFalse(os.path.exists(os.path.join(directory, "DPERR.LOG")))
+
+    def test_a_hang_up_or_termination_ends_the_visit_with_the_terminal_back(self):
+        # The door takes these itself: the carrier-lost path, status 2.
+        for number in (signal.SIGHUP, signal.SIGTERM):
+            with self.subTest(signal=number.name), \
+                    tempfile.TemporaryDirectory() as directory:
+                make_directory(directory)
+                door = WatchedDoor(directory)
+                door.to_menu()
+                door.child.kill(number)
+                self.assertEqual(door.finish(), 2)
+                self.assert_terminal_restored(door)
+
+    def test_a_signal_that_ends_the_setup_gives_the_terminal_back(self):
+        with tempfile.TemporaryDirectory() as directory:
+            setup = WatchedDoor(directory, args=(), program=SETUP)
+            setup.wait_until("the opening screen", lambda s: "Set-up Program for Signpost"
+                             in s.row_text(11))
+            setup.child.kill(signal.SIGQUIT)
+            self.assertEqual(setup.finish(), -signal.SIGQUIT)
+            self.assert_terminal_restored(setup)
+            self.assertEqual(os.listdir(directory), [])
 
 
 class ManyDoorsTest(FaultTest):
