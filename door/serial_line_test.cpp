@@ -17,6 +17,14 @@ void SetUpCom2Caller(DoorHarness& h) {
   h.dir.WriteFile("DOOR.SYS", DoorHarness::DoorSys("COM2:"));
 }
 
+// A caller on COM1 whose visit has started, nothing sent yet, CTS off.
+void StartWithCtsOff(DoorHarness& h) {
+  h.SetUpRemoteCaller();
+  h.door.StartUp("SGPT.CFG");
+  h.line.sent.clear();
+  h.ports.registers[0x3FE] = uart::kCarrierDetect;
+}
+
 std::string CarrierMessageRow() {
   return std::string(20, ' ') + "Carrier Dropped - Returning to Night Owl";
 }
@@ -46,10 +54,7 @@ TEST(SerialLine, SpeedOfALockedOrUnlockedPort) {
 
 TEST(SerialLine, NothingIsSentWhileCtsIsOff) {
   DoorHarness h;
-  h.SetUpRemoteCaller();
-  h.door.StartUp("SGPT.CFG");
-  h.line.sent.clear();
-  h.ports.registers[0x3FE] = uart::kCarrierDetect;
+  StartWithCtsOff(h);
   int waitsWithCtsOff = 0;
   h.wait.onWait = [&] {
     EXPECT_EQ(h.line.sent, "");
@@ -67,13 +72,10 @@ TEST(SerialLine, WaitForCtsSleepsWhileTheCallersBytesWaitUnread) {
   constexpr int kLineFd = 50;
   constexpr int kHangUpFd = 51;
   DoorHarness h;
-  h.SetUpRemoteCaller();
+  StartWithCtsOff(h);
   h.line.waitDescriptor = kLineFd;
   h.hangUp.descriptor = kHangUpFd;
-  h.door.StartUp("SGPT.CFG");
   h.line.CallerTypes("typed ahead");
-  h.line.sent.clear();
-  h.ports.registers[0x3FE] = uart::kCarrierDetect;
   std::chrono::milliseconds slept{0};
   h.wait.onWait = [&] {
     const std::vector<int>& fds = h.wait.descriptors;
@@ -244,9 +246,7 @@ TEST(SerialLine, HostHangUpEndsAConsoleSessionAsALostCarrier) {
 
 TEST(SerialLine, HostHangUpEndsAWaitForCts) {
   DoorHarness h;
-  h.SetUpRemoteCaller();
-  h.door.StartUp("SGPT.CFG");
-  h.ports.registers[0x3FE] = uart::kCarrierDetect;
+  StartWithCtsOff(h);
   h.wait.onWait = [&] {
     if (h.wait.waits > 10) throw std::runtime_error("still waiting for CTS");
     h.hangUp.raised = true;
@@ -261,10 +261,7 @@ TEST(SerialLine, HostHangUpEndsAWaitForCts) {
 // together; the door must not wait for a CTS that never comes.
 TEST(SerialLine, CarrierLostDuringAWaitForCtsEndsTheVisit) {
   DoorHarness h;
-  h.SetUpRemoteCaller();
-  h.door.StartUp("SGPT.CFG");
-  h.line.sent.clear();
-  h.ports.registers[0x3FE] = uart::kCarrierDetect;
+  StartWithCtsOff(h);
   h.wait.onWait = [&] {
     if (h.wait.waits > 10) throw std::runtime_error("still waiting for CTS");
     h.ports.registers[0x3FE] = 0;
@@ -278,9 +275,7 @@ TEST(SerialLine, CarrierLostDuringAWaitForCtsEndsTheVisit) {
 
 TEST(SerialLine, ErrorHandlerDoesNotWaitForCts) {
   DoorHarness h;
-  h.SetUpRemoteCaller();
-  h.door.StartUp("SGPT.CFG");
-  h.ports.registers[0x3FE] = uart::kCarrierDetect;
+  StartWithCtsOff(h);
   h.door.session.inErrorHandler = true;
   h.door.WriteInColour(15, "x");
   EXPECT_EQ(h.wait.waits, 0);
