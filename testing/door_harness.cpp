@@ -126,16 +126,6 @@ ExitStatus DoorHarness::AskUntilExit(std::string_view prompt) {
   return ExitStatusOf([&] { Ask(prompt); });
 }
 
-ExitStatus ExitStatusOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const DoorExit& exit) {
-    return exit.status;
-  }
-  ADD_FAILURE() << "the visit went on";
-  return ExitStatus::kReturnedToBbs;
-}
-
 std::string DoorHarness::Row(int row) const {
   std::string text(screen.RowText(row));
   text.erase(text.find_last_not_of(' ') + 1);
@@ -169,6 +159,16 @@ std::string CallerStream::Clear() const {
 std::string CallerStream::PressEnter() const {
   return BrightWhite() + "Press [" + LightGreen() + "ENTER" + BrightWhite() +
          "] to continue...";
+}
+
+ExitStatus ExitStatusOf(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const DoorExit& exit) {
+    return exit.status;
+  }
+  ADD_FAILURE() << "the visit went on";
+  return ExitStatus::kReturnedToBbs;
 }
 
 }  // namespace sgpt

@@ -77,10 +77,6 @@ class DoorHarness {
   Door door;
 };
 
-// Runs `run`, which must end the visit, and returns how it ended; a run that
-// returns is a test failure.
-ExitStatus ExitStatusOf(const std::function<void()>& run);
-
 // The bytes a caller receives, spelled the way the door's screens are
 // described: colours, cursor placing, line ends and screen clearing.
 struct CallerStream {
@@ -104,5 +100,9 @@ struct CallerStream {
 };
 
 inline constexpr const char* kCrLf = "\r\n";
+
+// The status with which `run` ended the visit; when it returned instead, a
+// test failure and kReturnedToBbs.
+ExitStatus ExitStatusOf(const std::function<void()>& run);
 
 }  // namespace sgpt
