@@ -307,6 +307,9 @@ void Door::ShowCallerRecord() {
   // Any key ends the wait, a SysOp key too: it is used up without its action.
   // A console that can never give a key again cannot end it either.
   while (!NextLocalKey() && !platform_.keyboard.Poll() && !NoMoreLocalKeys()) {
+    // The carrier is not watched here, but the host taking the node back
+    // must not wait for the SysOp's key.
+    if (HostHungUp()) DropCarrier();
     PaintAndWait(/*watchLine=*/false);
   }
   screen.ClearWindow();

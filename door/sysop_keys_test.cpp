@@ -530,6 +530,16 @@ TEST_F(SysopKeysTest, AConsoleThatHangsUpEndsTheChatAndTheRecordsWait) {
   }
 }
 
+// The host wanting the node back (SIGHUP, SIGTERM) is not kept waiting for
+// a SysOp who has left the record on the screen.
+TEST_F(SysopKeysTest, TheHostsHangUpEndsTheRecordsWait) {
+  StartRemote();
+  When(2, [&] { h->keyboard.Push(kF2); });
+  When(4, [&] { h->hangUp.raised = true; });
+  EXPECT_EQ(h->AskUntilExit(""), ExitStatus::kCarrierLost);
+  EXPECT_EQ(h->clock.TimeOfDaySeconds() - start, 4);  // at the next pass
+}
+
 TEST_F(SysopKeysTest, TheCallersBytesAreNeverSysopKeys) {
   StartRemote();
   // What a terminal sends for F10, Alt-D, Up and F7.
