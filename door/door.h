@@ -172,8 +172,17 @@ class Door {
   void RestoreBiosCom2();
 
   // Output.
+  // After the key check and the minutes figure, writes OutText to both
+  // screens (ending the line unless noLineEnd), the queued pendingAnsi first
+  // to the caller; then the page pause when lineCount reaches the page
+  // exactly and the time checks; empties OutText and clears noLineEnd.
   void Emit();
+  // After the key check, writes OutText without a line end, paging or time
+  // checks: locally in the colour set, to the caller after pendingAnsi;
+  // empties both.
   void ShowColoured();
+  // Each sets its local colour on black, replaces pendingAnsi with its own
+  // sequence (empty in monochrome) and shows OutText through ShowColoured.
   void ShowRed();
   void ShowWhite();
   void ShowLightBlue();
@@ -181,18 +190,30 @@ class Door {
   void ShowLightRed();
   void ShowYellow();
   void ShowBrightWhite();
+  // The colour routines' sequences: ANSI colour codes, or all empty (mono).
   void SetupColour();
   void SetupMono();
 
   // Input and paging.
   void ReadLine();
+  // "Press [ENTER] to continue..." and a ReadLine; lineCount starts again.
   void PressEnter();
+  // Unless nonStop, asks until the answer's last character is C, N or none
+  // (N sets nonStop); either way lineCount starts again.
   void MorePrompt();
 
   // Time and status bar.
+  // Redraws the status bar's minutes figure when it changed; the cursor
+  // stays where it was, rows 1 to 23 writable, the local colour 14 on 0.
   void RefreshMinutes();
+  // Past the caller's end time (once start-up has fixed it): OutText again
+  // in light red, "TIME LIMIT EXCEEDED!" on both screens, exit status 3.
   void CheckTimeLimit();
+  // In the last three minutes, each time the whole minutes left change: the
+  // warning line on both screens, the bell to the caller, OutText again.
   void CheckTimeWarning();
+  // Clears the whole screen and draws the status bar and key legend on rows
+  // 24 and 25, then leaves rows 1 to 23 writable with the cursor at the top.
   void DrawStatusBar();
   // Up and Down: the caller's end time five minutes later or earlier, no
   // bound either way; the figure on the status bar follows at once.
