@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -17,105 +18,46 @@ namespace sgpt {
 
 namespace {
 
-// The terminal's line-drawing character nearest to a code page 437 byte, or
-// 0. Curses itself falls back to ASCII ('+', '-', '|', '#') for a terminal
-// without a line-drawing set.
-chtype LineDrawing(uint8_t byte) {
-  switch (byte) {
-    case 0xC4:
-    case 0xCD:
-      return ACS_HLINE;
-    case 0xB3:
-    case 0xBA:
-      return ACS_VLINE;
-    case 0xDA:
-    case 0xC9:
-    case 0xD5:
-    case 0xD6:
-      return ACS_ULCORNER;
-    case 0xBF:
-    case 0xBB:
-    case 0xB8:
-    case 0xB7:
-      return ACS_URCORNER;
-    case 0xC0:
-    case 0xC8:
-    case 0xD4:
-    case 0xD3:
-      return ACS_LLCORNER;
-    case 0xD9:
-    case 0xBC:
-    case 0xBE:
-    case 0xBD:
-      return ACS_LRCORNER;
-    case 0xC3:
-    case 0xCC:
-    case 0xC6:
-    case 0xC7:
-      return ACS_LTEE;
-    case 0xB4:
-    case 0xB9:
-    case 0xB5:
-    case 0xB6:
-      return ACS_RTEE;
-    case 0xC2:
-    case 0xCB:
-    case 0xD1:
-    case 0xD2:
-      return ACS_TTEE;
-    case 0xC1:
-    case 0xCA:
-    case 0xCF:
-    case 0xD0:
-      return ACS_BTEE;
-    case 0xC5:
-    case 0xCE:
-    case 0xD8:
-    case 0xD7:
-      return ACS_PLUS;
-    case 0xDB:
-    case 0xDC:
-    case 0xDD:
-    case 0xDE:
-    case 0xDF:
-      return ACS_BLOCK;
-    case 0xB0:
-    case 0xB1:
-    case 0xB2:
-      return ACS_CKBOARD;
-    case 0xF8:
-      return ACS_DEGREE;
-    case 0xF1:
-      return ACS_PLMINUS;
-    case 0xF2:
-      return ACS_GEQUAL;
-    case 0xF3:
-      return ACS_LEQUAL;
-    case 0xE3:
-      return ACS_PI;
-    case 0x9C:
-      return ACS_STERLING;
-    case 0x07:
-    case 0xF9:
-    case 0xFA:
-      return ACS_BULLET;
-    case 0x04:
-      return ACS_DIAMOND;
-    case 0x10:
-    case 0x1A:
-      return ACS_RARROW;
-    case 0x11:
-    case 0x1B:
-      return ACS_LARROW;
-    case 0x18:
-    case 0x1E:
-      return ACS_UARROW;
-    case 0x19:
-    case 0x1F:
-      return ACS_DARROW;
-    default:
-      return 0;
+// The terminal's line-drawing characters nearest to the code page 437
+// bytes, by byte; 0 where there is none. Curses itself falls back to ASCII
+// ('+', '-', '|', '#') for a terminal without a line-drawing set, so the
+// table is built once curses knows the terminal.
+std::array<chtype, 256> LineDrawingTable() {
+  const struct {
+    std::string_view bytes;
+    chtype drawing;
+  } kGroups[] = {
+      {"\xC4\xCD", ACS_HLINE},
+      {"\xB3\xBA", ACS_VLINE},
+      {"\xDA\xC9\xD5\xD6", ACS_ULCORNER},
+      {"\xBF\xBB\xB8\xB7", ACS_URCORNER},
+      {"\xC0\xC8\xD4\xD3", ACS_LLCORNER},
+      {"\xD9\xBC\xBE\xBD", ACS_LRCORNER},
+      {"\xC3\xCC\xC6\xC7", ACS_LTEE},
+      {"\xB4\xB9\xB5\xB6", ACS_RTEE},
+      {"\xC2\xCB\xD1\xD2", ACS_TTEE},
+      {"\xC1\xCA\xCF\xD0", ACS_BTEE},
+      {"\xC5\xCE\xD8\xD7", ACS_PLUS},
+      {"\xDB\xDC\xDD\xDE\xDF", ACS_BLOCK},
+      {"\xB0\xB1\xB2", ACS_CKBOARD},
+      {"\xF8", ACS_DEGREE},
+      {"\xF1", ACS_PLMINUS},
+      {"\xF2", ACS_GEQUAL},
+      {"\xF3", ACS_LEQUAL},
+      {"\xE3", ACS_PI},
+      {"\x9C", ACS_STERLING},
+      {"\x07\xF9\xFA", ACS_BULLET},
+      {"\x04", ACS_DIAMOND},
+      {"\x10\x1A", ACS_RARROW},
+      {"\x11\x1B", ACS_LARROW},
+      {"\x18\x1E", ACS_UARROW},
+      {"\x19\x1F", ACS_DARROW},
+  };
+  std::array<chtype, 256> table{};
+  for (const auto& group : kGroups) {
+    for (char byte : group.bytes) table[static_cast<uint8_t>(byte)] = group.drawing;
   }
+  return table;
 }
 
 // The text of `character` in the locale's character set, or nothing when
@@ -129,11 +71,11 @@ std::string LocaleText(char32_t character) {
   return std::string(bytes, size);
 }
 
-TerminalGlyph GlyphFor(uint8_t byte) {
+TerminalGlyph GlyphFor(uint8_t byte, const std::array<chtype, 256>& lineDrawing) {
   if (std::string text = LocaleText(Cp437ToUnicode(byte)); !text.empty()) {
     return TerminalGlyph{std::move(text), false};
   }
-  if (chtype drawing = LineDrawing(byte); drawing != 0) {
+  if (chtype drawing = lineDrawing[byte]; drawing != 0) {
     char character = static_cast<char>(drawing & A_CHARTEXT);
     // Only a printable character from the terminal's entry stands in.
     if (character >= 0x20 && character < 0x7F) {
@@ -232,9 +174,10 @@ std::shared_ptr<CursesTerminal> CursesTerminal::Open(std::FILE* out, std::FILE* 
   doupdate();
   TerminalCapabilities capabilities = TerminalCapabilities::OfCurrentTerminal();
   // Line-drawing characters are known only once the terminal is.
+  const std::array<chtype, 256> lineDrawing = LineDrawingTable();
   GlyphTable glyphs;
   for (int byte = 0; byte < 256; ++byte)
-    glyphs[byte] = GlyphFor(static_cast<uint8_t>(byte));
+    glyphs[byte] = GlyphFor(static_cast<uint8_t>(byte), lineDrawing);
   auto curses = std::make_unique<Curses>(screen, input, capabilities, glyphs);
   return std::shared_ptr<CursesTerminal>(
       new CursesTerminal(std::move(curses), out, fileno(in)));
