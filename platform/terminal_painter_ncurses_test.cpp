@@ -259,6 +259,9 @@ TEST(TerminalPainterTest, RandomFramePairsPaintToTheScreen) {
       {"xterm, no margin switch", noMarginSwitch, 25, 80},
       {"xterm, no hpa nor msgr", noMoves, 25, 80},
       {"xterm, no bce", noBackColourErase, 25, 80},
+      {"xterm, 24 rows", Xterm(), 24, 80},
+      {"vt100, wide", Vt100(), 30, 132},
+      {"xterm-16color, one column short", Xterm16Capabilities(), 25, 79},
   };
   const GlyphTable glyphs = AsciiGlyphs();
   std::mt19937 random(1992);
