@@ -5,8 +5,9 @@
 // answers that follow (each further ";" an Enter). The caller's echo is the
 // answer as typed. When the bytes run out the door ends for inactivity.
 //
-// fuzz-sources: @core testing/door_fakes.cpp testing/fake_keyboard.cpp
-// fuzz-sources: testing/fake_view.cpp testing/fake_wait.cpp testing/memory_files.cpp
+// fuzz-sources: @core testing/fake_clock.cpp testing/fake_serial_line.cpp
+// fuzz-sources: testing/fake_keyboard.cpp testing/fake_view.cpp testing/fake_wait.cpp
+// fuzz-sources: testing/memory_files.cpp
 // fuzz-args: -max_len=2048
 
 #include <cstddef>
@@ -19,9 +20,10 @@
 #include "door/door.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/host_line.h"
-#include "testing/door_fakes.h"
+#include "testing/fake_clock.h"
 #include "testing/fake_hang_up.h"
 #include "testing/fake_keyboard.h"
+#include "testing/fake_serial_line.h"
 #include "testing/fake_view.h"
 #include "testing/fake_wait.h"
 

@@ -1,19 +1,10 @@
-#include "testing/door_fakes.h"
+#include "testing/fake_serial_line.h"
 
 #include <cstdio>
 
 #include "platform/dos_error.h"
 
 namespace sgpt {
-
-LocalDateTime FakeClock::Now() {
-  LocalDateTime now = date;
-  const int64_t inDay = seconds_ % 86400;
-  now.hour = static_cast<int>(inDay / 3600);
-  now.minute = static_cast<int>(inDay / 60 % 60);
-  now.second = static_cast<int>(inDay % 60);
-  return now;
-}
 
 void FakeSerialChannel::Open(std::string_view text) {
   openText = std::string(text);

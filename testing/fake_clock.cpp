@@ -1,0 +1,14 @@
+#include "testing/fake_clock.h"
+
+namespace sgpt {
+
+LocalDateTime FakeClock::Now() {
+  LocalDateTime now = date;
+  const int64_t inDay = seconds_ % 86400;
+  now.hour = static_cast<int>(inDay / 3600);
+  now.minute = static_cast<int>(inDay / 60 % 60);
+  now.second = static_cast<int>(inDay % 60);
+  return now;
+}
+
+}  // namespace sgpt
