@@ -39,6 +39,7 @@ std::string ErrorLogLine(std::string_view productName, int code, int line,
 void Door::HandleRunTimeError(int code, int line) {
   Session& s = session;
   s.inErrorHandler = true;
+  ending_.errorCode = code;  // the stderr line names it, whatever the failure
   try {
     platform_.files.Append(
         "DPERR.LOG", ErrorLogLine(s.productName, code, line, platform_.clock.Now()));
