@@ -155,7 +155,9 @@ class Door {
   // SGPT.CFG, patches the BIOS COM2 word for COM2, sets up colour or
   // monochrome and opens the line.
   void OpenModemChannel();
-  // Returns once CTS is on (at once locally and in the error handler).
+  // Returns once CTS is on (at once locally and in the error handler); a
+  // carrier lost or a host hang-up while it waits ends the visit as
+  // CheckCarrier does.
   void WaitForCts();
   // Returns while the carrier is there; otherwise shows the carrier-lost
   // message locally and ends the visit with status 2. A hang-up of the host
@@ -170,7 +172,8 @@ class Door {
   // read or written without a port.
   std::optional<uint8_t> DtrKeptValue();
   void RaiseDtr(std::optional<uint8_t> keptValue);
-  // Puts back the BIOS COM2 bytes that start-up changed.
+  // Puts back the BIOS COM2 bytes that start-up changed; bytes it found
+  // right were never changed and are not written.
   void RestoreBiosCom2();
 
   // Output.
@@ -249,6 +252,9 @@ class Door {
   void WriteLocalLine(std::string_view text);
   void PlaceCursorWith(std::string_view escape, int row, int column);
   void PaintAndWait();
+  // WaitForCts's pause: until a key, the host's hang-up or the moment to
+  // read CTS again.
+  void SleepUntilCtsMayHaveChanged();
   // The key check as the output routines run it: the interrupted output's
   // text and queued sequence are held aside while an action runs, so that
   // they still go out whole after it.
@@ -260,6 +266,8 @@ class Door {
   std::optional<PcKey> NextLocalKey();
   // The console's keyboard has ended or hung up: no key comes again.
   bool NoMoreLocalKeys() const;
+  // Whether the host has ended the call: its hang-up signal in any session,
+  // or in a console session the SysOp's terminal gone.
   bool HostHungUp();
   std::string MinutesFigure();
   // The other ends (inactivity, carrier lost, F10): the line closed, DTR

@@ -92,12 +92,7 @@ TEST(Door32, AServedCom0CallerWhoHangsUpIsCarrierLoss) {
   h.dir.WriteFile("DOOR.SYS", DoorHarness::DoorSys("COM0:"));
   h.door.StartUp("SGPT.CFG");
   h.ports.registers[0x3FE] = uart::kCts;
-  try {
-    h.door.CheckCarrier();
-    FAIL() << "the visit went on without a carrier";
-  } catch (const DoorExit& exit) {
-    EXPECT_EQ(exit.status, ExitStatus::kCarrierLost);
-  }
+  EXPECT_EQ(ExitStatusOf([&] { h.door.CheckCarrier(); }), ExitStatus::kCarrierLost);
   EXPECT_EQ(h.Row(5).substr(20), "Carrier Dropped - Returning to Night Owl");
 }
 

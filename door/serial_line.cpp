@@ -1,5 +1,6 @@
 // The caller's line: opening it, CTS and carrier, DTR and the BIOS COM2 word.
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 #include "common/text_routines.h"
@@ -12,6 +13,9 @@ constexpr uint16_t kBiosCom2Low = 0x02;
 constexpr uint16_t kBiosCom2High = 0x03;
 constexpr uint8_t kCom2BaseLow = 0xF8;
 constexpr uint8_t kCom2BaseHigh = 0x02;
+// CTS is a modem line, which no descriptor reports: the CTS wait looks at it
+// again this often.
+constexpr std::chrono::milliseconds kCtsRecheck{15};
 
 std::string RateText(std::string_view connectRate) {
   const double rate = ParseNumber(connectRate);
@@ -86,17 +90,32 @@ void Door::WaitForCts() {
   const Session& s = session;
   if (s.localMode || s.inErrorHandler || s.msrPort == 0) return;
   while ((platform_.ports.In(s.msrPort) & uart::kCts) == 0) {
-    // A host that hangs up must not be kept waiting for a CTS that never comes.
-    if (HostHungUp()) DropCarrier();
+    // A hang-up, the host's or the line's, must not be kept waiting for a
+    // CTS that never comes: a modem switched off drops CTS and carrier alike.
+    CheckCarrier();
     CheckSysopKeysBeforeOutput();
-    PaintAndWait();
+    SleepUntilCtsMayHaveChanged();
   }
 }
 
-// The host's ways of hanging up that end the visit like a lost carrier: the
-// host's hang-up signals in every session, and in a console session the
-// SysOp's terminal going away (with a caller on the line the door serves the
-// caller on without a local view).
+// The caller's line stays out of this wait: bytes waiting unread there keep
+// it readable, and none is read before CTS comes on. The keyboard and the
+// host's hang-up still wake it.
+void Door::SleepUntilCtsMayHaveChanged() {
+  platform_.view.Paint(platform_.screen);
+  constexpr size_t kKeyboardPlace = 0;
+  const int descriptors[] = {platform_.keyboard.WaitDescriptor(),
+                             platform_.hangUp.WaitDescriptor()};
+  const WaitResult result = platform_.wait.WaitForInput(descriptors, kCtsRecheck);
+  if (result.HungUp(kKeyboardPlace)) {
+    platform_.keyboard.NoteHangUp();
+  } else if (result.Readable(kKeyboardPlace)) {
+    platform_.keyboard.NoteInputReady();
+  }
+}
+
+// With a caller on the line a SysOp's terminal that goes away only leaves
+// the door without a local view: the caller is served on.
 bool Door::HostHungUp() {
   return platform_.hangUp.Raised() || (session.localMode && platform_.keyboard.HungUp());
 }

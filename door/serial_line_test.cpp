@@ -17,14 +17,12 @@ void SetUpCom2Caller(DoorHarness& h) {
   h.dir.WriteFile("DOOR.SYS", DoorHarness::DoorSys("COM2:"));
 }
 
-ExitStatus ExitOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const DoorExit& exit) {
-    return exit.status;
-  }
-  ADD_FAILURE() << "the visit went on";
-  return ExitStatus::kReturnedToBbs;
+// A caller on COM1 whose visit has started, nothing sent yet, CTS off.
+void StartWithCtsOff(DoorHarness& h) {
+  h.SetUpRemoteCaller();
+  h.door.StartUp("SGPT.CFG");
+  h.line.sent.clear();
+  h.ports.registers[0x3FE] = uart::kCarrierDetect;
 }
 
 std::string CarrierMessageRow() {
@@ -56,10 +54,7 @@ TEST(SerialLine, SpeedOfALockedOrUnlockedPort) {
 
 TEST(SerialLine, NothingIsSentWhileCtsIsOff) {
   DoorHarness h;
-  h.SetUpRemoteCaller();
-  h.door.StartUp("SGPT.CFG");
-  h.line.sent.clear();
-  h.ports.registers[0x3FE] = uart::kCarrierDetect;
+  StartWithCtsOff(h);
   int waitsWithCtsOff = 0;
   h.wait.onWait = [&] {
     EXPECT_EQ(h.line.sent, "");
@@ -70,6 +65,36 @@ TEST(SerialLine, NothingIsSentWhileCtsIsOff) {
   EXPECT_EQ(h.line.sent, CallerStream().BrightWhite() + "held");
 }
 
+// poll() cannot watch CTS, and a caller's line with bytes waiting unread is
+// readable on every pass: a CTS wait that watched it would never sleep.
+TEST(SerialLine, WaitForCtsSleepsWhileTheCallersBytesWaitUnread) {
+  using std::chrono_literals::operator""ms;
+  constexpr int kLineFd = 50;
+  constexpr int kHangUpFd = 51;
+  DoorHarness h;
+  StartWithCtsOff(h);
+  h.line.waitDescriptor = kLineFd;
+  h.hangUp.descriptor = kHangUpFd;
+  h.line.CallerTypes("typed ahead");
+  std::chrono::milliseconds slept{0};
+  h.wait.onWait = [&] {
+    const std::vector<int>& fds = h.wait.descriptors;
+    // As poll(): a readable descriptor ends the wait at once; else it sleeps.
+    if (std::find(fds.begin(), fds.end(), kLineFd) == fds.end())
+      slept += h.wait.timeouts.back();
+    if (h.wait.waits > 1000) throw std::runtime_error("the CTS wait spins");
+    EXPECT_NE(std::find(fds.begin(), fds.end(), kHangUpFd), fds.end());
+    if (slept >= 300ms) h.ports.registers[0x3FE] = kCtsAndCarrier;
+  };
+  h.door.WriteInColour(15, "held");
+  EXPECT_EQ(h.line.sent, CallerStream().BrightWhite() + "held");
+  // CTS is looked at again soon after it may have come on.
+  for (std::chrono::milliseconds timeout : h.wait.timeouts) {
+    EXPECT_GT(timeout, 0ms);
+    EXPECT_LE(timeout, 50ms);
+  }
+}
+
 TEST(SerialLine, CarrierLostWhileTheCallerTypes) {
   DoorHarness h;
   h.SetUpRemoteCaller();
@@ -78,7 +103,7 @@ TEST(SerialLine, CarrierLostWhileTheCallerTypes) {
   h.line.CallerTypes("ab");
   h.wait.onWait = [&] { h.ports.registers[0x3FE] = uart::kCts; };
   h.door.session.OutText = "Name? ";
-  EXPECT_EQ(ExitOf([&] { h.door.ReadLine(); }), ExitStatus::kCarrierLost);
+  EXPECT_EQ(ExitStatusOf([&] { h.door.ReadLine(); }), ExitStatus::kCarrierLost);
   EXPECT_EQ(h.line.sent, "Name? ab");
   EXPECT_EQ(h.TextAreaLines(), std::vector<std::string>{CarrierMessageRow()});
   EXPECT_EQ(h.Row(5), CarrierMessageRow());
@@ -99,7 +124,7 @@ TEST(SerialLine, CarrierMessageColumnCentresTheWholeText) {
     h.dir.WriteFile("DOOR.SYS", DoorHarness::DoorSys("COM1:"));
     h.door.StartUp("SGPT.CFG");
     h.ports.registers[0x3FE] = uart::kCts;
-    EXPECT_EQ(ExitOf([&] { h.door.CheckCarrier(); }), ExitStatus::kCarrierLost);
+    EXPECT_EQ(ExitStatusOf([&] { h.door.CheckCarrier(); }), ExitStatus::kCarrierLost);
     const std::string row = h.Row(5);
     EXPECT_EQ(row.find("Carrier"), static_cast<size_t>(c.column - 1)) << c.bbsName;
     EXPECT_EQ(h.screen.At(5, c.column).foreground, 12);
@@ -155,7 +180,7 @@ TEST(SerialLine, EveryExitRaisesDtrItsWayAndOnlyOrderlyExitsRestoreTheBiosWord) 
     h.door.StartUp("SGPT.CFG");
     EXPECT_EQ(h.bios.Read(0x02), 0xF8);
     EXPECT_EQ(h.bios.Read(0x03), 0x02);
-    EXPECT_EQ(ExitOf([&] { c.end(h); }), c.status);
+    EXPECT_EQ(ExitStatusOf([&] { c.end(h); }), c.status);
     EXPECT_FALSE(h.line.IsOpen());
     EXPECT_EQ(h.ports.writes, c.writes);
     EXPECT_EQ(h.bios.Read(0x02), c.low);
@@ -171,7 +196,7 @@ TEST(SerialLine, Com2BiosWordAlreadyInPlaceIsNeverWritten) {
   h.door.StartUp("SGPT.CFG");
   EXPECT_EQ(h.door.session.savedBiosCom2Low, 0xF8);
   h.bios.Write(0x02, 0x55);  // not the door's to put back
-  EXPECT_EQ(ExitOf([&] { h.door.ExitToBbs(); }), ExitStatus::kReturnedToBbs);
+  EXPECT_EQ(ExitStatusOf([&] { h.door.ExitToBbs(); }), ExitStatus::kReturnedToBbs);
   EXPECT_EQ(h.bios.Read(0x02), 0x55);
   EXPECT_EQ(h.bios.Read(0x03), 0x00);
 }
@@ -221,24 +246,36 @@ TEST(SerialLine, HostHangUpEndsAConsoleSessionAsALostCarrier) {
 
 TEST(SerialLine, HostHangUpEndsAWaitForCts) {
   DoorHarness h;
-  h.SetUpRemoteCaller();
-  h.door.StartUp("SGPT.CFG");
-  h.ports.registers[0x3FE] = uart::kCarrierDetect;
+  StartWithCtsOff(h);
   h.wait.onWait = [&] {
     if (h.wait.waits > 10) throw std::runtime_error("still waiting for CTS");
     h.hangUp.raised = true;
   };
   h.door.session.OutText = "never sent";
-  EXPECT_EQ(ExitOf([&] { h.door.Emit(); }), ExitStatus::kCarrierLost);
+  EXPECT_EQ(ExitStatusOf([&] { h.door.Emit(); }), ExitStatus::kCarrierLost);
   EXPECT_EQ(h.line.sent, "");
   EXPECT_EQ(h.Row(5), CarrierMessageRow());
 }
 
+// A modem switched off or a cable pulled takes CTS and carrier detect down
+// together; the door must not wait for a CTS that never comes.
+TEST(SerialLine, CarrierLostDuringAWaitForCtsEndsTheVisit) {
+  DoorHarness h;
+  StartWithCtsOff(h);
+  h.wait.onWait = [&] {
+    if (h.wait.waits > 10) throw std::runtime_error("still waiting for CTS");
+    h.ports.registers[0x3FE] = 0;
+  };
+  h.door.session.OutText = "never sent";
+  EXPECT_EQ(ExitStatusOf([&] { h.door.Emit(); }), ExitStatus::kCarrierLost);
+  EXPECT_EQ(h.line.sent, "");
+  EXPECT_EQ(h.Row(5), CarrierMessageRow());
+  EXPECT_EQ(h.ports.writes, "3FC=01;");
+}
+
 TEST(SerialLine, ErrorHandlerDoesNotWaitForCts) {
   DoorHarness h;
-  h.SetUpRemoteCaller();
-  h.door.StartUp("SGPT.CFG");
-  h.ports.registers[0x3FE] = uart::kCarrierDetect;
+  StartWithCtsOff(h);
   h.door.session.inErrorHandler = true;
   h.door.WriteInColour(15, "x");
   EXPECT_EQ(h.wait.waits, 0);

@@ -21,8 +21,12 @@ sigset_t HangUpSignals() {
 
 SignalFdHangUp::SignalFdHangUp() {
   const sigset_t signals = HangUpSignals();
-  sigprocmask(SIG_BLOCK, &signals, nullptr);
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &signals, &before);
   fd_ = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
+  // Signals blocked with no descriptor to read them would never be seen: the
+  // host's hang-up then ends the process as it ends any program.
+  if (fd_ < 0) sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 SignalFdHangUp::~SignalFdHangUp() {

@@ -8,7 +8,8 @@ namespace sgpt {
 
 // SIGHUP and SIGTERM taken through a signalfd: both are blocked for the
 // process (so neither interrupts anything halfway, a bulletin append
-// included) and read as data when the door looks. A program that starts a
+// included) and read as data when the door looks. Should the descriptor
+// not be made, the signals stay as they were. A program that starts a
 // child must give it an unblocked signal mask and default dispositions.
 class SignalFdHangUp : public HangUpSignal {
  public:

@@ -107,7 +107,7 @@ LineConnection* HostSerialChannel::ConnectionOf(int port) {
 
 namespace {
 
-constexpr uint8_t kDtrAndRts = 0x03;
+constexpr uint8_t kDtrAndRts = uart::kDtr | uart::kRts;
 
 // COM1 or COM2 for a register address, and whether it is the modem status
 // register (else the modem control register); port 0 for any other address.
@@ -131,7 +131,7 @@ Register RegisterAt(uint16_t address) {
   }
 }
 
-constexpr uint8_t kLineWithoutModemSignals = 0x10 | 0x80;  // CTS and carrier on
+constexpr uint8_t kLineWithoutModemSignals = uart::kCts | uart::kCarrierDetect;
 
 }  // namespace
 

@@ -6,7 +6,9 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -273,6 +275,32 @@ TEST(HostLine, HandedOverSerialDescriptorUnlessTheHostMapsThePort) {
   }
 }
 
+// A stale drop file can name a descriptor number the BBS passed on no longer,
+// which the door itself has opened since (its hang-up signal's, say): that
+// one is no caller's line, to read from or to close.
+TEST(HostLine, AHandleNamingOneOfTheDoorsOwnDescriptorsIsRefused) {
+  SignalFdHangUp hangUp;
+  int sockets[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
+  const struct {
+    HandedOverLine::Kind kind;
+    int fd;
+  } cases[] = {{HandedOverLine::Kind::kSerial, hangUp.WaitDescriptor()},
+               {HandedOverLine::Kind::kTelnet, sockets[0]}};
+  for (const auto& c : cases) {
+    Line line("", hangUp.WaitDescriptor());
+    EXPECT_EQ(ErrorCodeOf([&] {
+                line.channel.OpenHandedOver("COM1:", {c.kind, std::to_string(c.fd)});
+              }),
+              error_code::kCommPortIo)
+        << c.fd;
+    EXPECT_FALSE(line.channel.IsOpen());
+    EXPECT_NE(fcntl(c.fd, F_GETFD), -1) << "closed by the door";
+  }
+  close(sockets[0]);
+  close(sockets[1]);
+}
+
 TEST(HostLine, BiosWordReadsCom2Base) {
   MemoryBiosDataArea bios;
   EXPECT_EQ(bios.Read(0x02), 0xF8);
@@ -290,6 +318,37 @@ TEST(SignalFdHangUp, SighupAndSigtermAreRaisedAsDataNotDeath) {
     EXPECT_TRUE(hangUp.Raised());
     EXPECT_TRUE(hangUp.Raised());
   }
+}
+
+// Blocked signals that no descriptor reports would never be seen: without
+// its descriptor the host's hang-up must still end the door.
+TEST(SignalFdHangUp, WithoutADescriptorTheSignalsAreLeftUnblocked) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The sanitizer's type check of the object needs descriptors of its own
+    // the first time it meets the type.
+    { SignalFdHangUp first; }
+    sigset_t hangUps;
+    sigemptyset(&hangUps);
+    sigaddset(&hangUps, SIGHUP);
+    sigaddset(&hangUps, SIGTERM);
+    sigprocmask(SIG_UNBLOCK, &hangUps, nullptr);
+    // No descriptor can be made from here on.
+    const int lowestFree = dup(0);
+    close(lowestFree);
+    const rlimit none{static_cast<rlim_t>(lowestFree), static_cast<rlim_t>(lowestFree)};
+    setrlimit(RLIMIT_NOFILE, &none);
+    SignalFdHangUp hangUp;
+    sigset_t now;
+    sigprocmask(SIG_BLOCK, nullptr, &now);
+    const bool blocked = sigismember(&now, SIGHUP) || sigismember(&now, SIGTERM);
+    _exit(hangUp.WaitDescriptor() < 0 && !blocked ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

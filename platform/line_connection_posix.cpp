@@ -11,14 +11,15 @@
 #include <utility>
 
 #include "platform/dos_error.h"
+#include "platform/serial_channel.h"
 
 namespace sgpt {
 namespace {
 
-constexpr uint8_t kCts = 0x10;
-constexpr uint8_t kCarrierDetect = 0x80;
-constexpr uint8_t kDtr = 0x01;
-constexpr uint8_t kRts = 0x02;
+using uart::kCarrierDetect;
+using uart::kCts;
+using uart::kDtr;
+using uart::kRts;
 
 struct RateSpeed {
   long rate;
@@ -162,6 +163,7 @@ LineConnection::LineConnection(LineConnection&& other) noexcept {
 LineConnection& LineConnection::operator=(LineConnection&& other) noexcept {
   if (this != &other) {
     Close();
+    if (modemFd_ >= 0) close(modemFd_);
     inFd_ = std::exchange(other.inFd_, -1);
     outFd_ = std::exchange(other.outFd_, -1);
     ownsFds_ = other.ownsFds_;

@@ -64,6 +64,7 @@ class BiosDataArea {
 
 namespace uart {
 inline constexpr uint8_t kDtr = 0x01;
+inline constexpr uint8_t kRts = 0x02;
 inline constexpr uint8_t kCts = 0x10;
 inline constexpr uint8_t kCarrierDetect = 0x80;
 }  // namespace uart

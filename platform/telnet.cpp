@@ -67,31 +67,29 @@ void TelnetFilter::TakeData(char byte, std::string& data) {
 }
 
 void TelnetFilter::Negotiate(uint8_t verb, uint8_t option, std::string& replies) {
-  if (verb == telnet::kDo || verb == telnet::kDont) {
-    Option& state = ours_[option];
-    const bool enable = verb == telnet::kDo && DoorPerforms(option);
-    if (enable && state != Option::kOn) {
-      state = Option::kOn;
-      AppendCommand(replies, telnet::kWill, option);
-    } else if (!enable && state != Option::kOff) {
-      state = Option::kOff;
-      AppendCommand(replies, telnet::kWont, option);
-    } else if (!enable && verb == telnet::kDo) {
-      AppendCommand(replies, telnet::kWont, option);  // a refusal is always answered
-    }
-    return;
+  const bool ours = verb == telnet::kDo || verb == telnet::kDont;
+  const Reply reply =
+      ours ? ReplyTo(ours_[option], verb == telnet::kDo, DoorPerforms(option))
+           : ReplyTo(theirs_[option], verb == telnet::kWill, DoorAccepts(option));
+  if (reply == Reply::kAgree)
+    AppendCommand(replies, ours ? telnet::kWill : telnet::kDo, option);
+  if (reply == Reply::kRefuse) {
+    AppendCommand(replies, ours ? telnet::kWont : telnet::kDont, option);
   }
-  Option& state = theirs_[option];
-  const bool enable = verb == telnet::kWill && DoorAccepts(option);
+}
+
+TelnetFilter::Reply TelnetFilter::ReplyTo(Option& state, bool askedOn, bool allowed) {
+  const bool enable = askedOn && allowed;
   if (enable && state != Option::kOn) {
     state = Option::kOn;
-    AppendCommand(replies, telnet::kDo, option);
-  } else if (!enable && state != Option::kOff) {
-    state = Option::kOff;
-    AppendCommand(replies, telnet::kDont, option);
-  } else if (!enable && verb == telnet::kWill) {
-    AppendCommand(replies, telnet::kDont, option);
+    return Reply::kAgree;
   }
+  if (!enable && state != Option::kOff) {
+    state = Option::kOff;
+    return Reply::kRefuse;
+  }
+  if (!enable && askedOn) return Reply::kRefuse;  // a refusal is always answered
+  return Reply::kNone;
 }
 
 std::string TelnetEscape(std::string_view data) {

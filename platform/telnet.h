@@ -44,6 +44,10 @@ class TelnetFilter {
   enum class Option : uint8_t { kUnknown, kOn, kOff };
 
   void Negotiate(uint8_t verb, uint8_t option, std::string& replies);
+  // The reply to a request about one side's option (`askedOn`: DO or WILL)
+  // that the side may perform when `allowed`; `state` follows it.
+  enum class Reply { kNone, kAgree, kRefuse };
+  static Reply ReplyTo(Option& state, bool askedOn, bool allowed);
   // The caller's data byte, with the byte after a CR dropped when it is the
   // NUL or LF of an Enter.
   void TakeData(char byte, std::string& data);

@@ -38,7 +38,11 @@ std::optional<int> DescriptorOfHandle(std::string_view handle) {
 int OpenDescriptorOf(std::string_view handle) {
   const std::optional<int> fd = DescriptorOfHandle(handle);
   if (!fd) Refuse(handle, "not a descriptor number");
-  if (fcntl(*fd, F_GETFD) < 0) Refuse(handle, std::strerror(errno));
+  const int fdFlags = fcntl(*fd, F_GETFD);
+  if (fdFlags < 0) Refuse(handle, std::strerror(errno));
+  // What the BBS passed on survived the exec, so it cannot be close-on-exec;
+  // a descriptor that is was opened by the door itself.
+  if (fdFlags & FD_CLOEXEC) Refuse(handle, "not passed on by the BBS");
   return *fd;
 }
 

@@ -14,12 +14,13 @@ namespace sgpt {
 // only, within the range of a descriptor; nothing otherwise.
 std::optional<int> DescriptorOfHandle(std::string_view handle);
 
-// The descriptor a handle names when it is an open stream socket; throws
-// DosError 57 (the comm port error) otherwise.
+// The descriptor a handle names when it is an open stream socket passed on
+// to the door; throws DosError 57 (the comm port error) otherwise.
 int TelnetSocketOf(std::string_view handle);
 
-// The descriptor a handle names when it is open; throws DosError 57
-// otherwise.
+// The descriptor a handle names when it is open and was passed on to the
+// door (not close-on-exec, as the door's own descriptors are); throws
+// DosError 57 otherwise.
 int OpenDescriptorOf(std::string_view handle);
 
 // The telnet protocol on a caller's connection: what the door sends goes out

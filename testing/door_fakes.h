@@ -40,6 +40,7 @@ class FakeSerialChannel : public SerialChannel {
   bool HasInput() override { return !incoming_.empty(); }
   char ReadByte() override;
   void Close() override;
+  int WaitDescriptor() const override { return waitDescriptor; }
 
   void CallerTypes(std::string_view bytes) {
     incoming_.insert(incoming_.end(), bytes.begin(), bytes.end());
@@ -50,6 +51,8 @@ class FakeSerialChannel : public SerialChannel {
   // The connection of the last OpenHandedOver, if any.
   std::optional<HandedOverLine> handedOver;
   bool servesCom0 = false;
+  // What the line hands the door's waits.
+  int waitDescriptor = -1;
   // When set, Open or Write throws this error code.
   int failOpenWith = 0;
   int failWritesWith = 0;

@@ -151,4 +151,14 @@ std::string CallerStream::PressEnter() const {
          "] to continue...";
 }
 
+ExitStatus ExitStatusOf(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const DoorExit& exit) {
+    return exit.status;
+  }
+  ADD_FAILURE() << "the visit went on";
+  return ExitStatus::kReturnedToBbs;
+}
+
 }  // namespace sgpt

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,5 +95,9 @@ struct CallerStream {
 };
 
 inline constexpr const char* kCrLf = "\r\n";
+
+// The status with which `run` ended the visit; when it returned instead, a
+// test failure and kReturnedToBbs.
+ExitStatus ExitStatusOf(const std::function<void()>& run);
 
 }  // namespace sgpt

@@ -14,7 +14,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pty_program import PtyProgram  # noqa: E402
-from test_door import Listing, expected_entry, centred  # noqa: E402
+from test_door import Listing, expected_entry  # noqa: E402
+from test_line import Stream  # noqa: E402
 
 PROGRAM = os.path.abspath(os.path.join(os.environ.get("SGPT_BUILD_DIR", "build"), "sgpt"))
 # Alt-255 between the words, as SysOps typed it for a blank no one could
@@ -26,37 +27,11 @@ ECHO, SGA, TTYPE, NAWS = 1, 3, 24, 31
 CRLF = b"\r\n"
 
 
-def bright_white(text):
-    return b"\x1b[1;37;40m" + text
-
-
 def title_screen():
-    """The title screen as a colour caller receives it, up to the prompt."""
-    block, lower, upper = b"\xdb", b"\xdc", b"\xdf"
-    emblem = [
-        (3, 33, block + b" " * 13 + block), (4, 33, block + b" " * 13 + block),
-        (5, 34, block + b" " * 11 + block), (6, 35, block + b" " * 9 + block),
-        (7, 36, block + b" " * 7 + block), (8, 37, block + lower * 2 + b" " + lower * 2 + block),
-        (9, 39, block + b" " + block), (10, 39, block + b" " + block),
-        (11, 39, block + b" " + block), (12, 37, lower + upper + b"   " + upper + lower),
-        (13, 35, lower + upper + b" " * 7 + upper + lower), (14, 34, upper * 13),
-    ]
-    clear = b"\f" + CRLF + b"\x1b[1;33;40m" + b" " * 79 + CRLF
-    stream = clear + bright_white(clear)
-    for row, column, text in emblem:
-        stream += b"\x1b[%d;%dH\x1b[1;34;40m" % (row, column) + text + CRLF
-    stream += b" " + CRLF
-    stream += b"\x1b[1;32;40m" + centred(
-        "Proud to be a partner with Lanternmoor Wish Foundation of Eastvale!").encode() + CRLF
-    stream += b"\x1b[1;31;40m" + centred(
-        "Making special wishes come true for special kids at a special time!").encode() + CRLF
-    stream += b" " + CRLF
-    stream += b"\x1b[0;37;40m" + centred(
-        "Quorvel Systems International and " + BOARD.decode("latin-1") +
-        " Presents...").encode("latin-1") + CRLF
-    stream += (b"\x1b[22;5H" + bright_white(b"Press [") + b"\x1b[1;32;40mENTER" +
-               bright_white(b"] to continue..."))
-    return stream
+    """The title screen as a colour caller receives it from the door's first
+    byte, up to the prompt."""
+    stream = Stream(True, BOARD.decode("latin-1"))
+    return stream.clear() + stream.title()
 
 
 def config(drop_file):

@@ -49,8 +49,9 @@ def centred(text):
 class Stream:
     """The bytes a caller receives, spelled as the screens are described."""
 
-    def __init__(self, colour):
+    def __init__(self, colour, board=BOARD):
         self.colour = colour
+        self.board = board
 
     def sgr(self, code):
         return ESC + b"[" + code + b"m" if self.colour else b""
@@ -110,7 +111,8 @@ class Stream:
             "Making special wishes come true for special kids at a special time!").encode() + CRLF
         s += b" " + CRLF
         s += self.white() + centred(
-            "Quorvel Systems International and " + BOARD + " Presents...").encode() + CRLF
+            "Quorvel Systems International and " + self.board + " Presents...").encode(
+                "latin-1") + CRLF
         return s + self.place(22, 5) + self.press_enter()
 
     def intro(self):
