@@ -199,6 +199,8 @@ class Door {
   void CheckTimeLimit();
   void CheckTimeWarning();
   void DrawStatusBar();
+  // Up and Down: the caller's end time five minutes later or earlier, no
+  // bound either way; the figure on the status bar follows at once.
   void AddFiveMinutes();
   void TakeFiveMinutes();
 
@@ -248,17 +250,24 @@ class Door {
 
  private:
   void SendToModem(std::string_view bytes);
+  // WaitForCts, then the bytes to the caller (an empty text still waits).
+  void SendAfterCts(std::string_view bytes);
   void WriteLocal(std::string_view text);
   void WriteLocalLine(std::string_view text);
   void PlaceCursorWith(std::string_view escape, int row, int column);
-  void PaintAndWait();
+  // Paints the console and sleeps until input or the next second. A wait
+  // that leaves the caller's bytes unread must not watch the line
+  // (`watchLine` false): it would find it ready at once, again and again.
+  void PaintAndWait(bool watchLine = true);
   // WaitForCts's pause: until a key, the host's hang-up or the moment to
   // read CTS again.
   void SleepUntilCtsMayHaveChanged();
   // The key check as the output routines run it: the interrupted output's
-  // text and queued sequence are held aside while an action runs, so that
-  // they still go out whole after it.
+  // text, queued sequence and local colour are held aside while an action
+  // runs, so that they still go out whole, and in their colour, after it.
   void CheckSysopKeysBeforeOutput();
+  // Runs the key's action, unless that action is running already (the key
+  // is then used up).
   void RunSysopAction(SysopAction action);
   // The next key typed at the local keyboard that was no SysOp key, as the
   // key check kept it; the check runs first, so that no SysOp key is taken

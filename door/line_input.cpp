@@ -18,9 +18,9 @@ constexpr int kInactivityMinutes = 5;
 // Every check a pass makes (the inactivity limit, the carrier, the SysOp's
 // keys) either has a descriptor to wake the wait or changes with the clock's
 // seconds, so the wait sleeps until input or the next second at the latest.
-void Door::PaintAndWait() {
+void Door::PaintAndWait(bool watchLine) {
   platform_.view.Paint(platform_.screen);
-  const int lineFd = session.localMode || !platform_.line.IsOpen()
+  const int lineFd = !watchLine || session.localMode || !platform_.line.IsOpen()
                          ? -1
                          : platform_.line.WaitDescriptor();
   const int descriptors[] = {platform_.keyboard.WaitDescriptor(), lineFd,
@@ -71,20 +71,14 @@ void Door::ReadLine() {
       if (!s.InputLine.empty()) {
         s.InputLine.pop_back();
         WriteLocal(s.localBackspace);
-        if (!s.localMode) {
-          WaitForCts();
-          SendToModem(s.remoteBackspace);
-        }
+        if (!s.localMode) SendAfterCts(s.remoteBackspace);
       }
       continue;
     }
     if (static_cast<unsigned char>(s.lastKey[0]) < ' ') continue;
     if (s.InputLine.size() >= kLongestLine) continue;
     WriteLocal(s.lastKey);
-    if (!s.localMode) {
-      WaitForCts();
-      SendToModem(s.lastKey);
-    }
+    if (!s.localMode) SendAfterCts(s.lastKey);
     s.InputLine += s.lastKey;
     s.OutText = s.lastKey;
     s.noLineEnd = true;

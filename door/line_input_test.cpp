@@ -13,21 +13,6 @@ class LineInputTest : public ::testing::Test {
     h.door.StartUp("SGPT.CFG");
     h.line.sent.clear();
   }
-  // Asks with the prompt in bright white, echo in light green.
-  void Ask(std::string_view prompt) {
-    h.door.WriteInColour(15, prompt);
-    h.door.WriteInColour(10, "");
-    h.door.ReadLine();
-  }
-  ExitStatus AskUntilExit(std::string_view prompt) {
-    try {
-      Ask(prompt);
-    } catch (const DoorExit& exit) {
-      return exit.status;
-    }
-    ADD_FAILURE() << "the prompt returned";
-    return ExitStatus::kReturnedToBbs;
-  }
   DoorHarness h;
   CallerStream c;
 };
@@ -35,7 +20,7 @@ class LineInputTest : public ::testing::Test {
 TEST_F(LineInputTest, EchoesAndErasesOnBothScreens) {
   // Backspace and code 7 on an empty line do nothing; code 127 is a character.
   h.line.CallerTypes(std::string("\b\aab\bc\x7F\r"));
-  Ask("Name? ");
+  h.Ask("Name? ");
   EXPECT_EQ(h.door.session.InputLine, "ac\x7F");
   EXPECT_EQ(h.line.sent,
             c.BrightWhite() + "Name? " + c.LightGreen() + "ab\b \bc\x7F" + kCrLf);
@@ -46,16 +31,16 @@ TEST_F(LineInputTest, EchoesAndErasesOnBothScreens) {
 
 TEST_F(LineInputTest, SemicolonsQueueAnswersForTheNextPrompts) {
   h.line.CallerTypes("one;two;;three\rlater\r");
-  Ask("1? ");
+  h.Ask("1? ");
   EXPECT_EQ(h.door.session.InputLine, "one");
   EXPECT_EQ(h.door.session.typeAhead, "two\r\rthree\r");
-  Ask("2? ");
+  h.Ask("2? ");
   EXPECT_EQ(h.door.session.InputLine, "two");
-  Ask("3? ");
+  h.Ask("3? ");
   EXPECT_EQ(h.door.session.InputLine, "");
-  Ask("4? ");
+  h.Ask("4? ");
   EXPECT_EQ(h.door.session.InputLine, "three");
-  Ask("5? ");
+  h.Ask("5? ");
   EXPECT_EQ(h.door.session.InputLine, "later");
   const std::string bw = c.BrightWhite(), lg = c.LightGreen();
   EXPECT_EQ(h.line.sent, bw + "1? " + lg + "one;two;;three" + kCrLf + bw + "2? " + lg +
@@ -65,11 +50,11 @@ TEST_F(LineInputTest, SemicolonsQueueAnswersForTheNextPrompts) {
 
 TEST_F(LineInputTest, KeepsAtMost255CharactersAndIgnoresTheLfOfCrLf) {
   h.line.CallerTypes(std::string(256, 'x') + "\b\r\n" + "next\r");
-  Ask("");
+  h.Ask("");
   EXPECT_EQ(h.door.session.InputLine, std::string(254, 'x'));
   EXPECT_EQ(h.line.sent,
             c.BrightWhite() + c.LightGreen() + std::string(255, 'x') + "\b \b" + kCrLf);
-  Ask("");
+  h.Ask("");
   EXPECT_EQ(h.door.session.InputLine, "next");
 }
 
@@ -78,12 +63,12 @@ TEST_F(LineInputTest, ConsoleKeysComeBeforeTheCallersAndExtendedKeysAreIgnored) 
   h.keyboard.Push(PcKey{0, 0, 0});     // a key the console did not know
   h.keyboard.PushText("k\n");          // Ctrl-J is no Enter
   h.line.CallerTypes("m\r");
-  Ask("");
+  h.Ask("");
   EXPECT_EQ(h.door.session.InputLine, "km");
 }
 
 TEST_F(LineInputTest, InactivityAfterThePromptEndsTheVisitWithALine) {
-  EXPECT_EQ(AskUntilExit("Name? "), ExitStatus::kInactivity);
+  EXPECT_EQ(h.AskUntilExit("Name? "), ExitStatus::kInactivity);
   EXPECT_EQ(h.line.sent, c.BrightWhite() + "Name? " + c.LightGreen() +
                              "No input in 5 minutes!  Returning to BBS." + kCrLf);
   EXPECT_EQ(h.Row(1), "Name? No input in 5 minutes!  Returning to BBS.");
@@ -95,7 +80,7 @@ TEST_F(LineInputTest, InactivityAfterThePromptEndsTheVisitWithALine) {
 TEST_F(LineInputTest, InactivityAfterTypingWritesTheMessageOnTheSameLine) {
   h.line.CallerTypes("ab");
   const int64_t start = h.clock.TimeOfDaySeconds();
-  EXPECT_EQ(AskUntilExit("Name? "), ExitStatus::kInactivity);
+  EXPECT_EQ(h.AskUntilExit("Name? "), ExitStatus::kInactivity);
   EXPECT_EQ(h.line.sent, c.BrightWhite() + "Name? " + c.LightGreen() + "ab" +
                              "No input in 5 minutes!  Returning to BBS.");
   EXPECT_EQ(h.Row(1), "Name? abNo input in 5 minutes!  Returning to BBS.");

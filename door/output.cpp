@@ -30,6 +30,11 @@ void Door::SendToModem(std::string_view bytes) {
   if (!bytes.empty() && platform_.line.IsOpen()) platform_.line.Write(bytes);
 }
 
+void Door::SendAfterCts(std::string_view bytes) {
+  WaitForCts();
+  SendToModem(bytes);
+}
+
 void Door::WriteLocal(std::string_view text) { platform_.screen.Write(text); }
 
 void Door::WriteLocalLine(std::string_view text) {
@@ -50,15 +55,10 @@ void Door::Emit() {
     WriteLocal(s.OutText);
   }
   if (!s.localMode) {
-    WaitForCts();
-    SendToModem(s.pendingAnsi);
+    SendAfterCts(s.pendingAnsi);
     s.pendingAnsi.clear();
-    WaitForCts();
-    SendToModem(lineEnd ? s.OutText + s.CR : s.OutText);
-    if (lineEnd) {
-      WaitForCts();
-      SendToModem(s.LF);
-    }
+    SendAfterCts(lineEnd ? s.OutText + s.CR : s.OutText);
+    if (lineEnd) SendAfterCts(s.LF);
     CheckCarrier();
   }
   const double threshold =
@@ -78,10 +78,8 @@ void Door::ShowColoured() {
   WriteLocal(s.OutText);
   CheckCarrier();
   if (!s.localMode) {
-    WaitForCts();
-    SendToModem(s.pendingAnsi);
-    WaitForCts();
-    SendToModem(s.OutText);
+    SendAfterCts(s.pendingAnsi);
+    SendAfterCts(s.OutText);
   }
   s.OutText.clear();
   s.pendingAnsi.clear();
@@ -119,22 +117,12 @@ void Door::SetupMono() {
 
 void Door::WriteInColour(int colour, std::string_view text) {
   session.OutText = std::string(text);
-  switch (colour) {
-    case 4:
-      return ShowRed();
-    case 7:
-      return ShowWhite();
-    case 9:
-      return ShowLightBlue();
-    case 10:
-      return ShowLightGreen();
-    case 12:
-      return ShowLightRed();
-    case 14:
-      return ShowYellow();
-    default:
-      return ShowBrightWhite();
+  // A colour without a routine of its own is written bright white.
+  const Palette* palette = &kBrightWhite;
+  for (const Palette& candidate : kPalettes) {
+    if (candidate.foreground == colour) palette = &candidate;
   }
+  ShowIn(*this, platform_.screen, *palette);
 }
 
 void Door::EndLine() {

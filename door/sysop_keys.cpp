@@ -35,6 +35,19 @@ constexpr SysopKey kSysopKeys[] = {
     {std::nullopt, kF8, SysopAction::kTypeEscape},
 };
 
+// Texts for the SysOp's eyes only: the local screen, in a colour pair.
+void WriteLocalIn(TextScreen& screen, int foreground, int background,
+                  std::string_view text) {
+  screen.SetColour(foreground, background);
+  screen.Write(text);
+}
+
+void WriteLocalLineIn(TextScreen& screen, int foreground, int background,
+                      std::string_view text) {
+  WriteLocalIn(screen, foreground, background, text);
+  screen.NewLine();
+}
+
 }  // namespace
 
 std::string KeyText(const PcKey& key) {
@@ -75,10 +88,14 @@ void Door::CheckSysopKeysBeforeOutput() {
   std::string text = std::exchange(s.OutText, {});
   const bool noLineEnd = std::exchange(s.noLineEnd, false);
   std::string ansi = std::exchange(s.pendingAnsi, {});
+  TextScreen& screen = platform_.screen;
+  const int foreground = screen.foreground();
+  const int background = screen.background();
   CheckSysopKeys();
   s.OutText = std::move(text);
   s.noLineEnd = noLineEnd;
   s.pendingAnsi = std::move(ansi);
+  screen.SetColour(foreground, background);
 }
 
 void Door::RunSysopAction(SysopAction action) {
@@ -129,8 +146,7 @@ void Door::ChatWithCaller() {
   EndLine();
   WriteInColour(10, "Sysop CHAT active...");
   EndLine();
-  platform_.screen.SetColour(15, 0);
-  WriteLocalLine("Sysop, press F8 to exit.");
+  WriteLocalLineIn(platform_.screen, 15, 0, "Sysop, press F8 to exit.");
   EndLine();
   platform_.screen.SetColour(14, 0);
   platform_.screen.MoveTo(platform_.screen.row(), 1);
@@ -156,8 +172,7 @@ void Door::ChatWithCaller() {
     }
     if (typed == "\b") {
       WriteLocal(s.localBackspace);
-      WaitForCts();
-      SendToModem(s.remoteBackspace);
+      SendAfterCts(s.remoteBackspace);
       if (!chatWord.empty()) chatWord.pop_back();
       continue;
     }
@@ -173,8 +188,7 @@ void Door::ChatWithCaller() {
       ShowLightBlue();
     }
     WriteLocal(typed);
-    WaitForCts();
-    SendToModem(typed);
+    SendAfterCts(typed);
     WaitForCts();
     if (typed == s.CR) {
       SendToModem(s.LF);
@@ -209,6 +223,8 @@ void Door::ChatWithCaller() {
 
 void Door::ReturnCallerToBbs() {
   Session& s = session;
+  // The first writes what OutText held: at a prompt, the last key typed
+  // shows once more.
   Emit();
   EndLine();
   WriteInColour(12, "Sysop has requested that you return to ");
@@ -232,12 +248,9 @@ void Door::DropToDos() {
   EndLine();
   screen.ClearWindow();
   screen.MoveTo(1, (54 - static_cast<int>(s.productName.size())) / 2);
-  screen.SetColour(14, 1);
-  WriteLocal(" Type");
-  screen.SetColour(15, 1);
-  WriteLocal(" EXIT ");
-  screen.SetColour(14, 1);
-  WriteLocalLine("to return to " + s.productName + " ");
+  WriteLocalIn(screen, 14, 1, " Type");
+  WriteLocalIn(screen, 15, 1, " EXIT ");
+  WriteLocalLineIn(screen, 14, 1, "to return to " + s.productName + " ");
   const bool ran =
       platform_.shell.RunInteractive("Type EXIT to return to " + s.productName + ".");
   screen.SetColour(14, 0);
@@ -246,8 +259,7 @@ void Door::DropToDos() {
   CheckCarrier();
   // Without a shell the door goes on; the SysOp is told why nothing ran.
   if (!ran) {
-    screen.SetColour(12, 0);
-    WriteLocalLine("No command shell could be started on this console.");
+    WriteLocalLineIn(screen, 12, 0, "No command shell could be started on this console.");
     screen.SetColour(14, 0);
   }
   EndLine();
@@ -262,19 +274,16 @@ void Door::ShowCallerRecord() {
   Session& s = session;
   TextScreen& screen = platform_.screen;
   if (!s.localMode) {
-    WaitForCts();
-    SendToModem(s.LF + s.LF + "Please wait while " + s.DoorConfig.sysopFirstName +
-                " views your user record." + s.CR + s.LF);
+    SendAfterCts(s.LF + s.LF + "Please wait while " + s.DoorConfig.sysopFirstName +
+                 " views your user record." + s.CR + s.LF);
   }
   screen.ClearWindow();
   screen.MoveTo(1, 1);
   screen.SetCursorVisible(true);
   screen.NewLine();
-  screen.SetColour(11, 0);
-  WriteLocal("Displaying user status for ");
-  screen.SetColour(12, 0);
-  WriteLocalLine(s.callerName);
-  WriteLocalLine("");
+  WriteLocalIn(screen, 11, 0, "Displaying user status for ");
+  WriteLocalLineIn(screen, 12, 0, s.callerName);
+  screen.NewLine();
   struct Row {
     const char* label;
     int line;
@@ -289,19 +298,19 @@ void Door::ShowCallerRecord() {
   };
   for (const Row& row : kRows) {
     const std::string& value = s.CallerInfo[row.line];
-    screen.SetColour(11, 0);
-    WriteLocal(row.label);
-    screen.SetColour(14, 0);
-    WriteLocalLine(row.line == kPasswordLine ? std::string(value.size(), '*') : value);
+    WriteLocalIn(screen, 11, 0, row.label);
+    WriteLocalLineIn(screen, 14, 0,
+                     row.line == kPasswordLine ? std::string(value.size(), '*') : value);
   }
-  screen.SetColour(11, 0);
-  WriteLocalLine("");
-  screen.SetColour(12, 0);
-  WriteLocal("[Press any Key]");
+  WriteLocalLineIn(screen, 11, 0, "");
+  WriteLocalIn(screen, 12, 0, "[Press any Key]");
   // Any key ends the wait, a SysOp key too: it is used up without its action.
   // A console that can never give a key again cannot end it either.
   while (!NextLocalKey() && !platform_.keyboard.Poll() && !NoMoreLocalKeys()) {
-    PaintAndWait();
+    // The carrier is not watched here, but the host taking the node back
+    // must not wait for the SysOp's key.
+    if (HostHungUp()) DropCarrier();
+    PaintAndWait(/*watchLine=*/false);
   }
   screen.ClearWindow();
   WaitForCts();
@@ -309,8 +318,7 @@ void Door::ShowCallerRecord() {
     SendToModem("\a" + std::string("Sysop is finished.  The ") + s.productName +
                 " will now resume." + s.CR + s.LF);
   }
-  screen.SetColour(12, 0);
-  WriteLocalLine(s.productName + " has sucessfully resumed.");
+  WriteLocalLineIn(screen, 12, 0, s.productName + " has sucessfully resumed.");
   screen.SetColour(14, 0);
 }
 

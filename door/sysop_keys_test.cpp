@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -52,21 +53,6 @@ class SysopKeysTest : public ::testing::Test {
   }
   void When(int64_t seconds, std::function<void()> step) {
     steps.emplace(seconds, std::move(step));
-  }
-  // A prompt in bright white with the echo in light green.
-  void Ask(std::string_view prompt) {
-    h->door.WriteInColour(15, prompt);
-    h->door.WriteInColour(10, "");
-    h->door.ReadLine();
-  }
-  ExitStatus AskUntilExit(std::string_view prompt) {
-    try {
-      Ask(prompt);
-    } catch (const DoorExit& exit) {
-      return exit.status;
-    }
-    ADD_FAILURE() << "the prompt returned";
-    return ExitStatus::kReturnedToBbs;
   }
   void Say(std::string_view text) {
     h->door.session.OutText = std::string(text);
@@ -184,7 +170,7 @@ TEST_F(SysopKeysTest, ChatWrapsAtColumn72CarryingShortWords) {
       h->line.CallerTypes(test.typed);
       h->keyboard.Push(kF8);
     });
-    EXPECT_EQ(AskUntilExit(""), ExitStatus::kInactivity);
+    EXPECT_EQ(h->AskUntilExit(""), ExitStatus::kInactivity);
     const std::string timeOut = "No input in 5 minutes!  Returning to BBS.\r\n";
     EXPECT_EQ(h->line.sent, kChatOpening + test.sent + kChatClosing + "\r\n" + timeOut);
     // The local screen: the chat's rows in order, then the closing lines.
@@ -207,7 +193,7 @@ TEST_F(SysopKeysTest, TheSysopsChatTypingIsLightBlueWithExtendedKeysAsTheyCome) 
     h->keyboard.PushText("\b\r!");
     h->keyboard.Push(kEsc);
   });
-  EXPECT_EQ(AskUntilExit(""), ExitStatus::kInactivity);
+  EXPECT_EQ(h->AskUntilExit(""), ExitStatus::kInactivity);
   const std::string blue = c.LightBlue();
   EXPECT_EQ(h->line.sent, kChatOpening + blue + "o" + blue + "k" + blue +
                               std::string("\0;", 2) + "\b \b" + blue + "\r\n" + blue +
@@ -235,7 +221,7 @@ TEST_F(SysopKeysTest, ChatGivesTheTimeBackAndTheWaitingPromptTimesOutAfter240Sec
   // An arrow key inside the chat changes nothing once it is over.
   When(100, [&] { h->keyboard.Push(kUp); });
   When(10 + 420, [&] { h->keyboard.Push(kEsc); });
-  EXPECT_EQ(AskUntilExit("Name? "), ExitStatus::kInactivity);
+  EXPECT_EQ(h->AskUntilExit("Name? "), ExitStatus::kInactivity);
   // F7 was taken at second 10 and ESC at 430: seven minutes of chat.
   EXPECT_EQ(h->door.session.endSeconds, end + 420);
   EXPECT_EQ(h->clock.TimeOfDaySeconds(), start + 430 + 241);
@@ -270,7 +256,7 @@ TEST_F(SysopKeysTest, F10SendsTheCallerBackFromAPromptAndFromAChat) {
       h->keyboard.Push(test.inChat ? kF7 : kF10);
     });
     if (test.inChat) When(5, [&] { h->keyboard.Push(kF10); });
-    EXPECT_EQ(AskUntilExit("Name? "), ExitStatus::kSentBackBySysop);
+    EXPECT_EQ(h->AskUntilExit("Name? "), ExitStatus::kSentBackBySysop);
     EXPECT_EQ(h->line.sent, test.sent);
     EXPECT_FALSE(h->line.IsOpen());
     EXPECT_EQ(h->ports.writes, "3FC=01;");  // DTR raised after the close
@@ -290,7 +276,7 @@ TEST_F(SysopKeysTest, F2ShowsTheRecordWithThePasswordMaskedUntilAnyKey) {
     h->keyboard.Push(kF10);
   });
   When(6, [&] { h->line.CallerTypes("x\r"); });
-  Ask("");
+  h->Ask("");
   EXPECT_EQ(h->door.session.InputLine, "x");
   EXPECT_EQ(record, (std::vector<std::string>{
                         "",
@@ -317,6 +303,34 @@ TEST_F(SysopKeysTest, F2ShowsTheRecordWithThePasswordMaskedUntilAnyKey) {
   EXPECT_EQ(h->screen.At(1, 1).foreground, 12);
 }
 
+// Bytes the caller types while the record is shown wait unread; a wait that
+// watched the line would find it ready at once, again and again.
+TEST_F(SysopKeysTest, TheRecordsKeyWaitSleepsWhileTheCallerTypes) {
+  constexpr int kLine = 7;
+  StartRemote();
+  h->line.waitDescriptor = kLine;
+  const std::function<void()> afterSleep = h->wait.onWait;
+  int spins = 0;
+  h->wait.onWait = [&] {
+    const std::vector<int>& watched = h->wait.descriptors;
+    const bool lineReady = h->line.HasInput() && std::find(watched.begin(), watched.end(),
+                                                           kLine) != watched.end();
+    h->wait.result = {};
+    if (!lineReady) return afterSleep();
+    h->wait.result.SetReadable(1);
+    // Poll returns at once: no time passes.
+    if (++spins > 1000) throw std::runtime_error("the door spins on the caller's bytes");
+  };
+  When(2, [&] {
+    h->keyboard.Push(kF2);
+    h->line.CallerTypes("x");
+  });
+  When(5, [&] { h->keyboard.PushText(" "); });
+  When(7, [&] { h->line.CallerTypes("\r"); });
+  h->Ask("");
+  EXPECT_EQ(h->door.session.InputLine, "x");
+}
+
 TEST_F(SysopKeysTest, F2ColoursLabelsValuesAndName) {
   StartConsole();
   TextScreen::Cell label, value, name;
@@ -328,7 +342,7 @@ TEST_F(SysopKeysTest, F2ColoursLabelsValuesAndName) {
     h->keyboard.PushText("\r");
   });
   When(6, [&] { h->keyboard.PushText("y\r"); });
-  Ask("");
+  h->Ask("");
   EXPECT_EQ(h->door.session.InputLine, "y");
   EXPECT_EQ(h->line.sent, "");  // a console session sends nothing
   EXPECT_EQ(label.foreground, 11);
@@ -356,7 +370,7 @@ TEST_F(SysopKeysTest, AltDRunsTheShellBetweenItsLinesAndRedrawsTheStatusBar) {
       h->keyboard.Push(kAltD);
     });
     When(4, [&] { h->line.CallerTypes("\r"); });
-    Ask("");
+    h->Ask("");
     EXPECT_EQ(h->shell.notices,
               std::vector<std::string>{"Type EXIT to return to Signpost."});
     if (starts) {
@@ -423,12 +437,7 @@ TEST_F(SysopKeysTest, ArrowKeysMoveTheFigureAndLeaveTheWarningZone) {
 TEST_F(SysopKeysTest, DownBeyondTheEndShowsANegativeFigureAndEndsAtTheNextOutput) {
   StartRemote("3");  // two minutes in the door
   for (int i = 0; i < 2; ++i) h->keyboard.Push(kDown);
-  try {
-    Say("a");
-    FAIL() << "the visit went on";
-  } catch (const DoorExit& exit) {
-    EXPECT_EQ(exit.status, ExitStatus::kTimeLimit);
-  }
+  EXPECT_EQ(ExitStatusOf([&] { Say("a"); }), ExitStatus::kTimeLimit);
   EXPECT_EQ(Figure(), "-8");
 }
 
@@ -440,7 +449,7 @@ TEST_F(SysopKeysTest, ConsoleKeysTypedDuringOutputWaitForTheNextPrompt) {
   Say("busy");
   EXPECT_EQ(h->keyboard.pending(), 0u);
   EXPECT_EQ(h->door.session.endSeconds, start + 30 * 60 - 60 + 300);
-  Ask("");
+  h->Ask("");
   EXPECT_EQ(h->door.session.InputLine, "abc");
 }
 
@@ -456,11 +465,29 @@ TEST_F(SysopKeysTest, AnActionInterruptingALineLeavesTheLineWhole) {
             CallerStream::PlaceFixed(5, 7) + "hello\r\n");
 }
 
+// An action leaves the local colour as it ends (the minutes' redraw leaves
+// yellow, the record screen too); a colour routine's text still shows in
+// its own colour.
+TEST_F(SysopKeysTest, AColourRoutineInterruptedByAnActionKeepsItsColour) {
+  for (PcKey key : {kUp, kF2}) {
+    SCOPED_TRACE(key == kUp ? "Up" : "F2");
+    Reset();
+    StartRemote();
+    h->keyboard.Push(key);
+    if (key == kF2) h->keyboard.PushText(" ");
+    h->door.WriteInColour(15, "Press");
+    const int row = h->screen.row();
+    EXPECT_EQ(h->Row(row).substr(0, 5), "Press");
+    EXPECT_EQ(h->screen.At(row, 1).foreground, 15);
+    EXPECT_EQ(h->screen.At(row, 5).foreground, 15);
+  }
+}
+
 TEST_F(SysopKeysTest, F7DoesNothingInAConsoleSession) {
   StartConsole();
   h->keyboard.Push(kF7);
   h->keyboard.PushText("y\r");
-  Ask("Go? ");
+  h->Ask("Go? ");
   EXPECT_EQ(h->door.session.InputLine, "y");
   EXPECT_EQ(h->TextAreaLines(), std::vector<std::string>{"Go? y"});
 }
@@ -479,7 +506,7 @@ TEST_F(SysopKeysTest, OtherKeysActInsideAChatButF7IsNeverReentered) {
   });
   When(5, [&] { h->keyboard.Push(kF8); });
   When(7, [&] { h->line.CallerTypes("\r"); });
-  Ask("");
+  h->Ask("");
   EXPECT_EQ(h->shell.notices.size(), 1u);
   const std::string sent = h->line.sent;
   EXPECT_EQ(sent.find("Sysop CHAT active"), sent.rfind("Sysop CHAT active"));
@@ -497,10 +524,20 @@ TEST_F(SysopKeysTest, AConsoleThatHangsUpEndsTheChatAndTheRecordsWait) {
     When(2, [&] { h->keyboard.Push(key); });
     When(5, [&] { h->keyboard.NoteHangUp(); });
     When(8, [&] { h->line.CallerTypes("z\r"); });
-    Ask("");
+    h->Ask("");
     // The caller is served on, past the screen the SysOp can no longer end.
     EXPECT_EQ(h->door.session.InputLine, "z");
   }
+}
+
+// The host wanting the node back (SIGHUP, SIGTERM) is not kept waiting for
+// a SysOp who has left the record on the screen.
+TEST_F(SysopKeysTest, TheHostsHangUpEndsTheRecordsWait) {
+  StartRemote();
+  When(2, [&] { h->keyboard.Push(kF2); });
+  When(4, [&] { h->hangUp.raised = true; });
+  EXPECT_EQ(h->AskUntilExit(""), ExitStatus::kCarrierLost);
+  EXPECT_EQ(h->clock.TimeOfDaySeconds() - start, 4);  // at the next pass
 }
 
 TEST_F(SysopKeysTest, TheCallersBytesAreNeverSysopKeys) {
@@ -509,7 +546,7 @@ TEST_F(SysopKeysTest, TheCallersBytesAreNeverSysopKeys) {
   h->line.CallerTypes(
       "\x1B[21~\x1B"
       "d\x1B[A\x1BOA\x1B[18~\r");
-  Ask("");
+  h->Ask("");
   EXPECT_EQ(h->door.session.InputLine, "[21~d[AOA[18~");
   EXPECT_EQ(h->door.session.endSeconds, start + 1740);
   EXPECT_TRUE(h->shell.notices.empty());

@@ -1,6 +1,7 @@
 #include "platform/key_decoder.h"
 
 #include <array>
+#include <utility>
 
 #include "platform/code_page_437.h"
 
@@ -84,101 +85,50 @@ PcKey PcCode(Base base, int modifiers) {
   return PcKey{0, scan, state};
 }
 
+// The key with Alt, for a cursor or function key given without modifiers.
+std::optional<PcKey> AltForm(const PcKey& key) {
+  for (size_t base = 0; base < kCodes.size(); ++base) {
+    const Codes& codes = kCodes[base];
+    const uint8_t plainState = codes.cursorBlock ? shift_state::kCursorBlock : 0;
+    if (key.extended() && key.scan == codes.plain && key.shift == plainState) {
+      return PcCode(static_cast<Base>(base), kAltBit);
+    }
+  }
+  return std::nullopt;
+}
+
 constexpr PcKey kUnknownKey{0, 0, 0};
 constexpr PcKey kShiftTab{0, 0x0F, 0x02};
 constexpr PcKey kEnter{13, 0, 0};
 
-// The final byte of "ESC [ 1 ; m X" or "ESC O X" for the keys that have one.
-std::optional<Base> FinalKey(char final) {
-  switch (final) {
-    case 'A':
-      return kUp;
-    case 'B':
-      return kDown;
-    case 'C':
-      return kRight;
-    case 'D':
-      return kLeft;
-    case 'H':
-      return kHome;
-    case 'F':
-      return kEnd;
-    case 'E':
-      return kCentre;
-    case 'P':
-      return kF1;
-    case 'Q':
-      return kF2;
-    case 'R':
-      return kF3;
-    case 'S':
-      return kF4;
-    default:
-      return std::nullopt;
+template <typename Code, size_t N>
+std::optional<Base> Lookup(const std::pair<Code, Base> (&table)[N], Code code) {
+  for (const auto& [known, base] : table) {
+    if (known == code) return base;
   }
+  return std::nullopt;
 }
+
+// The final byte of "ESC [ 1 ; m X" or "ESC O X" for the keys that have one.
+constexpr std::pair<char, Base> kFinalKeys[] = {
+    {'A', kUp},     {'B', kDown}, {'C', kRight}, {'D', kLeft}, {'H', kHome}, {'F', kEnd},
+    {'E', kCentre}, {'P', kF1},   {'Q', kF2},    {'R', kF3},   {'S', kF4},
+};
+std::optional<Base> FinalKey(char final) { return Lookup(kFinalKeys, final); }
 
 // The number of "ESC [ n ~" (VT220, xterm, rxvt, the Linux console).
-std::optional<Base> TildeKey(int number) {
-  switch (number) {
-    case 1:
-    case 7:
-      return kHome;
-    case 2:
-      return kInsert;
-    case 3:
-      return kDelete;
-    case 4:
-    case 8:
-      return kEnd;
-    case 5:
-      return kPageUp;
-    case 6:
-      return kPageDown;
-    case 11:
-      return kF1;
-    case 12:
-      return kF2;
-    case 13:
-      return kF3;
-    case 14:
-      return kF4;
-    case 15:
-      return kF5;
-    case 17:
-      return kF6;
-    case 18:
-      return kF7;
-    case 19:
-      return kF8;
-    case 20:
-      return kF9;
-    case 21:
-      return kF10;
-    case 23:
-      return kF11;
-    case 24:
-      return kF12;
-    default:
-      return std::nullopt;
-  }
-}
+constexpr std::pair<int, Base> kTildeKeys[] = {
+    {1, kHome}, {7, kHome},   {2, kInsert},   {3, kDelete}, {4, kEnd},
+    {8, kEnd},  {5, kPageUp}, {6, kPageDown}, {11, kF1},    {12, kF2},
+    {13, kF3},  {14, kF4},    {15, kF5},      {17, kF6},    {18, kF7},
+    {19, kF8},  {20, kF9},    {21, kF10},     {23, kF11},   {24, kF12},
+};
+std::optional<Base> TildeKey(int number) { return Lookup(kTildeKeys, number); }
 
 // rxvt's cursor keys with Shift ("ESC [ a") and Ctrl ("ESC O a").
-std::optional<Base> RxvtArrow(char final) {
-  switch (final) {
-    case 'a':
-      return kUp;
-    case 'b':
-      return kDown;
-    case 'c':
-      return kRight;
-    case 'd':
-      return kLeft;
-    default:
-      return std::nullopt;
-  }
-}
+constexpr std::pair<char, Base> kRxvtArrows[] = {
+    {'a', kUp}, {'b', kDown}, {'c', kRight}, {'d', kLeft}};
+std::optional<Base> RxvtArrow(char final) { return Lookup(kRxvtArrows, final); }
 
 // The keypad in application mode: "ESC O p" is 0 ... "ESC O y" is 9.
 std::optional<PcKey> KeypadCharacter(char final) {
@@ -484,6 +434,16 @@ KeyDecoder::Match KeyDecoder::MatchEscape(std::string_view bytes, bool complete)
       return at == 2 ? Match{2, AltKey('O')} : Match{at, kUnknownKey};
     }
     return {at + 1, DecodeSs3(modifier, final)};
+  }
+  // PuTTY and rxvt send Alt with a cursor or function key as ESC ahead of
+  // the key's own sequence (one ESC ahead only: a run of them stays ESCs).
+  if (second == kEsc && (bytes.size() < 3 || bytes[2] != kEsc)) {
+    const Match key = MatchEscape(bytes.substr(1), complete);
+    if (key.length == 0) return {};
+    if (std::optional<PcKey> alt = key.key ? AltForm(*key.key) : std::nullopt) {
+      return {key.length + 1, *alt};
+    }
+    return {1, escape};
   }
   if (std::optional<PcKey> alt = AltKey(second)) return {2, *alt};
   return {1, escape};

@@ -44,7 +44,8 @@ std::vector<KeySequence> TerminalKeySequences(
 //   xterm's modifier parameter ("ESC [1;5A", "ESC [15;3~") gives the PC's
 //   Shift, Ctrl and Alt codes.
 // - ESC followed at once by a letter, a digit or a punctuation key is that
-//   key with Alt (its Alt scan code); ESC alone is ESC.
+//   key with Alt (its Alt scan code), and so is ESC ahead of an unmodified
+//   cursor or function key's sequence; ESC alone is ESC.
 // - A sequence the decoder does not know is one key with no character and
 //   scan code 0, never dropped or typed.
 // - Characters are UTF-8 (or single bytes of ISO 8859-1 when `utf8` is

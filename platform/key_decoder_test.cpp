@@ -126,6 +126,14 @@ TEST(KeyDecoderTest, SequencesGiveTheirPcCodes) {
        {Scan(0x82, kAlt), Scan(0x83, kAlt), Scan(0x0E, kAlt)}},
       {"Alt [ and Alt O alone", "\x1B[", {Scan(0x1A, kAlt)}},
       {"Alt O", "\x1BO", {Scan(0x18, kAlt)}},
+      {"Alt as an ESC ahead of a cursor or function key",
+       "\x1B\x1B[A\x1B\x1BOB\x1B\x1B[21~\x1B\x1B[3~",
+       {Scan(0x98, kBlock | kAlt), Scan(0xA0, kBlock | kAlt), Scan(0x71, kAlt),
+        Scan(0xA3, kBlock | kAlt)}},
+      {"ESC ahead of a modified key or a letter",
+       "\x1B\x1B[1;5A\x1B\x1B"
+       "d",
+       {Char(27), Scan(0x8D, kBlock | kCtrl), Char(27), Scan(0x20, kAlt)}},
       {"ESC alone, twice", "\x1B\x1B", {Char(27), Char(27)}},
       {"ESC and a control character", "\x1B\x01", {Char(27), Char(1)}},
       // The terminal's own sequences come first.

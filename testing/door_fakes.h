@@ -51,7 +51,8 @@ class FakeSerialChannel : public SerialChannel {
   // The connection of the last OpenHandedOver, if any.
   std::optional<HandedOverLine> handedOver;
   bool servesCom0 = false;
-  // What the line hands the door's waits.
+  // What WaitDescriptor() gives: a wait that watches it and finds the
+  // caller's bytes unread returns at once, as poll does.
   int waitDescriptor = -1;
   // When set, Open or Write throws this error code.
   int failOpenWith = 0;

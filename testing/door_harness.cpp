@@ -116,6 +116,16 @@ void DoorHarness::SetUpRemoteCaller(std::string_view graphics,
   dir.WriteFile("DOOR.SYS", DoorSys("COM1:", graphics, pageLength, minutes));
 }
 
+void DoorHarness::Ask(std::string_view prompt) {
+  door.WriteInColour(15, prompt);
+  door.WriteInColour(10, "");
+  door.ReadLine();
+}
+
+ExitStatus DoorHarness::AskUntilExit(std::string_view prompt) {
+  return ExitStatusOf([&] { Ask(prompt); });
+}
+
 std::string DoorHarness::Row(int row) const {
   std::string text(screen.RowText(row));
   text.erase(text.find_last_not_of(' ') + 1);

@@ -51,6 +51,11 @@ class DoorHarness {
                          std::string_view pageLength = "24",
                          std::string_view minutes = "30");
 
+  // A prompt in bright white with the echo in light green, then ReadLine.
+  void Ask(std::string_view prompt);
+  // Ask at a prompt that must end the visit; how it ended.
+  ExitStatus AskUntilExit(std::string_view prompt);
+
   // A local screen row, trailing blanks removed.
   std::string Row(int row) const;
   // The non-blank rows of the text area, in order.
