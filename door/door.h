@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -255,13 +256,12 @@ class Door {
   void WriteLocal(std::string_view text);
   void WriteLocalLine(std::string_view text);
   void PlaceCursorWith(std::string_view escape, int row, int column);
-  // Paints the console and sleeps until input or the next second. A wait
-  // that leaves the caller's bytes unread must not watch the line
-  // (`watchLine` false): it would find it ready at once, again and again.
-  void PaintAndWait(bool watchLine = true);
-  // WaitForCts's pause: until a key, the host's hang-up or the moment to
-  // read CTS again.
-  void SleepUntilCtsMayHaveChanged();
+  // Paints the console and sleeps until input or the next second, or
+  // `longest` if that comes first. A wait that leaves the caller's bytes
+  // unread must not watch the line (`watchLine` false): it would find it
+  // ready at once, again and again.
+  void PaintAndWait(bool watchLine = true,
+                    std::chrono::milliseconds longest = std::chrono::milliseconds::max());
   // The key check as the output routines run it: the interrupted output's
   // text, queued sequence and local colour are held aside while an action
   // runs, so that they still go out whole, and in their colour, after it.

@@ -18,15 +18,15 @@ constexpr int kInactivityMinutes = 5;
 // Every check a pass makes (the inactivity limit, the carrier, the SysOp's
 // keys) either has a descriptor to wake the wait or changes with the clock's
 // seconds, so the wait sleeps until input or the next second at the latest.
-void Door::PaintAndWait(bool watchLine) {
+void Door::PaintAndWait(bool watchLine, std::chrono::milliseconds longest) {
   platform_.view.Paint(platform_.screen);
   const int lineFd = !watchLine || session.localMode || !platform_.line.IsOpen()
                          ? -1
                          : platform_.line.WaitDescriptor();
   const int descriptors[] = {platform_.keyboard.WaitDescriptor(), lineFd,
                              platform_.hangUp.WaitDescriptor()};
-  const WaitResult result =
-      platform_.wait.WaitForInput(descriptors, platform_.clock.UntilNextSecond());
+  const WaitResult result = platform_.wait.WaitForInput(
+      descriptors, std::min(platform_.clock.UntilNextSecond(), longest));
   if (result.HungUp(kKeyboardPlace)) {
     platform_.keyboard.NoteHangUp();
   } else if (result.Readable(kKeyboardPlace)) {

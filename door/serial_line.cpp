@@ -94,23 +94,9 @@ void Door::WaitForCts() {
     // CTS that never comes: a modem switched off drops CTS and carrier alike.
     CheckCarrier();
     CheckSysopKeysBeforeOutput();
-    SleepUntilCtsMayHaveChanged();
-  }
-}
-
-// The caller's line stays out of this wait: bytes waiting unread there keep
-// it readable, and none is read before CTS comes on. The keyboard and the
-// host's hang-up still wake it.
-void Door::SleepUntilCtsMayHaveChanged() {
-  platform_.view.Paint(platform_.screen);
-  constexpr size_t kKeyboardPlace = 0;
-  const int descriptors[] = {platform_.keyboard.WaitDescriptor(),
-                             platform_.hangUp.WaitDescriptor()};
-  const WaitResult result = platform_.wait.WaitForInput(descriptors, kCtsRecheck);
-  if (result.HungUp(kKeyboardPlace)) {
-    platform_.keyboard.NoteHangUp();
-  } else if (result.Readable(kKeyboardPlace)) {
-    platform_.keyboard.NoteInputReady();
+    // The caller's line stays out of this wait: bytes waiting unread there
+    // keep it readable, and none is read before CTS comes on.
+    PaintAndWait(/*watchLine=*/false, kCtsRecheck);
   }
 }
 
