@@ -140,8 +140,14 @@ class Door {
   ListingRecord listing;
 
   // Start-up and exits.
+  // Fills Session from the command line, SGPT.CFG and the drop file, opens the
+  // line and fixes endSeconds; a failure is thrown for Run's error handler.
   void StartUp(std::string_view arguments);
+  // The normal end: the closing line on both screens, the line closed, DTR
+  // raised after the close, the BIOS bytes restored; throws DoorExit 0.
   [[noreturn]] void ExitToBbs();
+  // After "TIME LIMIT EXCEEDED!": the line closed keeping DTR's value, the
+  // BIOS bytes restored; throws DoorExit 3.
   [[noreturn]] void ExitOnTimeLimit();
   int64_t TimeOfDaySeconds();
 
@@ -238,6 +244,10 @@ class Door {
   void ShowCallerRecord();
 
   // Error handler.
+  // Appends the DPERR.LOG line, shows the messages for `code` on both
+  // screens, closes the line keeping DTR's value and leaves the BIOS bytes
+  // patched; throws DoorExit 1 (or the exit of a carrier lost or a time
+  // limit reached while the messages went out).
   [[noreturn]] void HandleRunTimeError(int code, int line);
 
   // Screens.
@@ -290,12 +300,16 @@ class Door {
   // or in a console session the SysOp's terminal gone.
   bool HostHungUp();
   std::string MinutesFigure();
+  // The other ends (inactivity, carrier lost, F10): the line closed, DTR
+  // raised after the close, the BIOS bytes left patched; throws DoorExit.
   [[noreturn]] void EndProcess(ExitStatus status);
   // Shows the carrier-lost message locally and ends the visit (status 2).
   [[noreturn]] void DropCarrier();
   // Every exit's port steps: close the line, then RaiseDtr in one variant.
   void CloseLineRaisingDtr();
   void CloseLineKeepingDtrValue();
+  // A console session without a terminal ends at once, nothing shown or
+  // logged: DoorExit 1 with ending().noConsole set.
   [[noreturn]] void RefuseWithoutConsole();
 
   Platform& platform_;

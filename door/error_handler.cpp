@@ -1,27 +1,25 @@
 // The run-time error handler and its log, DPERR.LOG.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 
 #include "common/text_routines.h"
 #include "door/door.h"
 #include "platform/dos_error.h"
+#include "platform/dos_error_text.h"
 
 namespace sgpt {
 namespace {
 
-const char* MessageFor(int code) {
-  switch (code) {
-    case error_code::kCommPortIo:
-      return "Comm Port I/O Error";
-    case error_code::kBadFileName:
-      return "Bad file name specified";
-    case error_code::kFileNotFound:
-      return "File not found";
-    case error_code::kPermissionDenied:
-      return "Permission denied";
-    default:
-      return nullptr;
-  }
+// The codes that have a message of their own, shown before the general
+// lines in the words the stderr line uses too.
+constexpr int kCodesWithMessage[] = {error_code::kCommPortIo, error_code::kBadFileName,
+                                     error_code::kFileNotFound,
+                                     error_code::kPermissionDenied};
+
+bool HasOwnMessage(int code) {
+  return std::ranges::find(kCodesWithMessage, code) != std::end(kCodesWithMessage);
 }
 
 }  // namespace
@@ -39,6 +37,7 @@ std::string ErrorLogLine(std::string_view productName, int code, int line,
 void Door::HandleRunTimeError(int code, int line) {
   Session& s = session;
   s.inErrorHandler = true;
+  ending_.errorCode = code;  // the stderr line names it, whatever the failure
   try {
     platform_.files.Append(
         "DPERR.LOG", ErrorLogLine(s.productName, code, line, platform_.clock.Now()));
@@ -47,8 +46,8 @@ void Door::HandleRunTimeError(int code, int line) {
     // A log that cannot be written must not hide the failure from the caller.
   }
   try {
-    if (const char* message = MessageFor(code)) {
-      s.OutText = message;
+    if (HasOwnMessage(code)) {
+      s.OutText = DosErrorText(code);
       Emit();
     }
     s.OutText = "Please notify SYSOP: Pgm failure in " + s.productName;

@@ -155,10 +155,14 @@ TEST(ErrorHandler, UnexpectedExceptionsAreRunTimeErrors) {
     const char* name;
     void (*fail)();
     int code;
+    const char* stderrLine;
   } cases[] = {
-      {"out of memory", [] { throw std::bad_alloc(); }, 7},
-      {"library failure", [] { throw std::runtime_error("regex too big"); }, 51},
-      {"anything at all", [] { throw 42; }, 51},
+      {"out of memory", [] { throw std::bad_alloc(); }, 7,
+       "sgpt: Out of memory (logged in DPERR.LOG)"},
+      {"library failure", [] { throw std::runtime_error("regex too big"); }, 51,
+       "sgpt: Internal error (logged in DPERR.LOG)"},
+      {"anything at all", [] { throw 42; }, 51,
+       "sgpt: Internal error (logged in DPERR.LOG)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,6 +180,7 @@ TEST(ErrorHandler, UnexpectedExceptionsAreRunTimeErrors) {
     EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
               (std::vector<std::string>{"    Press [ENTER] to continue..." + kNotify,
                                         ErrorLine(c.code), kClosing}));
+    EXPECT_EQ(EndingLine("sgpt", h.door.ending(), ""), c.stderrLine);
   }
 }
 

@@ -33,7 +33,6 @@ int Door::Run(std::string_view arguments) {
     } catch (const DoorExit&) {
       throw;
     } catch (const DosError& error) {
-      ending_.errorCode = error.code();
       ending_.errorFile = error.path();
       ending_.commandLineEmpty = session.commandLine.empty();
       HandleRunTimeError(error.code(), 0);

@@ -20,8 +20,6 @@ int ErrorCodeFromErrno(int err) {
     case ENAMETOOLONG:
     case EINVAL:
       return error_code::kBadFileName;
-    case EIO:
-      return error_code::kCommPortIo;
     default:
       return error_code::kPathFileAccess;
   }

@@ -36,7 +36,8 @@ class DosError : public std::runtime_error {
   std::string path_;
 };
 
-// Maps an errno value from a file operation to the door's error code.
+// Maps an errno value from a file operation to the door's error code. A
+// disk's EIO is no serial line failure (57): it falls to 75 with the rest.
 int ErrorCodeFromErrno(int err);
 
 }  // namespace sgpt

@@ -10,6 +10,8 @@ std::string DosErrorText(int code) {
     const char* text;
   };
   static constexpr Entry kTexts[] = {
+      {error_code::kOutOfMemory, "Out of memory"},
+      {error_code::kInternalError, "Internal error"},
       {error_code::kFileNotFound, "File not found"},
       {error_code::kCommPortIo, "Comm Port I/O Error"},
       {error_code::kDiskFull, "Disk full"},

@@ -443,5 +443,14 @@ TEST(HostDosFilesErrorTest, ARefusedCreateIsPermissionDenied) {
             error_code::kPermissionDenied);
 }
 
+// A disk that fails a read is a file access error; the serial line's
+// "Comm Port I/O Error" would send the SysOp to the modem. Reading a process's
+// memory from address 0 fails with EIO on every Linux.
+TEST(HostDosFilesErrorTest, AFailedReadOfAFileIsAFileAccessError) {
+  HostDosFiles files("/proc/self", "/proc/self");
+  std::unique_ptr<LineReader> reader = files.OpenForReading("C:\\MEM");
+  EXPECT_EQ(ErrorCodeOf([&] { reader->AtEnd(); }), error_code::kPathFileAccess);
+}
+
 }  // namespace
 }  // namespace sgpt

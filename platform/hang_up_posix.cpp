@@ -21,16 +21,22 @@ sigset_t HangUpSignals() {
 
 SignalFdHangUp::SignalFdHangUp() {
   const sigset_t signals = HangUpSignals();
-  sigset_t before;
-  sigprocmask(SIG_BLOCK, &signals, &before);
+  sigprocmask(SIG_BLOCK, &signals, &maskBefore_);
   fd_ = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
   // Signals blocked with no descriptor to read them would never be seen: the
   // host's hang-up then ends the process as it ends any program.
-  if (fd_ < 0) sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (fd_ < 0) sigprocmask(SIG_SETMASK, &maskBefore_, nullptr);
 }
 
 SignalFdHangUp::~SignalFdHangUp() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ < 0) return;
+  // A hang-up that came after the one the door acted on is taken here, so
+  // that giving the mask back does not end the process by it.
+  signalfd_siginfo info;
+  while (read(fd_, &info, sizeof info) == sizeof info) {
+  }
+  close(fd_);
+  sigprocmask(SIG_SETMASK, &maskBefore_, nullptr);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <signal.h>
+
 #include <cstdint>
 
 #include "platform/hang_up.h"
@@ -26,7 +28,8 @@ class SignalFdHangUp : public HangUpSignal {
  private:
   int fd_ = -1;
   bool raised_ = false;
-  int64_t lastLook_ = 0;  // CLOCK_MONOTONIC nanoseconds of the last read
+  int64_t lastLook_ = 0;   // CLOCK_MONOTONIC nanoseconds of the last read
+  sigset_t maskBefore_{};  // given back when the door is done
 };
 
 }  // namespace sgpt

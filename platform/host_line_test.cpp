@@ -320,6 +320,27 @@ TEST(SignalFdHangUp, SighupAndSigtermAreRaisedAsDataNotDeath) {
   }
 }
 
+// The signals belong to the door only while it runs: afterwards the mask is
+// as it was, and a second hang-up that came meanwhile does not end the
+// process when the mask is given back.
+TEST(SignalFdHangUp, GoingAwayGivesTheSignalMaskBack) {
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, nullptr, &before);
+  {
+    SignalFdHangUp hangUp;
+    ASSERT_EQ(kill(getpid(), SIGHUP), 0);
+    ASSERT_EQ(kill(getpid(), SIGTERM), 0);
+    pollfd p{hangUp.WaitDescriptor(), POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 2000), 1);
+    EXPECT_TRUE(hangUp.Raised());  // takes one; the other is still pending
+  }
+  sigset_t after;
+  sigprocmask(SIG_BLOCK, nullptr, &after);
+  for (int signal : {SIGHUP, SIGTERM}) {
+    EXPECT_EQ(sigismember(&after, signal), sigismember(&before, signal)) << signal;
+  }
+}
+
 // Blocked signals that no descriptor reports would never be seen: without
 // its descriptor the host's hang-up must still end the door.
 TEST(SignalFdHangUp, WithoutADescriptorTheSignalsAreLeftUnblocked) {

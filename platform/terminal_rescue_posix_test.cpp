@@ -30,7 +30,9 @@ Ending EndAtATerminal(int signal, bool ignoredBefore = false) {
   pid_t child = fork();
   if (child == 0) {
     close(master);
-    if (ignoredBefore) ::signal(signal, SIG_IGN);
+    // The child starts as a fresh program would, whatever earlier tests in
+    // this process (curses among them) left installed.
+    if (signal != 0) ::signal(signal, ignoredBefore ? SIG_IGN : SIG_DFL);
     TerminalRescue rescue(slave);
     rescue.SetLeaveSequence("<leave>");
     termios raw = original;

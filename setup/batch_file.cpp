@@ -5,9 +5,7 @@
 namespace sgpt {
 
 std::string BatchPrefixFor(std::string_view answer) {
-  std::string upper = UpperCase(answer);
-  if (upper == "Y") return "DOOR";
-  if (upper == "N") return "LIVE";
+  if (std::optional<bool> yes = YesNoAnswer(answer)) return *yes ? "DOOR" : "LIVE";
   return std::string(answer);
 }
 

@@ -187,13 +187,9 @@ void Setup::AskBbsInfo() {
 
 void Setup::AskLockedDte() {
   while (true) {
-    std::string answer = AskField(15, "LOCKED DTE (Y/N)", 22, 27);
-    if (answer == "Y" || answer == "y") {
-      answers_.lockedDte = AskField(17, "BAUD RATE TO LOCK AT", 26, 31);
-      return;
-    }
-    if (answer == "N" || answer == "n") {
-      answers_.lockedDte = "NO";
+    if (std::optional<bool> locked =
+            YesNoAnswer(AskField(15, "LOCKED DTE (Y/N)", 22, 27))) {
+      answers_.lockedDte = *locked ? AskField(17, "BAUD RATE TO LOCK AT", 26, 31) : "NO";
       return;
     }
     Bell();
@@ -356,9 +352,7 @@ bool Setup::Confirmed(int row) {
     screen_.MoveTo(row, 30);
     screen_.SetColour(colour::kLightBlue, 0);
     question_ = "the question: ARE THESE CORRECT (Y/N)?";
-    std::string answer = UpperCase(ReadAnswer());
-    if (answer == "Y") return true;
-    if (answer == "N") return false;
+    if (std::optional<bool> yes = YesNoAnswer(ReadAnswer())) return *yes;
     Bell();
     screen_.MoveTo(row, kLabelColumn);
     screen_.Write(Repeat(50, ' '));

@@ -4,6 +4,12 @@
 
 namespace sgpt {
 
+std::optional<bool> YesNoAnswer(std::string_view answer) {
+  if (answer == "Y" || answer == "y") return true;
+  if (answer == "N" || answer == "n") return false;
+  return std::nullopt;
+}
+
 std::string DropFileKindFor(BbsType type) {
   return type == BbsType::kWildcat1 ? "1" : "2";
 }

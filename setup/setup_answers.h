@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/door_config.h"
 
@@ -31,6 +33,10 @@ struct SetupAnswers {
   std::string bbsDirectory;
   std::string bbsCommand;  // "CAT", empty, or typed for another BBS
 };
+
+// The answer to a yes/no question: true for "Y" or "y", false for "N" or "n",
+// nothing for any other answer ("yes", "no" and an empty one included).
+std::optional<bool> YesNoAnswer(std::string_view answer);
 
 // The drop-file kind the door reads for a BBS type: only Wildcat 1.xx/2.xx
 // writes CALLINFO.BBS.

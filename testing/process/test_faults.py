@@ -216,8 +216,10 @@ class FileNotAFileTest(FaultTest):
     def test_setup_refuses_a_fifo_as_its_config(self):
         with tempfile.TemporaryDirectory() as directory:
             os.mkfifo(os.path.join(directory, "SGPT.CFG"))
-            script = [" ", "1", "Night Owl", "Sam", "Spade", "c:\\wc", "n", "c:\\wc\\bull",
-                      "bull7", "y", " "] + ["y", "5", "d", "wc", "c", "wc", "y", " ", " "]
+            # The pauses take no line from a script; the write fails at the
+            # confirmation, before the batch file's questions.
+            script = ["1", "Night Owl", "Sam", "Spade", "c:\\wc", "n", "c:\\wc\\bull",
+                      "bull7", "y"]
             result = subprocess.run([SETUP], input="\n".join(script).encode() + b"\n",
                                     cwd=directory, capture_output=True, timeout=30)
             self.assertEqual(result.returncode, 1)
