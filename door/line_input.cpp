@@ -10,6 +10,7 @@ namespace {
 
 constexpr size_t kLongestLine = 255;
 constexpr size_t kKeyboardPlace = 0;
+constexpr size_t kHangUpPlace = 2;
 // The inactivity limit in minutes.
 constexpr int kInactivityMinutes = 5;
 
@@ -32,6 +33,7 @@ void Door::PaintAndWait(bool watchLine, std::chrono::milliseconds longest) {
   } else if (result.Readable(kKeyboardPlace)) {
     platform_.keyboard.NoteInputReady();
   }
+  if (result.Readable(kHangUpPlace)) platform_.hangUp.NoteInputReady();
 }
 
 void Door::ReadLine() {

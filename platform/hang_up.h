@@ -13,6 +13,8 @@ class HangUpSignal {
   // A descriptor that becomes readable when the host hangs up, for the
   // door's waits; -1 when there is none.
   virtual int WaitDescriptor() const = 0;
+  // A wait found the descriptor readable: the next Raised() looks at once.
+  virtual void NoteInputReady() {}
 };
 
 // A host that never hangs up (the setup program, tools).

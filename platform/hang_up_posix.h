@@ -21,9 +21,10 @@ class SignalFdHangUp : public HangUpSignal {
   SignalFdHangUp& operator=(const SignalFdHangUp&) = delete;
 
   // Looks at the descriptor at most every 2 ms: a signal is seen by the
-  // first call 2 ms or more after it arrived.
+  // first call 2 ms or more after it arrived, or after a wait noted it.
   bool Raised() override;
   int WaitDescriptor() const override { return fd_; }
+  void NoteInputReady() override { lastLook_ = 0; }
 
  private:
   int fd_ = -1;

@@ -320,6 +320,18 @@ TEST(SignalFdHangUp, SighupAndSigtermAreRaisedAsDataNotDeath) {
   }
 }
 
+// The door's wait polls the descriptor; when it found it readable, the door
+// must not have to wait out the 2 ms between looks.
+TEST(SignalFdHangUp, AWaitThatSawTheSignalLetsTheNextLookSeeIt) {
+  SignalFdHangUp hangUp;
+  EXPECT_FALSE(hangUp.Raised());
+  ASSERT_EQ(kill(getpid(), SIGHUP), 0);
+  pollfd p{hangUp.WaitDescriptor(), POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 2000), 1);
+  hangUp.NoteInputReady();
+  EXPECT_TRUE(hangUp.Raised());
+}
+
 // The signals belong to the door only while it runs: afterwards the mask is
 // as it was, and a second hang-up that came meanwhile does not end the
 // process when the mask is given back.
