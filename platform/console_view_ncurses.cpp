@@ -85,9 +85,9 @@ TerminalGlyph GlyphFor(uint8_t byte, const std::array<chtype, 256>& lineDrawing)
   return TerminalGlyph{std::string(1, Cp437ToAscii(byte)), false};
 }
 
-// Writes all of `bytes`, through interruptions and short writes; gives up
-// only when the terminal is gone.
-// False when the terminal has gone.
+// Writes all of `bytes`, through interruptions and short writes. False when
+// the terminal has gone (EIO, ENXIO, a hang-up while waiting to write); any
+// other failure drops the rest of the bytes.
 bool WriteAll(int descriptor, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = write(descriptor, bytes.data(), bytes.size());
