@@ -256,6 +256,37 @@ def save_and_leave(door):
     return door.finish()
 
 
+def save_together(doors, listings, timeout):
+    """Walks every door to its thank-you screen with its listing, then lets
+    them all save at the same moment. Returns the exit statuses and the
+    failures, as "door i: ..." texts."""
+    count = len(doors)
+    # Every door waits at the thank-you screen until all are there, so that
+    # the saves happen together.
+    ready = threading.Barrier(count, timeout=timeout)
+    statuses = [None] * count
+    failures = []
+
+    def visit(i):
+        try:
+            walk_to_thanks(doors[i], listings[i])
+            ready.wait()
+            statuses[i] = save_and_leave(doors[i])
+        except BaseException as failure:  # reported by the caller
+            ready.abort()
+            failures.append(f"door {i}: {failure}")
+
+    threads = [threading.Thread(target=visit, args=(i,)) for i in range(count)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    for door in doors:
+        if door.child.isalive():
+            door.child.terminate(force=True)
+    return statuses, failures
+
+
 class DoorAtTerminalTest(unittest.TestCase):
     def test_listing_is_appended_to_both_bulletins(self):
         listing = Listing(
@@ -307,29 +338,7 @@ class DoorAtTerminalTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as directory:
             make_door_directory(directory)
             doors = [Door(directory) for _ in range(count)]
-            # Every door waits at the thank-you screen until all are there,
-            # so that the saves happen together.
-            ready = threading.Barrier(count, timeout=120)
-            statuses = [None] * count
-            failures = []
-
-            def visit(i):
-                try:
-                    walk_to_thanks(doors[i], listings[i])
-                    ready.wait()
-                    statuses[i] = save_and_leave(doors[i])
-                except BaseException as failure:  # reported below
-                    ready.abort()
-                    failures.append(f"door {i}: {failure}")
-
-            threads = [threading.Thread(target=visit, args=(i,)) for i in range(count)]
-            for thread in threads:
-                thread.start()
-            for thread in threads:
-                thread.join()
-            for door in doors:
-                if door.child.isalive():
-                    door.child.terminate(force=True)
+            statuses, failures = save_together(doors, listings, timeout=120)
             self.assertEqual(failures, [])
             self.assertEqual(statuses, [0] * count)
 

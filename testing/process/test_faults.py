@@ -15,7 +15,6 @@ import subprocess
 import sys
 import tempfile
 import termios
-import threading
 import unittest
 import unittest.mock
 
@@ -358,27 +357,7 @@ class ManyDoorsTest(FaultTest):
             doors = [WatchedDoor(directory) for _ in range(count)]
             for door in doors:
                 door.timeout = 120
-            ready = threading.Barrier(count, timeout=240)
-            statuses = [None] * count
-            failures = []
-
-            def visit(i):
-                try:
-                    walk_to_thanks(doors[i], listings[i])
-                    ready.wait()
-                    statuses[i] = save_and_leave(doors[i])
-                except BaseException as failure:  # reported below
-                    ready.abort()
-                    failures.append(f"door {i}: {failure}")
-
-            threads = [threading.Thread(target=visit, args=(i,)) for i in range(count)]
-            for thread in threads:
-                thread.start()
-            for thread in threads:
-                thread.join()
-            for door in doors:
-                if door.child.isalive():
-                    door.child.terminate(force=True)
+            statuses, failures = test_door.save_together(doors, listings, timeout=240)
             self.assertEqual(failures, [])
             self.assertEqual(statuses, [0] * count)
             for door in doors:
