@@ -48,13 +48,9 @@ std::optional<HandedOverLine> HandedOverLineOf(
 void Door::OpenModemChannel() {
   Session& s = session;
   s.portName = s.CallerInfo[1];
-  if (s.portName == "COM1:") {
-    s.mcrPort = 0x3FC;
-    s.msrPort = 0x3FE;
-  }
-  if (s.portName == "COM0:") {
-    // Reached only when the host serves COM0: (a caller on standard I/O),
-    // which has no UART of its own: its line answers at COM1's registers.
+  // COM0: comes here only when the host serves it (a caller on standard
+  // I/O), which has no UART of its own: its line answers at COM1's registers.
+  if (s.portName == "COM1:" || s.portName == "COM0:") {
     s.mcrPort = 0x3FC;
     s.msrPort = 0x3FE;
   }
