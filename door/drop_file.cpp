@@ -56,11 +56,12 @@ DropFile ReadDropFileAndChannel(DosFiles& files, std::string_view path,
                                 std::string_view bbsType) {
   std::unique_ptr<LineReader> reader = files.OpenForReading(path);
   CallerInfo lines;
-  const int places = IsDoor32Path(path) ? kDoor32Lines : CallerInfo::kPlaces;
+  const bool door32 = IsDoor32Path(path);
+  const int places = door32 ? kDoor32Lines : CallerInfo::kPlaces;
   for (int place = 1; place <= places && !reader->AtEnd(); ++place) {
     lines[place] = reader->ReadLine();
   }
-  if (IsDoor32Path(path)) return {MapDoor32(lines), Door32Channel{lines[1], lines[2]}};
+  if (door32) return {MapDoor32(lines), Door32Channel{lines[1], lines[2]}};
   if (bbsType == "1") RearrangeCallInfo(lines);
   return {lines, std::nullopt};
 }
