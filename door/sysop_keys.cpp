@@ -313,10 +313,9 @@ void Door::ShowCallerRecord() {
     PaintAndWait(/*watchLine=*/false);
   }
   screen.ClearWindow();
-  WaitForCts();
   if (!s.localMode) {
-    SendToModem("\a" + std::string("Sysop is finished.  The ") + s.productName +
-                " will now resume." + s.CR + s.LF);
+    SendAfterCts("\a" + std::string("Sysop is finished.  The ") + s.productName +
+                 " will now resume." + s.CR + s.LF);
   }
   WriteLocalLineIn(screen, 12, 0, s.productName + " has sucessfully resumed.");
   screen.SetColour(14, 0);
