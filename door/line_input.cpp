@@ -43,8 +43,7 @@ void Door::ReadLine() {
   s.InputLine.clear();
   s.lineCount = 0;
   s.inputTimeoutText = std::to_string(kInactivityMinutes);
-  s.inputDeadline =
-      TimeOfDaySeconds() + static_cast<int64_t>(ParseNumber(s.inputTimeoutText)) * 60;
+  s.inputDeadline = TimeOfDaySeconds() + kInactivityMinutes * 60;
   for (;;) {
     CheckSysopKeys();
     if (TimeOfDaySeconds() > s.inputDeadline) {
