@@ -273,7 +273,9 @@ class Door {
  private:
   void SendToModem(std::string_view bytes);
   // WaitForCts, then the bytes to the caller (an empty text still waits).
-  void SendAfterCts(std::string_view bytes);
+  // A reference, not a view: a SysOp action in the wait may reuse a session
+  // string's storage; the check puts its text back before the bytes are read.
+  void SendAfterCts(const std::string& bytes);
   void WriteLocal(std::string_view text);
   void WriteLocalLine(std::string_view text);
   void PlaceCursorWith(std::string_view escape, int row, int column);

@@ -30,7 +30,7 @@ void Door::SendToModem(std::string_view bytes) {
   if (!bytes.empty() && platform_.line.IsOpen()) platform_.line.Write(bytes);
 }
 
-void Door::SendAfterCts(std::string_view bytes) {
+void Door::SendAfterCts(const std::string& bytes) {
   WaitForCts();
   SendToModem(bytes);
 }

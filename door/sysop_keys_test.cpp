@@ -212,6 +212,27 @@ TEST_F(SysopKeysTest, KeysActWhileOutputWaitsForClearToSend) {
   EXPECT_EQ(h->line.sent, "x\r\n");
 }
 
+// CTS drops after the colour sequence went out; an action that fills OutText
+// with longer lines runs in the wait, and the text must still go out as it
+// was, not as a stale view of the string the action reused.
+TEST_F(SysopKeysTest, TextHeldAcrossAnActionInTheCtsWaitGoesOutUnchanged) {
+  StartRemote();
+  bool dropped = false;
+  h->line.onWrite = [&] {
+    if (dropped) return;
+    dropped = true;
+    h->ports.registers[0x3FE] = uart::kCarrierDetect;  // CTS off
+  };
+  When(2, [&] { h->keyboard.Push(kAltD); });
+  When(4, [&] { h->ports.registers[0x3FE] = uart::kCts | uart::kCarrierDetect; });
+  h->door.WriteInColour(15, "held");
+  EXPECT_EQ(h->shell.notices.size(), 1u);
+  const std::string sent = h->line.sent;
+  EXPECT_EQ(sent.substr(0, c.BrightWhite().size()), c.BrightWhite());
+  const std::string tail = "You may now resume...\r\n \r\nheld";
+  EXPECT_EQ(sent.substr(sent.size() - tail.size()), tail);
+}
+
 TEST_F(SysopKeysTest, ChatGivesTheTimeBackAndTheWaitingPromptTimesOutAfter240Seconds) {
   StartRemote("20");
   const int64_t end = h->door.session.endSeconds;
