@@ -103,9 +103,10 @@ enum class SysopAction {
   kShowCallerRecord,
   kChatWithCaller,
   kReturnCallerToBbs,
-  kTypeEscape,  // not trapped: the key is typed as ESC
+  kTypeEscape,  // not trapped: the key is typed as ESC; kept last
 };
-inline constexpr size_t kSysopActionCount = 7;
+inline constexpr size_t kSysopActionCount =
+    static_cast<size_t>(SysopAction::kTypeEscape) + 1;
 
 // One SysOp key: the shift-state byte it must come with exactly (none: any),
 // its scan code and its action.
