@@ -8,6 +8,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
+
+#include "platform/write_all_posix.h"
 
 namespace sgpt {
 
@@ -29,19 +32,6 @@ namespace {
   const int error = errno;
   [[maybe_unused]] ssize_t written = write(report, &error, sizeof error);
   _exit(127);
-}
-
-void WriteAll(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = write(descriptor, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<size_t>(written));
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return;
-    }
-  }
 }
 
 // A shell with job control gives the terminal to a process group of its own;
@@ -72,7 +62,8 @@ bool PosixCommandShell::RunInteractive(std::string_view notice) {
   const std::string path = ShellPath();
   if (access(path.c_str(), X_OK) != 0) return false;
   if (stepAside_) stepAside_();
-  WriteAll(STDOUT_FILENO, std::string(notice) + "\r\n");
+  // The notice is a courtesy: the shell runs whether or not it reached the terminal.
+  (void)WriteAll(STDOUT_FILENO, std::string(notice) + "\r\n");
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);

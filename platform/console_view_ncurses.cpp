@@ -13,6 +13,7 @@
 
 #include "platform/code_page_437.h"
 #include "platform/terminal_painter_ncurses.h"
+#include "platform/write_all_posix.h"
 
 namespace sgpt {
 
@@ -88,22 +89,14 @@ TerminalGlyph GlyphFor(uint8_t byte, const std::array<chtype, 256>& lineDrawing)
 // Writes all of `bytes`, through interruptions and short writes. False when
 // the terminal has gone (EIO, ENXIO, a hang-up while waiting to write); any
 // other failure drops the rest of the bytes.
-bool WriteAll(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = write(descriptor, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<size_t>(written));
-    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd ready{descriptor, POLLOUT, 0};
-      if (poll(&ready, 1, -1) == 1 && (ready.revents & (POLLHUP | POLLERR)) != 0)
-        return false;
-    } else if (written < 0 && (errno == EIO || errno == ENXIO)) {
+bool WriteToTerminal(int descriptor, std::string_view bytes) {
+  for (;;) {
+    const int err = WritePending(descriptor, bytes);
+    if (err != EAGAIN && err != EWOULDBLOCK) return err != EIO && err != ENXIO;
+    pollfd ready{descriptor, POLLOUT, 0};
+    if (poll(&ready, 1, -1) == 1 && (ready.revents & (POLLHUP | POLLERR)) != 0)
       return false;
-    } else if (written == 0 || errno != EINTR) {
-      return true;
-    }
   }
-  return true;
 }
 
 std::string Capability(const char* name) {
@@ -266,7 +259,7 @@ void CursesTerminal::SendWithSizeNotice() {
 void CursesTerminal::Send() {
   // Anything a stdio user left in the stream goes first.
   std::fflush(out_);
-  if (!WriteAll(fileno(out_), buffer_)) hungUp_ = true;
+  if (!WriteToTerminal(fileno(out_), buffer_)) hungUp_ = true;
   buffer_.clear();
 }
 

@@ -16,6 +16,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/dos_files.h"
+#include "platform/write_all_posix.h"
 
 namespace sgpt {
 namespace {
@@ -275,24 +276,6 @@ void LockWholeFile(int fd) {
   }
 }
 
-// What WriteAll returns when a write takes nothing and reports no error.
-constexpr int kNothingTaken = -1;
-
-// Writes all of `bytes` at the descriptor, going on after a short write;
-// returns 0, the errno of the failure, or kNothingTaken.
-int WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (written == 0) return kNothingTaken;
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return 0;
-}
-
 // The errno of a failed written-data flush, which a full disk on a network
 // file system may show only here; closing a duplicate flushes the data while
 // the file and its lock stay open.
@@ -304,7 +287,7 @@ int FlushByClosingDuplicate(int fd) {
 
 [[noreturn]] void FailWrite(std::string_view action, std::string_view dosPath,
                             const std::string& hostPath, int err) {
-  if (err == kNothingTaken)
+  if (err == kNothingWritten)
     Fail(error_code::kPathFileAccess, action, dosPath, hostPath, 0);
   Fail(ErrorCodeFromErrno(err), action, dosPath, hostPath, err);
 }

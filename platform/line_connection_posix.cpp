@@ -12,6 +12,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/serial_channel.h"
+#include "platform/write_all_posix.h"
 
 namespace sgpt {
 namespace {
@@ -222,15 +223,12 @@ bool LineConnection::WaitWritable() {
 }
 
 void LineConnection::Write(std::string_view bytes) {
-  while (!bytes.empty() && !hungUp_) {
-    const ssize_t written = write(outFd_, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<size_t>(written));
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+  while (!hungUp_) {
+    const int err = WritePending(outFd_, bytes);
+    if (err == 0) return;
+    if (err == EAGAIN || err == EWOULDBLOCK) {
       if (!WaitWritable()) return;
-    } else if (written < 0 && IsHangUpError(errno)) {
+    } else if (IsHangUpError(err)) {
       hungUp_ = true;
     } else {
       Fail(error_code::kCommPortIo, "cannot write to the line");
