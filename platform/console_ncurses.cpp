@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/console_view_ncurses.h"
 #include "platform/keyboard_ncurses.h"
+#include "platform/terminal_painter_ncurses.h"
 
 namespace sgpt {
 
@@ -31,10 +32,9 @@ std::string UnusableTerminalText() {
 // cursor shown, the keypad's normal mode and the normal screen.
 std::string LeaveSequence() {
   std::string bytes;
-  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
-    const char* text = tigetstr(name);
-    if (text != nullptr && text != reinterpret_cast<const char*>(-1)) bytes += text;
-  }
+  // Padding is a delay curses makes, not bytes for the terminal.
+  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"})
+    bytes += TerminfoString(name);
   return bytes;
 }
 
