@@ -99,12 +99,6 @@ bool WriteToTerminal(int descriptor, std::string_view bytes) {
   }
 }
 
-std::string Capability(const char* name) {
-  const char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-  return WithoutPadding(value);
-}
-
 }  // namespace
 
 void AppendSizeNotice(const SizeNoticeStrings& strings, int rows, int columns,
@@ -131,8 +125,9 @@ struct CursesTerminal::Curses {
   SCREEN* screen;
   WINDOW* input;
   TerminalPainter painter;
-  SizeNoticeStrings notice{Capability("sc"), Capability("rc"), Capability("cup"),
-                           Capability("rev"), Capability("sgr0")};
+  SizeNoticeStrings notice{TerminfoString("sc"), TerminfoString("rc"),
+                           TerminfoString("cup"), TerminfoString("rev"),
+                           TerminfoString("sgr0")};
 };
 
 std::shared_ptr<CursesTerminal> CursesTerminal::Open(std::FILE* out, std::FILE* in,
@@ -145,11 +140,7 @@ std::shared_ptr<CursesTerminal> CursesTerminal::Open(std::FILE* out, std::FILE* 
   set_term(screen);
   // Without cursor addressing (a "dumb" terminal) the screen could only be
   // streamed out line after line; the console is better off headless.
-  const char* addressing = tigetstr("cup");
-  WINDOW* input = nullptr;
-  if (addressing != nullptr && addressing != reinterpret_cast<const char*>(-1)) {
-    input = newpad(1, 1);
-  }
+  WINDOW* input = TerminfoString("cup").empty() ? nullptr : newpad(1, 1);
   if (input == nullptr) {
     endwin();
     delscreen(screen);
