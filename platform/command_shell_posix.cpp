@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/unique_fd_posix.h"
 #include "platform/write_all_posix.h"
 
 namespace sgpt {
@@ -75,20 +76,22 @@ bool PosixCommandShell::RunInteractive(std::string_view notice) {
   bool ran = false;
   int report[2];
   if (pipe2(report, O_CLOEXEC) == 0) {
+    UniqueFd reading(report[0]);
+    UniqueFd writing(report[1]);
     const pid_t child = fork();
-    if (child == 0) ExecShell(path.c_str(), report[1]);
-    close(report[1]);
+    if (child == 0) ExecShell(path.c_str(), writing.get());
+    // The child's copy alone is left, for the exec to close.
+    writing.Close();
     if (child > 0) {
       int error = 0;
       ssize_t got;
-      while ((got = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+      while ((got = read(reading.get(), &error, sizeof error)) < 0 && errno == EINTR) {
       }
       ran = got == 0;  // closed by the exec
       int status = 0;
       while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
       }
     }
-    close(report[0]);
   }
   GiveTerminalBackTo(foreground);
   sigaction(SIGINT, &oldInterrupt, nullptr);
