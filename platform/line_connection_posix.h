@@ -62,7 +62,6 @@ class LineConnection {
   // modem lines.
   std::optional<uint8_t> ModemControl();
   void SetModemControl(uint8_t value);
-  bool HasModemLines() const { return modemLines_; }
 
  private:
   LineConnection(int inFd, int outFd, bool ownsFds, int wakeFd);
