@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "platform/byte_keyboard_posix.h"
 #include "platform/com_port_map.h"
