@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The door's figures in one table: paging against a reference pager, peak
 memory with a large SGPT.TXT, wake-ups and CPU while idle at the menu, and
-the time from exec to the title screen; with the keystroke echo of a remote
-caller where bench/keystroke_echo.py is there to measure it.
+the time from exec to the title screen, and the keystroke echo of a remote
+caller.
 
 Usage: bench/bench.py [BUILD_DIR]   (default: $SGPT_BUILD_DIR, then build/)
 Environment: SGPT_BENCH_PAIRS (paired runs, at least 11; default 11),
@@ -12,14 +12,13 @@ SGPT_BENCH_MEGABYTES (size of the large SGPT.TXT, default 6).
 Prints figures; it fails only when the door misbehaves, never on a figure."""
 
 import datetime
-import importlib
 import os
 import shutil
-import statistics
 import sys
 import tempfile
 
-from door_terminal import SOURCE_DIR, program_path
+from door_terminal import SOURCE_DIR, program_path, spread
+import keystroke_echo
 import paging
 import resources
 
@@ -32,11 +31,6 @@ START_GOAL = 1.5
 
 def ms(seconds):
     return f"{seconds * 1000:.1f} ms"
-
-
-def spread(values, show):
-    values = sorted(values)
-    return f"{show(statistics.median(values))} ({show(values[0])}–{show(values[-1])})"
 
 
 def ratio_text(ratios):
@@ -98,9 +92,7 @@ def main():
                      "tput clear: " + spread(s["reference"], ms), ratio_text(s["ratios"]),
                      f"≤ {START_GOAL:g} (median)", met(s["ratio_median"] <= START_GOAL)))
 
-        if os.path.exists(os.path.join(os.path.dirname(__file__), "keystroke_echo.py")):
-            echo = importlib.import_module("keystroke_echo")
-            rows.extend(echo.table_rows(build, directory))
+        rows.extend(keystroke_echo.table_rows(build, directory))
 
     print(f"make bench, {datetime.date.today().isoformat()}, {program}")
     print(f"(paging: {p['size']:,} bytes, door {p['door_bytes']:,} bytes to the terminal, "

@@ -1,8 +1,9 @@
-"""What the benchmarks share: finding the programs, and sgpt LOCAL at an
-80 x 25 xterm pseudo-terminal, with a model of its screen for the steps that
-are not timed."""
+"""What the benchmarks share: finding the programs, a figure's median and range,
+and sgpt LOCAL at an 80 x 25 xterm pseudo-terminal, with a model of its screen
+for the steps that are not timed."""
 
 import os
+import statistics
 import sys
 import time
 
@@ -127,5 +128,7 @@ class LocalDoor:
                 return
 
 
-def goal_line(label, value, goal, met):
-    return f"  {label:<34} {value:>14}   goal {goal:<14} {'met' if met else 'MISSED'}"
+def spread(values, show):
+    """The median of `values` and their range, each written by `show`."""
+    values = sorted(values)
+    return f"{show(statistics.median(values))} ({show(values[0])}–{show(values[-1])})"

@@ -22,7 +22,7 @@ import tempfile
 import time
 import tty
 
-from door_terminal import SOURCE_DIR, program_path
+from door_terminal import SOURCE_DIR, program_path, spread
 
 GOAL = 1.5
 CONFIG = (b"2\r\nThe Lamplight BBS\r\nSam\r\nSpade\r\nDOOR.SYS\r\nNO\r\n"
@@ -119,11 +119,6 @@ def prepare(directory):
 
 def us(seconds):
     return f"{seconds * 1e6:.0f} µs"
-
-
-def spread(values, show):
-    values = sorted(values)
-    return f"{show(statistics.median(values))} ({show(values[0])}–{show(values[-1])})"
 
 
 def table_rows(build, directory):

@@ -8,6 +8,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
+
+#include "platform/unique_fd_posix.h"
+#include "platform/write_all_posix.h"
 
 namespace sgpt {
 
@@ -29,19 +33,6 @@ namespace {
   const int error = errno;
   [[maybe_unused]] ssize_t written = write(report, &error, sizeof error);
   _exit(127);
-}
-
-void WriteAll(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = write(descriptor, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<size_t>(written));
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return;
-    }
-  }
 }
 
 // A shell with job control gives the terminal to a process group of its own;
@@ -72,7 +63,8 @@ bool PosixCommandShell::RunInteractive(std::string_view notice) {
   const std::string path = ShellPath();
   if (access(path.c_str(), X_OK) != 0) return false;
   if (stepAside_) stepAside_();
-  WriteAll(STDOUT_FILENO, std::string(notice) + "\r\n");
+  // The notice is a courtesy: the shell runs whether or not it reached the terminal.
+  (void)WriteAll(STDOUT_FILENO, std::string(notice) + "\r\n");
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
@@ -84,20 +76,22 @@ bool PosixCommandShell::RunInteractive(std::string_view notice) {
   bool ran = false;
   int report[2];
   if (pipe2(report, O_CLOEXEC) == 0) {
+    UniqueFd reading(report[0]);
+    UniqueFd writing(report[1]);
     const pid_t child = fork();
-    if (child == 0) ExecShell(path.c_str(), report[1]);
-    close(report[1]);
+    if (child == 0) ExecShell(path.c_str(), writing.get());
+    // The child's copy alone is left, for the exec to close.
+    writing.Close();
     if (child > 0) {
       int error = 0;
       ssize_t got;
-      while ((got = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+      while ((got = read(reading.get(), &error, sizeof error)) < 0 && errno == EINTR) {
       }
       ran = got == 0;  // closed by the exec
       int status = 0;
       while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
       }
     }
-    close(report[0]);
   }
   GiveTerminalBackTo(foreground);
   sigaction(SIGINT, &oldInterrupt, nullptr);

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "platform/byte_keyboard_posix.h"
 #include "platform/com_port_map.h"
@@ -13,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/console_view_ncurses.h"
 #include "platform/keyboard_ncurses.h"
+#include "platform/terminal_painter_ncurses.h"
 
 namespace sgpt {
 
@@ -31,10 +31,9 @@ std::string UnusableTerminalText() {
 // cursor shown, the keypad's normal mode and the normal screen.
 std::string LeaveSequence() {
   std::string bytes;
-  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
-    const char* text = tigetstr(name);
-    if (text != nullptr && text != reinterpret_cast<const char*>(-1)) bytes += text;
-  }
+  // Padding is a delay curses makes, not bytes for the terminal.
+  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"})
+    bytes += TerminfoString(name);
   return bytes;
 }
 

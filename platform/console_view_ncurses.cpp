@@ -13,6 +13,7 @@
 
 #include "platform/code_page_437.h"
 #include "platform/terminal_painter_ncurses.h"
+#include "platform/write_all_posix.h"
 
 namespace sgpt {
 
@@ -88,28 +89,14 @@ TerminalGlyph GlyphFor(uint8_t byte, const std::array<chtype, 256>& lineDrawing)
 // Writes all of `bytes`, through interruptions and short writes. False when
 // the terminal has gone (EIO, ENXIO, a hang-up while waiting to write); any
 // other failure drops the rest of the bytes.
-bool WriteAll(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = write(descriptor, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<size_t>(written));
-    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd ready{descriptor, POLLOUT, 0};
-      if (poll(&ready, 1, -1) == 1 && (ready.revents & (POLLHUP | POLLERR)) != 0)
-        return false;
-    } else if (written < 0 && (errno == EIO || errno == ENXIO)) {
+bool WriteToTerminal(int descriptor, std::string_view bytes) {
+  for (;;) {
+    const int err = WritePending(descriptor, bytes);
+    if (err != EAGAIN && err != EWOULDBLOCK) return err != EIO && err != ENXIO;
+    pollfd ready{descriptor, POLLOUT, 0};
+    if (poll(&ready, 1, -1) == 1 && (ready.revents & (POLLHUP | POLLERR)) != 0)
       return false;
-    } else if (written == 0 || errno != EINTR) {
-      return true;
-    }
   }
-  return true;
-}
-
-std::string Capability(const char* name) {
-  const char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-  return WithoutPadding(value);
 }
 
 }  // namespace
@@ -138,8 +125,9 @@ struct CursesTerminal::Curses {
   SCREEN* screen;
   WINDOW* input;
   TerminalPainter painter;
-  SizeNoticeStrings notice{Capability("sc"), Capability("rc"), Capability("cup"),
-                           Capability("rev"), Capability("sgr0")};
+  SizeNoticeStrings notice{TerminfoString("sc"), TerminfoString("rc"),
+                           TerminfoString("cup"), TerminfoString("rev"),
+                           TerminfoString("sgr0")};
 };
 
 std::shared_ptr<CursesTerminal> CursesTerminal::Open(std::FILE* out, std::FILE* in,
@@ -152,11 +140,7 @@ std::shared_ptr<CursesTerminal> CursesTerminal::Open(std::FILE* out, std::FILE* 
   set_term(screen);
   // Without cursor addressing (a "dumb" terminal) the screen could only be
   // streamed out line after line; the console is better off headless.
-  const char* addressing = tigetstr("cup");
-  WINDOW* input = nullptr;
-  if (addressing != nullptr && addressing != reinterpret_cast<const char*>(-1)) {
-    input = newpad(1, 1);
-  }
+  WINDOW* input = TerminfoString("cup").empty() ? nullptr : newpad(1, 1);
   if (input == nullptr) {
     endwin();
     delscreen(screen);
@@ -266,7 +250,7 @@ void CursesTerminal::SendWithSizeNotice() {
 void CursesTerminal::Send() {
   // Anything a stdio user left in the stream goes first.
   std::fflush(out_);
-  if (!WriteAll(fileno(out_), buffer_)) hungUp_ = true;
+  if (!WriteToTerminal(fileno(out_), buffer_)) hungUp_ = true;
   buffer_.clear();
 }
 

@@ -16,32 +16,11 @@
 
 #include "platform/dos_error.h"
 #include "platform/dos_files.h"
+#include "platform/unique_fd_posix.h"
+#include "platform/write_all_posix.h"
 
 namespace sgpt {
 namespace {
-
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-
-  int get() const { return fd_; }
-  // Closes now and reports the close's own failure (0 when none): a full
-  // disk on a network file system may show only here.
-  int Close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
 
 struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
@@ -275,24 +254,6 @@ void LockWholeFile(int fd) {
   }
 }
 
-// What WriteAll returns when a write takes nothing and reports no error.
-constexpr int kNothingTaken = -1;
-
-// Writes all of `bytes` at the descriptor, going on after a short write;
-// returns 0, the errno of the failure, or kNothingTaken.
-int WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (written == 0) return kNothingTaken;
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return 0;
-}
-
 // The errno of a failed written-data flush, which a full disk on a network
 // file system may show only here; closing a duplicate flushes the data while
 // the file and its lock stay open.
@@ -304,7 +265,7 @@ int FlushByClosingDuplicate(int fd) {
 
 [[noreturn]] void FailWrite(std::string_view action, std::string_view dosPath,
                             const std::string& hostPath, int err) {
-  if (err == kNothingTaken)
+  if (err == kNothingWritten)
     Fail(error_code::kPathFileAccess, action, dosPath, hostPath, 0);
   Fail(ErrorCodeFromErrno(err), action, dosPath, hostPath, err);
 }

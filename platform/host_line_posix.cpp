@@ -1,5 +1,3 @@
-#include <fcntl.h>
-
 #include <cstdlib>
 #include <string>
 #include <string_view>

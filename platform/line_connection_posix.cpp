@@ -12,6 +12,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/serial_channel.h"
+#include "platform/write_all_posix.h"
 
 namespace sgpt {
 namespace {
@@ -163,12 +164,11 @@ LineConnection::LineConnection(LineConnection&& other) noexcept {
 LineConnection& LineConnection::operator=(LineConnection&& other) noexcept {
   if (this != &other) {
     Close();
-    if (modemFd_ >= 0) close(modemFd_);
     inFd_ = std::exchange(other.inFd_, -1);
     outFd_ = std::exchange(other.outFd_, -1);
     ownsFds_ = other.ownsFds_;
     wakeFd_ = other.wakeFd_;
-    modemFd_ = std::exchange(other.modemFd_, -1);
+    modemFd_ = std::move(other.modemFd_);
     modemLines_ = other.modemLines_;
     hungUp_ = other.hungUp_;
     savedIn_ = std::exchange(other.savedIn_, std::nullopt);
@@ -179,16 +179,13 @@ LineConnection& LineConnection::operator=(LineConnection&& other) noexcept {
   return *this;
 }
 
-LineConnection::~LineConnection() {
-  Close();
-  if (modemFd_ >= 0) close(modemFd_);
-}
+LineConnection::~LineConnection() { Close(); }
 
 void LineConnection::ProbeModemLines() {
   int lines = 0;
   modemLines_ = ioctl(inFd_, TIOCMGET, &lines) == 0;
-  if (modemLines_) modemFd_ = fcntl(inFd_, F_DUPFD_CLOEXEC, 0);
-  modemLines_ = modemFd_ >= 0;
+  if (modemLines_) modemFd_ = UniqueFd(fcntl(inFd_, F_DUPFD_CLOEXEC, 0));
+  modemLines_ = modemFd_.get() >= 0;
 }
 
 void LineConnection::ApplySettings(const OpenText& settings) {
@@ -222,15 +219,12 @@ bool LineConnection::WaitWritable() {
 }
 
 void LineConnection::Write(std::string_view bytes) {
-  while (!bytes.empty() && !hungUp_) {
-    const ssize_t written = write(outFd_, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<size_t>(written));
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+  while (!hungUp_) {
+    const int err = WritePending(outFd_, bytes);
+    if (err == 0) return;
+    if (err == EAGAIN || err == EWOULDBLOCK) {
       if (!WaitWritable()) return;
-    } else if (written < 0 && IsHangUpError(errno)) {
+    } else if (IsHangUpError(err)) {
       hungUp_ = true;
     } else {
       Fail(error_code::kCommPortIo, "cannot write to the line");
@@ -277,7 +271,7 @@ uint8_t LineConnection::ModemStatus() {
   if (HungUp()) return kCts;
   if (!modemLines_) return kCts | kCarrierDetect;
   int lines = 0;
-  if (ioctl(modemFd_, TIOCMGET, &lines) != 0) {
+  if (ioctl(modemFd_.get(), TIOCMGET, &lines) != 0) {
     hungUp_ = true;  // the device has gone (a USB adapter pulled out)
     return kCts;
   }
@@ -286,7 +280,7 @@ uint8_t LineConnection::ModemStatus() {
 
 std::optional<uint8_t> LineConnection::ModemControl() {
   int lines = 0;
-  if (!modemLines_ || ioctl(modemFd_, TIOCMGET, &lines) != 0) return std::nullopt;
+  if (!modemLines_ || ioctl(modemFd_.get(), TIOCMGET, &lines) != 0) return std::nullopt;
   return ModemControlBits(lines);
 }
 
@@ -295,7 +289,7 @@ void LineConnection::SetModemControl(uint8_t value) {
   for (const auto& [bit, line] :
        {std::pair{kDtr, TIOCM_DTR}, std::pair{kRts, TIOCM_RTS}}) {
     int lines = line;
-    ioctl(modemFd_, (value & bit) ? TIOCMBIS : TIOCMBIC, &lines);
+    ioctl(modemFd_.get(), (value & bit) ? TIOCMBIS : TIOCMBIC, &lines);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/open_text.h"
+#include "platform/unique_fd_posix.h"
 
 namespace sgpt {
 
@@ -61,7 +62,6 @@ class LineConnection {
   // modem lines.
   std::optional<uint8_t> ModemControl();
   void SetModemControl(uint8_t value);
-  bool HasModemLines() const { return modemLines_; }
 
  private:
   LineConnection(int inFd, int outFd, bool ownsFds, int wakeFd);
@@ -75,7 +75,7 @@ class LineConnection {
   int wakeFd_ = -1;
   // A second descriptor of the device for the modem lines: it outlives
   // Close(), so DTR can be raised after the port is closed, as on a UART.
-  int modemFd_ = -1;
+  UniqueFd modemFd_;
   bool modemLines_ = false;
   bool hungUp_ = false;
   // What standard input and output, or an inherited descriptor, had before

@@ -66,44 +66,45 @@ std::string WithoutPadding(std::string_view capability) {
   return result;
 }
 
+std::string TerminfoString(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+  return WithoutPadding(value);
+}
+
 TerminalCapabilities TerminalCapabilities::OfCurrentTerminal() {
-  auto text = [](const char* name) -> std::string {
-    const char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-    return WithoutPadding(value);
-  };
   auto flag = [](const char* name) { return tigetflag(name) > 0; };
   TerminalCapabilities capabilities;
-  capabilities.cursorAddress = text("cup");
-  capabilities.columnAddress = text("hpa");
-  capabilities.cursorRight = text("cuf");
-  capabilities.carriageReturn = text("cr");
-  capabilities.cursorDown = text("cud1");
-  capabilities.clearScreen = text("clear");
-  capabilities.clearToEnd = text("el");
-  capabilities.setAttributes = text("sgr");
-  capabilities.attributesOff = text("sgr0");
-  capabilities.bold = text("bold");
-  capabilities.blink = text("blink");
-  capabilities.reverse = text("rev");
-  capabilities.lineDrawingOn = text("smacs");
-  capabilities.lineDrawingOff = text("rmacs");
-  capabilities.setForeground = text("setaf");
-  capabilities.setBackground = text("setab");
+  capabilities.cursorAddress = TerminfoString("cup");
+  capabilities.columnAddress = TerminfoString("hpa");
+  capabilities.cursorRight = TerminfoString("cuf");
+  capabilities.carriageReturn = TerminfoString("cr");
+  capabilities.cursorDown = TerminfoString("cud1");
+  capabilities.clearScreen = TerminfoString("clear");
+  capabilities.clearToEnd = TerminfoString("el");
+  capabilities.setAttributes = TerminfoString("sgr");
+  capabilities.attributesOff = TerminfoString("sgr0");
+  capabilities.bold = TerminfoString("bold");
+  capabilities.blink = TerminfoString("blink");
+  capabilities.reverse = TerminfoString("rev");
+  capabilities.lineDrawingOn = TerminfoString("smacs");
+  capabilities.lineDrawingOff = TerminfoString("rmacs");
+  capabilities.setForeground = TerminfoString("setaf");
+  capabilities.setBackground = TerminfoString("setab");
   if (capabilities.setForeground.empty() || capabilities.setBackground.empty()) {
-    capabilities.setForeground = text("setf");
-    capabilities.setBackground = text("setb");
+    capabilities.setForeground = TerminfoString("setf");
+    capabilities.setBackground = TerminfoString("setb");
     capabilities.pcColourOrder = true;
   }
-  capabilities.defaultColours = text("op");
-  capabilities.cursorHidden = text("civis");
-  capabilities.cursorShown = text("cnorm");
-  capabilities.autoMarginOff = text("rmam");
-  capabilities.autoMarginOn = text("smam");
-  capabilities.insertModeOn = text("smir");
-  capabilities.insertModeOff = text("rmir");
-  capabilities.insertCharacter = text("ich1");
-  capabilities.insertCharacters = text("ich");
+  capabilities.defaultColours = TerminfoString("op");
+  capabilities.cursorHidden = TerminfoString("civis");
+  capabilities.cursorShown = TerminfoString("cnorm");
+  capabilities.autoMarginOff = TerminfoString("rmam");
+  capabilities.autoMarginOn = TerminfoString("smam");
+  capabilities.insertModeOn = TerminfoString("smir");
+  capabilities.insertModeOff = TerminfoString("rmir");
+  capabilities.insertCharacter = TerminfoString("ich1");
+  capabilities.insertCharacters = TerminfoString("ich");
   capabilities.colours = std::max(tigetnum("colors"), 0);
   capabilities.autoMargin = flag("am");
   capabilities.moveInAttributes = flag("msgr");

@@ -51,6 +51,9 @@ struct TerminalCapabilities {
 
 // A capability string without its padding specifications.
 std::string WithoutPadding(std::string_view capability);
+// A string capability of the terminal curses has set up, without its
+// padding; empty where the entry has none.
+std::string TerminfoString(const char* name);
 
 // What one byte of the model is sent as: text in the terminal's character
 // set (up to four bytes, taking one cell), or a character of its

@@ -9,6 +9,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <iterator>
+#include <string_view>
+
+#include "platform/write_all_posix.h"
 
 namespace sgpt {
 namespace {
@@ -42,15 +45,8 @@ constinit RescueRecord record;
 void Restore() {
   if (record.armed) {
     record.armed = 0;
-    const char* at = record.leave;
-    size_t left = record.leaveLength;
-    while (left > 0) {
-      ssize_t written = ::write(record.fd, at, left);
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) break;
-      at += written;
-      left -= static_cast<size_t>(written);
-    }
+    // The modes are put back whether or not the leaving sequence got out.
+    (void)WriteAll(record.fd, std::string_view(record.leave, record.leaveLength));
     ::tcsetattr(record.fd, TCSANOW, &record.modes);
   }
 }

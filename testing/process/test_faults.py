@@ -57,8 +57,8 @@ class WatchedDoor(test_door.Door):
     terminal's modes as the door left them."""
 
     def __init__(self, directory, args=("SGPT.CFG",), memory_limit=False,
-                 program=PROGRAM):
-        env = dict(os.environ, TERM="xterm", LC_ALL="C.UTF-8")
+                 program=PROGRAM, term="xterm"):
+        env = dict(os.environ, TERM=term, LC_ALL="C.UTF-8")
         preexec = None
         if memory_limit:
             if SANITIZED:
@@ -317,6 +317,18 @@ class SignalTest(FaultTest):
                 self.assertEqual(door.finish(), -number)
                 self.assert_terminal_restored(door)
                 self.assertFalse(os.path.exists(os.path.join(directory, "DPERR.LOG")))
+
+    def test_the_rescue_sends_the_leaving_strings_without_their_padding(self):
+        # vt100's sgr0 ends in a padding delay, "$<2>", which is no bytes for
+        # the terminal; the entry has no cnorm or rmcup.
+        with tempfile.TemporaryDirectory() as directory:
+            make_directory(directory)
+            door = WatchedDoor(directory, term="vt100")
+            door.to_menu()
+            door.child.kill(signal.SIGQUIT)
+            self.assertEqual(door.finish(), -signal.SIGQUIT)
+            self.assertTrue(bytes(door.output).endswith(b"\x1b[m\x0f\x1b[?1l\x1b>"),
+                            bytes(door.output[-40:]))
 
     def test_a_hang_up_or_termination_ends_the_visit_with_the_terminal_back(self):
         # The door takes these itself: the carrier-lost path, status 2.
