@@ -13,7 +13,7 @@
 #include "door/door_exit.h"
 #include "door/drop_file.h"
 #include "door/ending.h"
-#include "platform/platform.h"
+#include "platform/pc/platform.h"
 
 namespace sgpt {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_files.h"
+#include "platform/pc/dos_files.h"
 
 namespace sgpt {
 

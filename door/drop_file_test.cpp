@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_error.h"
+#include "platform/linux/dos_files_posix.h"
+#include "platform/pc/dos_error.h"
 #include "testing/temp_dir.h"
 
 namespace sgpt {

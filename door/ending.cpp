@@ -1,6 +1,6 @@
 #include "door/ending.h"
 
-#include "platform/dos_error_text.h"
+#include "platform/pc/dos_error_text.h"
 
 namespace sgpt {
 namespace {

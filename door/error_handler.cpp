@@ -6,8 +6,8 @@
 
 #include "common/text_routines.h"
 #include "door/door.h"
-#include "platform/dos_error.h"
-#include "platform/dos_error_text.h"
+#include "platform/pc/dos_error.h"
+#include "platform/pc/dos_error_text.h"
 
 namespace sgpt {
 namespace {

@@ -5,10 +5,13 @@
 
 #include "common/program_info.h"
 #include "door/door.h"
-#include "platform/console.h"
-#include "platform/hang_up_posix.h"
-#include "platform/host_line.h"
-#include "platform/standard_error.h"
+#include "platform/linux/clock_posix.h"
+#include "platform/linux/console_ncurses.h"
+#include "platform/linux/dos_files_posix.h"
+#include "platform/linux/hang_up_posix.h"
+#include "platform/linux/host_line_posix.h"
+#include "platform/linux/standard_error_posix.h"
+#include "platform/linux/wait_posix.h"
 
 namespace {
 

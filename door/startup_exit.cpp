@@ -5,7 +5,7 @@
 
 #include "common/text_routines.h"
 #include "door/door.h"
-#include "platform/dos_error.h"
+#include "platform/pc/dos_error.h"
 
 namespace sgpt {
 namespace {

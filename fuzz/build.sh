@@ -46,11 +46,12 @@ if ((${#targets[@]} == 0)); then
   for source in "$top"/fuzz/*_fuzz.cpp; do targets+=("$(basename "$source" .cpp)"); done
 fi
 
+# The core sources, by the rule CMakeLists.txt builds the core libraries by.
 core_sources() {
   local dir
-  for dir in common platform door setup; do
+  for dir in $(grep -v '^#' "$top/core_folders.txt"); do
     ls "$top/$dir"/*.cpp 2>/dev/null
-  done | grep -Ev '_test\.cpp$|_posix\.cpp$|_ncurses\.cpp$|/main\.cpp$'
+  done | grep -Ev '_test\.cpp$|/main\.cpp$'
 }
 
 mkdir -p "$out"

@@ -3,8 +3,8 @@
 // drop-file path from it is resolved as a DOS path.
 //
 // fuzz-sources: common/door_config.cpp common/text_routines.cpp
-// fuzz-sources: platform/dos_files.cpp platform/dos_files_posix.cpp
-// fuzz-sources: platform/dos_error.cpp testing/memory_files.cpp
+// fuzz-sources: platform/pc/dos_files.cpp platform/linux/dos_files_posix.cpp
+// fuzz-sources: platform/pc/dos_error.cpp testing/memory_files.cpp
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +14,7 @@
 
 #include "common/door_config.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/linux/dos_files_posix.h"
 
 using namespace sgpt;
 

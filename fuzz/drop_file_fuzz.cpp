@@ -2,7 +2,7 @@
 // land in the places the rearrangement promises.
 //
 // fuzz-sources: door/drop_file.cpp common/text_routines.cpp
-// fuzz-sources: platform/dos_files.cpp platform/dos_error.cpp
+// fuzz-sources: platform/pc/dos_files.cpp platform/pc/dos_error.cpp
 // fuzz-sources: testing/memory_files.cpp
 // fuzz-args: -max_len=20000
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_error.h"
-#include "platform/dos_files.h"
+#include "platform/pc/dos_error.h"
+#include "platform/pc/dos_files.h"
 #include "testing/memory_files.h"
 
 namespace sgpt {

@@ -2,7 +2,7 @@
 // the same as when they came in one read, every byte must be used up once the
 // input is taken as whole, and no key may be longer than its bytes.
 //
-// fuzz-sources: platform/key_decoder.cpp platform/code_page_437.cpp
+// fuzz-sources: platform/term/key_decoder.cpp platform/term/code_page_437.cpp
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/key_decoder.h"
+#include "platform/term/key_decoder.h"
 
 using namespace sgpt;
 

@@ -2,7 +2,7 @@
 // be refused as a bad name (64) or give settings a port can take, and the
 // settings written back out as an open text must read the same.
 //
-// fuzz-sources: platform/open_text.cpp platform/dos_error.cpp
+// fuzz-sources: platform/pc/open_text.cpp platform/pc/dos_error.cpp
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/open_text.h"
+#include "platform/pc/open_text.h"
 
 using namespace sgpt;
 

@@ -2,7 +2,7 @@
 // terminal to show exactly the screen: any bytes written through TextScreen,
 // painted after any of the steps, read back through a terminal model.
 //
-// fuzz-sources: platform/text_screen.cpp platform/terminal_painter_ncurses.cpp
+// fuzz-sources: platform/pc/text_screen.cpp platform/linux/terminal_painter_ncurses.cpp
 // fuzz-sources: testing/terminal_model.cpp
 // fuzz-args: -max_len=4096
 // fuzz-libraries: ncursesw tinfo

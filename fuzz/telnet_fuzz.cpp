@@ -2,7 +2,7 @@
 // same way however the reads split them, never pass on a command, and answer
 // only with whole negotiations.
 //
-// fuzz-sources: platform/telnet.cpp
+// fuzz-sources: platform/term/telnet.cpp
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/telnet.h"
+#include "platform/term/telnet.h"
 
 using namespace sgpt;
 

@@ -7,10 +7,12 @@
 #include <iostream>
 
 #include "common/program_info.h"
-#include "platform/console.h"
-#include "platform/dos_files.h"
-#include "platform/text_screen.h"
-#include "platform/wait.h"
+#include "platform/linux/console_ncurses.h"
+#include "platform/linux/dos_files_posix.h"
+#include "platform/linux/wait_posix.h"
+#include "platform/pc/dos_files.h"
+#include "platform/pc/text_screen.h"
+#include "platform/pc/wait.h"
 #include "setup/setup.h"
 
 namespace {

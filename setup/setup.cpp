@@ -5,7 +5,7 @@
 #include "common/door_config.h"
 #include "common/goblet.h"
 #include "common/text_routines.h"
-#include "platform/dos_error_text.h"
+#include "platform/pc/dos_error_text.h"
 #include "setup/batch_file.h"
 #include "setup/read_answer.h"
 

@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_error.h"
-#include "platform/dos_files.h"
-#include "platform/keyboard.h"
-#include "platform/screen_view.h"
-#include "platform/text_screen.h"
-#include "platform/wait.h"
+#include "platform/pc/dos_error.h"
+#include "platform/pc/dos_files.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/screen_view.h"
+#include "platform/pc/text_screen.h"
+#include "platform/pc/wait.h"
 #include "setup/setup_answers.h"
 
 namespace sgpt {

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_error.h"
-#include "platform/dos_files.h"
+#include "platform/linux/dos_files_posix.h"
+#include "platform/pc/dos_error.h"
+#include "platform/pc/dos_files.h"
 #include "testing/fake_keyboard.h"
 #include "testing/fake_view.h"
 #include "testing/fake_wait.h"

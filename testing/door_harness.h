@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "door/door.h"
-#include "platform/bios_data_area.h"
-#include "platform/text_screen.h"
+#include "platform/linux/dos_files_posix.h"
+#include "platform/pc/bios_data_area.h"
+#include "platform/pc/text_screen.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_command_shell.h"
 #include "testing/fake_hang_up.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/dos_error.h"
+#include "platform/pc/dos_error.h"
 
 namespace sgpt {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/command_shell.h"
+#include "platform/pc/command_shell.h"
 
 namespace sgpt {
 

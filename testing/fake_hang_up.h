@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/hang_up.h"
+#include "platform/pc/hang_up.h"
 
 namespace sgpt {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/serial_channel.h"
+#include "platform/pc/serial_channel.h"
 
 namespace sgpt {
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "platform/screen_view.h"
-#include "platform/text_screen.h"
+#include "platform/pc/screen_view.h"
+#include "platform/pc/text_screen.h"
 
 namespace sgpt {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/wait.h"
+#include "platform/pc/wait.h"
 
 namespace sgpt {
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/dos_error.h"
+#include "platform/pc/dos_error.h"
 
 namespace sgpt {
 namespace {

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal_painter_ncurses.h"
-#include "platform/text_screen.h"
+#include "platform/linux/terminal_painter_ncurses.h"
+#include "platform/pc/text_screen.h"
 
 namespace sgpt {
 

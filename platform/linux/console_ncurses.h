@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/linux/terminal_rescue_posix.h"
+#include "platform/pc/command_shell.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/screen_view.h"
+
+namespace sgpt {
+
+// The local console: what the person at the machine sees and types.
+struct Console {
+  // Restores the terminal when a signal ends the process; declared first so
+  // that it goes last, after the view has given the terminal back.
+  std::unique_ptr<TerminalRescue> rescue;
+  std::unique_ptr<ScreenView> view;
+  std::unique_ptr<Keyboard> keyboard;
+  // Why the view is headless, in words for the SysOp; empty when it is not.
+  std::string headlessReason;
+  // The keys come from a script (standard input is not a terminal): no one
+  // is there to press a key at a pause.
+  bool scriptedKeys = false;
+  // The shell the SysOp can drop to on this console; none when headless.
+  std::unique_ptr<CommandShell> shell = std::make_unique<NoCommandShell>();
+};
+
+// The door's console: the terminal on standard input and output when both
+// are terminals; otherwise headless, with no keys. Headless too when a COM
+// port is mapped to standard input and output (SGPT_COM0, SGPT_COM1 or
+// SGPT_COM2 set to "-"): that terminal is the caller's, who must never see
+// the SysOp's screen or reach the SysOp's keys.
+Console OpenDoorConsole();
+
+// The setup program's console: the terminal when standard input and output
+// are terminals; otherwise keys are the bytes of standard input (Enter as
+// CR, LF or CR LF) and the screen runs headless, so a setup can be scripted.
+// A terminal that cannot be drawn on is reported on stderr.
+Console OpenSetupConsole();
+
+}  // namespace sgpt

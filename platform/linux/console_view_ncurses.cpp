@@ -1,0 +1,268 @@
+#include "platform/linux/console_view_ncurses.h"
+
+#include <curses.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <cwchar>
+#include <string_view>
+
+#include "platform/linux/terminal_painter_ncurses.h"
+#include "platform/linux/write_all_posix.h"
+#include "platform/term/code_page_437.h"
+
+namespace sgpt {
+
+namespace {
+
+// The terminal's line-drawing characters nearest to the code page 437
+// bytes, by byte; 0 where there is none. Curses itself falls back to ASCII
+// ('+', '-', '|', '#') for a terminal without a line-drawing set, so the
+// table is built once curses knows the terminal.
+std::array<chtype, 256> LineDrawingTable() {
+  const struct {
+    std::string_view bytes;
+    chtype drawing;
+  } kGroups[] = {
+      {"\xC4\xCD", ACS_HLINE},
+      {"\xB3\xBA", ACS_VLINE},
+      {"\xDA\xC9\xD5\xD6", ACS_ULCORNER},
+      {"\xBF\xBB\xB8\xB7", ACS_URCORNER},
+      {"\xC0\xC8\xD4\xD3", ACS_LLCORNER},
+      {"\xD9\xBC\xBE\xBD", ACS_LRCORNER},
+      {"\xC3\xCC\xC6\xC7", ACS_LTEE},
+      {"\xB4\xB9\xB5\xB6", ACS_RTEE},
+      {"\xC2\xCB\xD1\xD2", ACS_TTEE},
+      {"\xC1\xCA\xCF\xD0", ACS_BTEE},
+      {"\xC5\xCE\xD8\xD7", ACS_PLUS},
+      {"\xDB\xDC\xDD\xDE\xDF", ACS_BLOCK},
+      {"\xB0\xB1\xB2", ACS_CKBOARD},
+      {"\xF8", ACS_DEGREE},
+      {"\xF1", ACS_PLMINUS},
+      {"\xF2", ACS_GEQUAL},
+      {"\xF3", ACS_LEQUAL},
+      {"\xE3", ACS_PI},
+      {"\x9C", ACS_STERLING},
+      {"\x07\xF9\xFA", ACS_BULLET},
+      {"\x04", ACS_DIAMOND},
+      {"\x10\x1A", ACS_RARROW},
+      {"\x11\x1B", ACS_LARROW},
+      {"\x18\x1E", ACS_UARROW},
+      {"\x19\x1F", ACS_DARROW},
+  };
+  std::array<chtype, 256> table{};
+  for (const auto& group : kGroups) {
+    for (char byte : group.bytes) table[static_cast<uint8_t>(byte)] = group.drawing;
+  }
+  return table;
+}
+
+// The text of `character` in the locale's character set, or nothing when
+// that set lacks it or it would not take exactly one cell.
+std::string LocaleText(char32_t character) {
+  wchar_t wide = static_cast<wchar_t>(character);
+  char bytes[MB_LEN_MAX];
+  std::mbstate_t state{};
+  size_t size = std::wcrtomb(bytes, wide, &state);
+  if (wcwidth(wide) != 1 || size == static_cast<size_t>(-1)) return {};
+  return std::string(bytes, size);
+}
+
+TerminalGlyph GlyphFor(uint8_t byte, const std::array<chtype, 256>& lineDrawing) {
+  if (std::string text = LocaleText(Cp437ToUnicode(byte)); !text.empty()) {
+    return TerminalGlyph{std::move(text), false};
+  }
+  if (chtype drawing = lineDrawing[byte]; drawing != 0) {
+    char character = static_cast<char>(drawing & A_CHARTEXT);
+    // Only a printable character from the terminal's entry stands in.
+    if (character >= 0x20 && character < 0x7F) {
+      return TerminalGlyph{std::string(1, character), (drawing & A_ALTCHARSET) != 0};
+    }
+  }
+  return TerminalGlyph{std::string(1, Cp437ToAscii(byte)), false};
+}
+
+// Writes all of `bytes`, through interruptions and short writes. False when
+// the terminal has gone (EIO, ENXIO, a hang-up while waiting to write); any
+// other failure drops the rest of the bytes.
+bool WriteToTerminal(int descriptor, std::string_view bytes) {
+  for (;;) {
+    const int err = WritePending(descriptor, bytes);
+    if (err != EAGAIN && err != EWOULDBLOCK) return err != EIO && err != ENXIO;
+    pollfd ready{descriptor, POLLOUT, 0};
+    if (poll(&ready, 1, -1) == 1 && (ready.revents & (POLLHUP | POLLERR)) != 0)
+      return false;
+  }
+}
+
+}  // namespace
+
+void AppendSizeNotice(const SizeNoticeStrings& strings, int rows, int columns,
+                      std::string& out) {
+  if (rows >= TextScreen::kRows && columns >= TextScreen::kColumns) return;
+  if (rows < 1 || columns < 2 || strings.saveCursor.empty() ||
+      strings.restoreCursor.empty() || strings.cursorAddress.empty()) {
+    return;
+  }
+  const char* address = tiparm(strings.cursorAddress.c_str(), rows - 1, 0);
+  if (address == nullptr) return;
+  out += strings.saveCursor;
+  out += address;
+  out += strings.reverse;
+  out += kSizeNotice.substr(0, static_cast<size_t>(columns - 1));
+  out += strings.attributesOff;
+  out += strings.restoreCursor;
+}
+
+struct CursesTerminal::Curses {
+  Curses(SCREEN* screen, WINDOW* input, const TerminalCapabilities& capabilities,
+         const GlyphTable& glyphs)
+      : screen(screen), input(input), painter(capabilities, glyphs) {}
+  SCREEN* screen;
+  WINDOW* input;
+  TerminalPainter painter;
+  SizeNoticeStrings notice{TerminfoString("sc"), TerminfoString("rc"),
+                           TerminfoString("cup"), TerminfoString("rev"),
+                           TerminfoString("sgr0")};
+};
+
+std::shared_ptr<CursesTerminal> CursesTerminal::Open(std::FILE* out, std::FILE* in,
+                                                     const char* type) {
+  // Only the character set matters: numbers, dates and messages are the
+  // door's own, and loading every category slows start-up.
+  std::setlocale(LC_CTYPE, "");
+  SCREEN* screen = newterm(type, out, in);
+  if (screen == nullptr) return nullptr;
+  set_term(screen);
+  // Without cursor addressing (a "dumb" terminal) the screen could only be
+  // streamed out line after line; the console is better off headless.
+  WINDOW* input = TerminfoString("cup").empty() ? nullptr : newpad(1, 1);
+  if (input == nullptr) {
+    endwin();
+    delscreen(screen);
+    return nullptr;
+  }
+  raw();
+  noecho();
+  nonl();
+  intrflush(input, FALSE);
+  // Keys come as the terminal's bytes; the keyboard decodes them itself.
+  keypad(input, FALSE);
+  meta(input, TRUE);
+  nodelay(input, TRUE);
+  // Sends what curses starts the terminal with, and a clear.
+  doupdate();
+  TerminalCapabilities capabilities = TerminalCapabilities::OfCurrentTerminal();
+  // Line-drawing characters are known only once the terminal is.
+  const std::array<chtype, 256> lineDrawing = LineDrawingTable();
+  GlyphTable glyphs;
+  for (int byte = 0; byte < 256; ++byte)
+    glyphs[byte] = GlyphFor(static_cast<uint8_t>(byte), lineDrawing);
+  auto curses = std::make_unique<Curses>(screen, input, capabilities, glyphs);
+  return std::shared_ptr<CursesTerminal>(
+      new CursesTerminal(std::move(curses), out, fileno(in)));
+}
+
+CursesTerminal::CursesTerminal(std::unique_ptr<Curses> curses, std::FILE* out,
+                               int inputDescriptor)
+    : curses_(std::move(curses)), out_(out), inputDescriptor_(inputDescriptor) {
+  buffer_.reserve(16384);
+}
+
+CursesTerminal::~CursesTerminal() {
+  Suspend();
+  delwin(curses_->input);
+  delscreen(curses_->screen);
+}
+
+void CursesTerminal::Paint(const TextScreen& screen) {
+  ++paints_;
+  if (hungUp_) return;
+  if (!suspended_ && painted_ && &screen == lastScreen_ &&
+      screen.generation() == lastGeneration_) {
+    return;
+  }
+  if (suspended_) {
+    // Curses takes the terminal back (its modes, the keypad) and clears it,
+    // whatever ran meanwhile left on it.
+    clearok(curscr, TRUE);
+    doupdate();
+    suspended_ = false;
+  }
+  curses_->painter.Paint(screen, LINES, COLS, buffer_);
+  SendWithSizeNotice();
+  painted_ = true;
+  lastScreen_ = &screen;
+  lastGeneration_ = screen.generation();
+}
+
+void CursesTerminal::Redraw() {
+  if (suspended_ || hungUp_) return;
+  curses_->painter.Redraw(LINES, COLS, buffer_);
+  SendWithSizeNotice();
+}
+
+void CursesTerminal::Beep() {
+  if (!suspended_ && !hungUp_) beep();
+}
+
+void CursesTerminal::Suspend() {
+  ++paints_;
+  if (suspended_) return;
+  if (!hungUp_) {
+    // Curses would leave the painter's attributes and a hidden cursor on.
+    curses_->painter.Release(buffer_);
+    Send();
+  }
+  endwin();
+  suspended_ = true;
+}
+
+int CursesTerminal::ReadInput() {
+  if (hungUp_) return ERR;
+  return wgetch(curses_->input);
+}
+
+std::string CursesTerminal::ReadReadyInput() {
+  if (hungUp_) return "";
+  char bytes[256];
+  for (;;) {
+    const ssize_t got = read(inputDescriptor_, bytes, sizeof bytes);
+    if (got > 0) return std::string(bytes, static_cast<size_t>(got));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return "";
+    hungUp_ = true;
+    return "";
+  }
+}
+
+void CursesTerminal::SendWithSizeNotice() {
+  // Over the painted frame, which the painter still takes to be what the
+  // terminal shows; the Redraw after an enlargement paints the row again.
+  AppendSizeNotice(curses_->notice, LINES, COLS, buffer_);
+  Send();
+}
+
+void CursesTerminal::Send() {
+  // Anything a stdio user left in the stream goes first.
+  std::fflush(out_);
+  if (!WriteToTerminal(fileno(out_), buffer_)) hungUp_ = true;
+  buffer_.clear();
+}
+
+ConsoleView::ConsoleView(std::shared_ptr<CursesTerminal> terminal)
+    : terminal_(std::move(terminal)) {}
+
+ConsoleView::~ConsoleView() { terminal_->Suspend(); }
+
+void ConsoleView::Paint(const TextScreen& screen) { terminal_->Paint(screen); }
+
+void ConsoleView::Beep() { terminal_->Beep(); }
+
+void ConsoleView::Suspend() { terminal_->Suspend(); }
+
+}  // namespace sgpt

@@ -1,0 +1,374 @@
+#include "platform/linux/dos_files_posix.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/linux/unique_fd_posix.h"
+#include "platform/linux/write_all_posix.h"
+#include "platform/pc/dos_error.h"
+#include "platform/pc/dos_files.h"
+
+namespace sgpt {
+namespace {
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using UniqueDir = std::unique_ptr<DIR, DirCloser>;
+
+[[noreturn]] void Fail(int code, std::string_view action, std::string_view dosPath,
+                       const std::string& hostPath, int err) {
+  std::string what = std::string(action) + " " + std::string(dosPath);
+  if (!hostPath.empty()) what += " (" + hostPath + ")";
+  if (err != 0) what += std::string(": ") + std::strerror(err);
+  throw DosError(code, what, std::string(dosPath));
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Characters DOS refuses in a file name; the drive colon is checked apart.
+bool IsForbidden(char c) {
+  if (static_cast<unsigned char>(c) < 32) return true;
+  switch (c) {
+    case '*':
+    case '?':
+    case '"':
+    case '<':
+    case '>':
+    case '|':
+    case ':':
+      return true;
+    default:
+      return false;
+  }
+}
+
+char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
+
+std::string Join(const std::string& dir, std::string_view name) {
+  if (dir.empty()) return std::string(name);
+  if (dir.back() == '/') return dir + std::string(name);
+  return dir + "/" + std::string(name);
+}
+
+// The entry of `dir` that `name` stands for: the name itself when it exists,
+// else a case-insensitive match (the smallest in byte order when there are
+// several, so that the choice does not depend on the directory's order).
+std::optional<std::string> FindEntry(const std::string& dir, std::string_view name,
+                                     std::string_view dosPath) {
+  std::string exact = Join(dir, name);
+  struct stat st;
+  if (::lstat(exact.c_str(), &st) == 0) return std::string(name);
+  int err = errno;
+  if (err == ENOTDIR) Fail(error_code::kPathNotFound, "resolve", dosPath, exact, err);
+  if (err != ENOENT) Fail(ErrorCodeFromErrno(err), "resolve", dosPath, exact, err);
+
+  UniqueDir entries(::opendir(dir.c_str()));
+  if (!entries) {
+    err = errno;
+    int code = (err == ENOENT || err == ENOTDIR) ? error_code::kPathNotFound
+                                                 : ErrorCodeFromErrno(err);
+    Fail(code, "resolve", dosPath, dir, err);
+  }
+  std::optional<std::string> best;
+  while (dirent* entry = ::readdir(entries.get())) {
+    std::string_view candidate = entry->d_name;
+    if (SameIgnoringCase(candidate, name) && (!best || candidate < *best)) {
+      best = std::string(candidate);
+    }
+  }
+  return best;
+}
+
+// Reads the file as the lines are asked for, through one fixed buffer, so
+// that neither a huge file nor an endless line grows the door: a line is cut
+// after kMaxLineBytes bytes and the rest of it starts the next line, as
+// LineScanner does.
+class FileLineReader : public LineReader {
+ public:
+  FileLineReader(UniqueFd fd, std::string_view dosPath, std::string hostPath)
+      : fd_(std::move(fd)), dosPath_(dosPath), hostPath_(std::move(hostPath)) {}
+  FileLineReader(const FileLineReader&) = delete;
+  FileLineReader& operator=(const FileLineReader&) = delete;
+
+  bool AtEnd() override { return !Peek(); }
+
+  std::string ReadLine() override {
+    if (!Peek()) Fail(error_code::kInputPastEnd, "read past the end of", dosPath_, "", 0);
+    std::string line;
+    while (Peek()) {
+      if (line.size() == kMaxLineBytes) {
+        // The cut falls just before a line end: that end is this line's own.
+        EndLineIfAt(buffer_[begin_]);
+        return line;
+      }
+      size_t room = kMaxLineBytes - line.size();
+      size_t stop = std::min(end_, begin_ + room);
+      size_t at = begin_;
+      while (at < stop && !IsLineEnd(buffer_[at])) ++at;
+      line.append(buffer_.data() + begin_, at - begin_);
+      begin_ = at;
+      if (at < stop) {
+        EndLineIfAt(buffer_[at]);
+        return line;
+      }
+    }
+    return line;
+  }
+
+ private:
+  static bool IsLineEnd(char c) { return c == '\r' || c == '\n' || c == kCtrlZ; }
+
+  // Consumes the line end `c` found at the front of the buffer.
+  void EndLineIfAt(char c) {
+    if (c == kCtrlZ) {
+      ended_ = true;
+      end_ = begin_;
+    } else if (c == '\r') {
+      ++begin_;
+      skipLineFeed_ = true;  // a CR LF pair is one line end
+    } else if (c == '\n') {
+      ++begin_;
+    }
+  }
+
+  // Whether a byte of a line is ready at buffer_[begin_], reading on when
+  // the buffer is spent; false at the end of the file or at a Ctrl-Z.
+  bool Peek() {
+    while (true) {
+      if (begin_ == end_ && !Refill()) return false;
+      char c = buffer_[begin_];
+      if (skipLineFeed_) {
+        skipLineFeed_ = false;
+        if (c == '\n') {
+          ++begin_;
+          continue;
+        }
+      }
+      if (c == kCtrlZ) {
+        ended_ = true;
+        end_ = begin_;
+        return false;
+      }
+      return true;
+    }
+  }
+
+  bool Refill() {
+    if (ended_) return false;
+    while (true) {
+      ssize_t got = ::read(fd_.get(), buffer_.data(), buffer_.size());
+      if (got < 0) {
+        int err = errno;
+        if (err == EINTR) continue;
+        Fail(ErrorCodeFromErrno(err), "read", dosPath_, hostPath_, err);
+      }
+      begin_ = 0;
+      end_ = static_cast<size_t>(got);
+      if (got == 0) ended_ = true;
+      return got > 0;
+    }
+  }
+
+  static constexpr char kCtrlZ = 26;
+  UniqueFd fd_;
+  std::string dosPath_;
+  std::string hostPath_;
+  std::array<char, 65536> buffer_{};
+  size_t begin_ = 0;
+  size_t end_ = 0;
+  bool ended_ = false;
+  bool skipLineFeed_ = false;
+};
+
+std::string CurrentDirectory() {
+  std::vector<char> buffer(PATH_MAX + 1);
+  if (::getcwd(buffer.data(), buffer.size()) == nullptr) return ".";
+  return buffer.data();
+}
+
+// Opens `hostPath` without waiting on it (a FIFO with no writer, or one with
+// no reader, must not hold the door), then makes sure it is something a file
+// can be: a regular file, or for writing a character device (DOS too writes
+// to its devices; /dev/full stays a full disk). Anything else, a FIFO, a
+// socket or a directory, is refused with a path/file access error. The
+// descriptor is left blocking.
+UniqueFd OpenChecked(std::string_view action, std::string_view dosPath,
+                     const std::string& hostPath, int flags, struct stat& st) {
+  bool writing = (flags & O_ACCMODE) != O_RDONLY;
+  UniqueFd fd(::open(hostPath.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0644));
+  if (fd.get() < 0) {
+    int err = errno;
+    // The directories were found a moment ago; one that is gone now is a
+    // missing path, not a missing file.
+    int code =
+        writing && err == ENOENT ? error_code::kPathNotFound : ErrorCodeFromErrno(err);
+    Fail(code, action, dosPath, hostPath, err);
+  }
+  if (::fstat(fd.get(), &st) != 0) {
+    int err = errno;
+    Fail(ErrorCodeFromErrno(err), action, dosPath, hostPath, err);
+  }
+  if (!S_ISREG(st.st_mode) && !(writing && S_ISCHR(st.st_mode))) {
+    Fail(error_code::kPathFileAccess, action, dosPath, hostPath,
+         S_ISDIR(st.st_mode) ? EISDIR : 0);
+  }
+  int status = ::fcntl(fd.get(), F_GETFL);
+  if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) {
+    int err = errno;
+    Fail(ErrorCodeFromErrno(err), action, dosPath, hostPath, err);
+  }
+  return fd;
+}
+
+// Takes an exclusive lock on the whole file, waiting for it, so that doors
+// on this machine and on others sharing the file take turns. The lock
+// belongs to the open file, not the process, and goes with its last close.
+// A file system that cannot lock still gets the append, as it always did.
+void LockWholeFile(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  while (::fcntl(fd, F_OFD_SETLKW, &lock) != 0 && errno == EINTR) {
+  }
+}
+
+// The errno of a failed written-data flush, which a full disk on a network
+// file system may show only here; closing a duplicate flushes the data while
+// the file and its lock stay open.
+int FlushByClosingDuplicate(int fd) {
+  int duplicate = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (duplicate < 0) return 0;
+  return ::close(duplicate) == 0 ? 0 : errno;
+}
+
+[[noreturn]] void FailWrite(std::string_view action, std::string_view dosPath,
+                            const std::string& hostPath, int err) {
+  if (err == kNothingWritten)
+    Fail(error_code::kPathFileAccess, action, dosPath, hostPath, 0);
+  Fail(ErrorCodeFromErrno(err), action, dosPath, hostPath, err);
+}
+
+void Replace(std::string_view dosPath, const std::string& hostPath,
+             std::string_view bytes) {
+  struct stat st;
+  UniqueFd fd =
+      OpenChecked("create", dosPath, hostPath, O_WRONLY | O_CREAT | O_TRUNC, st);
+  if (int err = WriteAll(fd.get(), bytes); err != 0) {
+    FailWrite("create", dosPath, hostPath, err);
+  }
+  if (int err = fd.Close(); err != 0) {
+    Fail(ErrorCodeFromErrno(err), "create", dosPath, hostPath, err);
+  }
+}
+
+// Appends under the lock. The size is noted first; when the write fails or
+// falls short, the file is cut back to it, so that no torn entry stays for
+// the next one to follow.
+void AppendLocked(std::string_view dosPath, const std::string& hostPath,
+                  std::string_view bytes) {
+  struct stat st;
+  UniqueFd fd =
+      OpenChecked("append", dosPath, hostPath, O_WRONLY | O_CREAT | O_APPEND, st);
+  bool regular = S_ISREG(st.st_mode);
+  off_t sizeBefore = 0;
+  if (regular) {
+    LockWholeFile(fd.get());
+    if (::fstat(fd.get(), &st) != 0) {
+      int err = errno;
+      Fail(ErrorCodeFromErrno(err), "append", dosPath, hostPath, err);
+    }
+    sizeBefore = st.st_size;
+  }
+  int err = WriteAll(fd.get(), bytes);
+  if (err == 0 && regular) err = FlushByClosingDuplicate(fd.get());
+  if (err != 0) {
+    if (regular) {
+      while (::ftruncate(fd.get(), sizeBefore) != 0 && errno == EINTR) {
+      }
+    }
+    FailWrite("append", dosPath, hostPath, err);
+  }
+  if (int closeErr = fd.Close(); closeErr != 0) {
+    Fail(ErrorCodeFromErrno(closeErr), "append", dosPath, hostPath, closeErr);
+  }
+}
+
+}  // namespace
+
+HostDosFiles::HostDosFiles(std::string root, std::string current)
+    : root_(root.empty() ? "/" : std::move(root)),
+      current_(current.empty() ? CurrentDirectory() : std::move(current)) {}
+
+std::string HostDosFiles::Resolve(std::string_view dosPath) const {
+  std::string_view rest = dosPath;
+  std::string dir = current_;
+  if (rest.size() >= 2 && rest[1] == ':' && IsLetter(rest[0])) {
+    dir = root_;
+    rest.remove_prefix(2);
+  }
+  for (char c : rest) {
+    if (IsForbidden(c)) Fail(error_code::kBadFileName, "resolve", dosPath, "", 0);
+  }
+  if (rest.empty() || IsSeparator(rest.back())) {
+    Fail(error_code::kBadFileName, "resolve", dosPath, "", 0);
+  }
+  if (IsSeparator(rest.front())) dir = root_;
+
+  std::vector<std::string_view> components;
+  while (!rest.empty()) {
+    size_t end = 0;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    if (end > 0) components.push_back(rest.substr(0, end));
+    rest.remove_prefix(end < rest.size() ? end + 1 : end);
+  }
+  for (size_t i = 0; i + 1 < components.size(); ++i) {
+    std::optional<std::string> found = FindEntry(dir, components[i], dosPath);
+    if (!found) {
+      Fail(error_code::kPathNotFound, "resolve", dosPath, Join(dir, components[i]), 0);
+    }
+    dir = Join(dir, *found);
+  }
+  std::string_view name = components.back();
+  return Join(dir, FindEntry(dir, name, dosPath).value_or(std::string(name)));
+}
+
+std::unique_ptr<LineReader> HostDosFiles::OpenForReading(std::string_view dosPath) {
+  std::string hostPath = Resolve(dosPath);
+  struct stat st;
+  UniqueFd fd = OpenChecked("open", dosPath, hostPath, O_RDONLY, st);
+  return std::make_unique<FileLineReader>(std::move(fd), dosPath, std::move(hostPath));
+}
+
+void HostDosFiles::CreateOrReplace(std::string_view dosPath, std::string_view bytes) {
+  Replace(dosPath, Resolve(dosPath), bytes);
+}
+
+void HostDosFiles::Append(std::string_view dosPath, std::string_view bytes) {
+  AppendLocked(dosPath, Resolve(dosPath), bytes);
+}
+
+}  // namespace sgpt

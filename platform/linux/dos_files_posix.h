@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/pc/dos_files.h"
+
+namespace sgpt {
+
+// DOS paths on the host: `\` and `/` separate components, a leading drive
+// letter `X:` stands for the root `/`, a relative path starts in the current
+// directory, and each component matches exactly or else case-insensitively
+// (`DOOR.SYS` finds `door.sys`). A new file is created under the name as
+// written. Opening never waits: only regular files are read, and regular
+// files and character devices written; a FIFO, a socket, a directory or
+// (for reading) a device is refused with 75. Symbolic links are followed.
+class HostDosFiles : public DosFiles {
+ public:
+  // `root` stands for the drive root and `current` for the current
+  // directory; the defaults are "/" and the process's working directory.
+  explicit HostDosFiles(std::string root = "/", std::string current = "");
+  std::unique_ptr<LineReader> OpenForReading(std::string_view dosPath) override;
+  void CreateOrReplace(std::string_view dosPath, std::string_view bytes) override;
+  void Append(std::string_view dosPath, std::string_view bytes) override;
+
+  // The host path a DOS path names (existing components matched as above).
+  // Throws DosError 64 for an empty or unusable name, 76 when a directory on
+  // the way is missing.
+  std::string Resolve(std::string_view dosPath) const;
+
+ private:
+  std::string root_;
+  std::string current_;
+};
+
+}  // namespace sgpt

@@ -1,0 +1,67 @@
+#include "platform/linux/hang_up_posix.h"
+
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace sgpt {
+
+namespace {
+
+sigset_t HangUpSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGHUP);
+  sigaddset(&signals, SIGTERM);
+  return signals;
+}
+
+}  // namespace
+
+SignalFdHangUp::SignalFdHangUp() {
+  const sigset_t signals = HangUpSignals();
+  sigprocmask(SIG_BLOCK, &signals, &maskBefore_);
+  fd_ = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
+  // Signals blocked with no descriptor to read them would never be seen: the
+  // host's hang-up then ends the process as it ends any program.
+  if (fd_ < 0) sigprocmask(SIG_SETMASK, &maskBefore_, nullptr);
+}
+
+SignalFdHangUp::~SignalFdHangUp() {
+  if (fd_ < 0) return;
+  // A hang-up that came after the one the door acted on is taken here, so
+  // that giving the mask back does not end the process by it.
+  signalfd_siginfo info;
+  while (read(fd_, &info, sizeof info) == sizeof info) {
+  }
+  close(fd_);
+  sigprocmask(SIG_SETMASK, &maskBefore_, nullptr);
+}
+
+namespace {
+
+int64_t MonotonicNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+// The door asks after every line it sends; reading the descriptor each time
+// would cost a system call per line, while a hang-up only has to be seen
+// well inside the seconds the host allows before SIGKILL.
+constexpr int64_t kLookAtMostEvery = 2'000'000;
+
+}  // namespace
+
+bool SignalFdHangUp::Raised() {
+  if (raised_ || fd_ < 0) return raised_;
+  const int64_t now = MonotonicNanoseconds();
+  if (lastLook_ != 0 && now - lastLook_ < kLookAtMostEvery) return false;
+  lastLook_ = now;
+  signalfd_siginfo info;
+  raised_ = read(fd_, &info, sizeof info) == sizeof info;
+  return raised_;
+}
+
+}  // namespace sgpt

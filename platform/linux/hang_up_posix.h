@@ -1,0 +1,36 @@
+#pragma once
+
+#include <signal.h>
+
+#include <cstdint>
+
+#include "platform/pc/hang_up.h"
+
+namespace sgpt {
+
+// SIGHUP and SIGTERM taken through a signalfd: both are blocked for the
+// process (so neither interrupts anything halfway, a bulletin append
+// included) and read as data when the door looks. Should the descriptor
+// not be made, the signals stay as they were. A program that starts a
+// child must give it an unblocked signal mask and default dispositions.
+class SignalFdHangUp : public HangUpSignal {
+ public:
+  SignalFdHangUp();
+  ~SignalFdHangUp() override;
+  SignalFdHangUp(const SignalFdHangUp&) = delete;
+  SignalFdHangUp& operator=(const SignalFdHangUp&) = delete;
+
+  // Looks at the descriptor at most every 2 ms: a signal is seen by the
+  // first call 2 ms or more after it arrived, or after a wait noted it.
+  bool Raised() override;
+  int WaitDescriptor() const override { return fd_; }
+  void NoteInputReady() override { lastLook_ = 0; }
+
+ private:
+  int fd_ = -1;
+  bool raised_ = false;
+  int64_t lastLook_ = 0;   // CLOCK_MONOTONIC nanoseconds of the last read
+  sigset_t maskBefore_{};  // given back when the door is done
+};
+
+}  // namespace sgpt

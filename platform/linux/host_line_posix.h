@@ -1,0 +1,94 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/linux/com_port_map_posix.h"
+#include "platform/linux/line_connection_posix.h"
+#include "platform/linux/telnet_socket_posix.h"
+#include "platform/pc/bios_data_area.h"
+#include "platform/pc/open_text.h"
+#include "platform/pc/serial_channel.h"
+
+namespace sgpt {
+
+// The host's serial line: COM1 and COM2 opened from the open text on the
+// device, descriptor or standard input and output that the host maps them
+// to. The connection of a port stays after Close(), so its modem lines keep
+// answering (HostIoPorts).
+class HostSerialChannel : public SerialChannel {
+ public:
+  // `settingFor` gives the host's setting for COM 1 or 2 (SGPT_COM1, nullptr
+  // when unset; see ComPortTargetFor); `wakeFd` is the host's hang-up
+  // descriptor, which stops a write held up by a stalled caller.
+  HostSerialChannel(std::function<const char*(int port)> settingFor, int wakeFd);
+
+  void Open(std::string_view openText) override;
+  // A serial descriptor handed over is used as a device is, a telnet socket
+  // with the telnet protocol spoken on it; the host's own mapping of the
+  // port, when it has one, wins over the handle.
+  void OpenHandedOver(std::string_view openText, const HandedOverLine& line) override;
+  // True when the host's setting for COM0 (SGPT_COM0) is "-".
+  bool ServesCom0() const override;
+  bool IsOpen() const override { return open_; }
+  void Write(std::string_view bytes) override;
+  bool HasInput() override;
+  char ReadByte() override;
+  void Close() override;
+  int WaitDescriptor() const override;
+
+  // The connection last opened for COM `port`, or nullptr.
+  LineConnection* ConnectionOf(int port);
+
+ private:
+  LineConnection Connect(const ComPortTarget& target);
+  // The open text's settings; "COM0:" takes them as any port does when the
+  // host serves it.
+  OpenText SettingsOf(std::string_view openText) const;
+  void OpenOn(const OpenText& settings, const ComPortTarget& target, bool telnet);
+
+  std::function<const char*(int)> settingFor_;
+  int wakeFd_;
+  std::array<std::optional<LineConnection>, 3> connections_;
+  int port_ = 0;
+  bool open_ = false;
+  // Set while the open connection is a telnet socket the BBS handed over.
+  std::optional<TelnetStream> telnet_;
+};
+
+// The UART registers of COM1 (3FCh, 3FEh) and COM2 (2FCh, 2FEh) on the modem
+// lines of the connection behind each port. Without modem lines, or before a
+// port was opened, CTS and carrier read on (carrier off once the other side
+// has hung up) and DTR writes change nothing on the line.
+class HostIoPorts : public IoPorts {
+ public:
+  explicit HostIoPorts(HostSerialChannel& channel) : channel_(channel) {}
+  uint8_t In(uint16_t address) override;
+  void Out(uint16_t address, uint8_t value) override;
+
+ private:
+  HostSerialChannel& channel_;
+  // The modem control bits other than DTR and RTS read back as written;
+  // a serial driver leaves an open port with DTR, RTS and OUT2 set.
+  std::array<uint8_t, 3> control_{0x0B, 0x0B, 0x0B};
+};
+
+// The caller's line of the host: channel, UART registers and BIOS bytes,
+// with COM1 and COM2 mapped by SGPT_COM1 and SGPT_COM2.
+class HostLine {
+ public:
+  explicit HostLine(int wakeFd);
+  SerialChannel& channel() { return channel_; }
+  IoPorts& ports() { return ports_; }
+  BiosDataArea& bios() { return bios_; }
+
+ private:
+  HostSerialChannel channel_;
+  HostIoPorts ports_{channel_};
+  MemoryBiosDataArea bios_;
+};
+
+}  // namespace sgpt

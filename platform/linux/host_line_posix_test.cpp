@@ -1,0 +1,388 @@
+#include "platform/linux/host_line_posix.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "platform/linux/hang_up_posix.h"
+#include "platform/pc/dos_error.h"
+#include "testing/error_code_of.h"
+
+namespace sgpt {
+namespace {
+
+constexpr uint8_t kCtsAndCarrier = uart::kCts | uart::kCarrierDetect;
+
+// A pseudo-terminal pair: the test holds the caller's end (the master) and
+// the channel opens the other end by its path.
+struct Pty {
+  Pty() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    grantpt(master);
+    unlockpt(master);
+    path = ptsname(master);
+    // The pair hangs up when the last descriptor of the door's end closes;
+    // keep one until the channel has opened it.
+    keep = open(path.c_str(), O_RDWR | O_NOCTTY);
+  }
+  ~Pty() {
+    if (master >= 0) close(master);
+    if (keep >= 0) close(keep);
+  }
+  void Release() {
+    close(keep);
+    keep = -1;
+  }
+  void HangUp() {
+    close(master);
+    master = -1;
+  }
+  // Everything the door's end has sent so far.
+  std::string Received() {
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 200) <= 0) break;
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      bytes.append(buffer, static_cast<size_t>(n));
+    }
+    return bytes;
+  }
+  int master = -1;
+  int keep = -1;
+  std::string path;
+};
+
+// A line whose COM ports the host maps to `setting` (a device path, or
+// "" for none) and whose handed-over connections are descriptors.
+struct Line {
+  explicit Line(std::string setting, int wakeFd = -1)
+      : setting(std::move(setting)),
+        channel([this](int) { return this->setting.c_str(); }, wakeFd),
+        ports(channel) {}
+  std::string setting;
+  HostSerialChannel channel;
+  HostIoPorts ports;
+};
+
+std::string Device(const std::string& path) { return path; }
+
+TEST(HostLine, PseudoTerminalIsRawWithoutHangUpOnCloseAtTheOpenTextsSpeed) {
+  Pty pty;
+  Line line(Device(pty.path));
+  line.channel.Open("COM1:38400,N,8,1,CS,DS,CD");
+  termios t;
+  ASSERT_EQ(tcgetattr(pty.keep, &t), 0);
+  EXPECT_EQ(cfgetospeed(&t), speed_t{B38400});
+  EXPECT_EQ(t.c_cflag & (CLOCAL | HUPCL | CRTSCTS | CSTOPB | PARENB), tcflag_t{CLOCAL});
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(t.c_oflag & OPOST, 0u);
+  EXPECT_EQ(t.c_iflag & (ICRNL | IXON), 0u);
+}
+
+// A pseudo-terminal always carries 8 bits without parity, so the framing is
+// checked on the settings themselves.
+TEST(HostLine, FramingOfTheOpenText) {
+  struct Case {
+    const char* openText;
+    tcflag_t expected;  // within CSIZE, PARENB, PARODD, CMSPAR, CSTOPB
+  };
+  const tcflag_t mask = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
+  for (const Case& c :
+       {Case{"COM1:2400,E,7,1", CS7 | PARENB}, Case{"COM1:2400,N,8,1", CS8},
+        Case{"COM1:2400,O,5,2", CS5 | PARENB | PARODD | CSTOPB},
+        Case{"COM1:2400,M,6,1", CS6 | PARENB | PARODD | CMSPAR},
+        Case{"COM1:2400,S,8,1", CS8 | PARENB | CMSPAR}}) {
+    termios t{};
+    t.c_cflag = CS8 | PARENB | PARODD | CSTOPB | HUPCL | CRTSCTS;
+    ASSERT_TRUE(SetLineTermios(t, ParseOpenText(c.openText)));
+    EXPECT_EQ(t.c_cflag & mask, c.expected) << c.openText;
+    EXPECT_EQ(t.c_cflag & (HUPCL | CRTSCTS | CLOCAL), tcflag_t{CLOCAL});
+  }
+  termios kept{};
+  kept.c_cflag = CS7 | PARENB;
+  ASSERT_TRUE(SetLineTermios(kept, ParseOpenText("COM1:2400")));
+  EXPECT_EQ(kept.c_cflag & mask, tcflag_t{CS7 | PARENB});  // left out: kept
+}
+
+TEST(HostLine, EmptySpeedKeepsTheDevicesSpeed) {
+  Pty pty;
+  termios t;
+  tcgetattr(pty.keep, &t);
+  cfsetspeed(&t, B4800);
+  tcsetattr(pty.keep, TCSANOW, &t);
+  Line line(Device(pty.path));
+  line.channel.Open("COM1:,N,8,1,CS,DS,CD");
+  tcgetattr(pty.keep, &t);
+  EXPECT_EQ(cfgetospeed(&t), speed_t{B4800});
+}
+
+TEST(HostLine, BytesPassUnchangedBothWays) {
+  Pty pty;
+  Line line(Device(pty.path));
+  line.channel.Open("COM1:2400,N,8,1,CS,DS,CD");
+  pty.Release();
+  std::string all;
+  for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+  line.channel.Write(all + "\r\n");
+  EXPECT_EQ(pty.Received(), all + "\r\n");
+
+  EXPECT_FALSE(line.channel.HasInput());
+  ASSERT_EQ(write(pty.master, "a\r\xFF", 3), 3);
+  pollfd p{line.channel.WaitDescriptor(), POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 2000), 1);
+  std::string got;
+  while (line.channel.HasInput()) got += line.channel.ReadByte();
+  EXPECT_EQ(got, "a\r\xFF");
+}
+
+TEST(HostLine, CallerHangingUpDropsCarrierAndLaterWritesAreNotErrors) {
+  Pty pty;
+  Line line(Device(pty.path));
+  line.channel.Open("COM1:2400,N,8,1,CS,DS,CD");
+  pty.Release();
+  EXPECT_EQ(line.ports.In(0x3FE), kCtsAndCarrier);
+  pty.HangUp();
+  EXPECT_EQ(line.ports.In(0x3FE), uart::kCts);
+  EXPECT_NO_THROW(line.channel.Write("after the hang-up"));
+  EXPECT_FALSE(line.channel.HasInput());
+}
+
+TEST(HostLine, ClosedSocketIsAHangUpSeenByReadOrByTheStatusRegister) {
+  for (bool byRead : {false, true}) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    Line line("");
+    line.channel.OpenHandedOver(
+        "COM1:", HandedOverLine{HandedOverLine::Kind::kSerial, std::to_string(pair[0])});
+    ASSERT_EQ(write(pair[1], "x", 1), 1);
+    close(pair[1]);
+    if (byRead) {
+      ASSERT_TRUE(line.channel.HasInput());
+      EXPECT_EQ(line.channel.ReadByte(), 'x');
+      EXPECT_FALSE(line.channel.HasInput());
+    } else {
+      EXPECT_NO_THROW(line.channel.Write("to no one"));  // EPIPE, not SIGPIPE
+    }
+    EXPECT_EQ(line.ports.In(0x3FE), uart::kCts) << byRead;
+  }
+}
+
+TEST(HostLine, LinesWithoutModemSignalsIgnoreDtrAndKeepAnsweringAfterClose) {
+  Pty pty;
+  Line line(Device(pty.path));
+  EXPECT_EQ(line.ports.In(0x2FE), kCtsAndCarrier);  // not opened yet
+  line.channel.Open("COM2:2400,N,8,1,CS,DS,CD");
+  line.ports.Out(0x2FC, 0x0A);
+  line.channel.Close();
+  EXPECT_FALSE(line.channel.IsOpen());
+  EXPECT_EQ(line.ports.In(0x2FC), 0x0A);
+  line.ports.Out(0x2FC, line.ports.In(0x2FC) | uart::kDtr);
+  EXPECT_EQ(line.ports.In(0x2FC), 0x0B);
+  EXPECT_EQ(line.ports.In(0x2FE), kCtsAndCarrier);
+}
+
+TEST(HostLine, ModemLinesMapOntoTheUartBits) {
+  EXPECT_EQ(ModemStatusBits(TIOCM_CTS | TIOCM_CAR | TIOCM_DSR | TIOCM_RNG),
+            kCtsAndCarrier);
+  EXPECT_EQ(ModemStatusBits(TIOCM_CAR), uart::kCarrierDetect);
+  EXPECT_EQ(ModemStatusBits(TIOCM_DSR), 0);
+  EXPECT_EQ(ModemControlBits(TIOCM_DTR | TIOCM_RTS | TIOCM_CTS), 0x03);
+  EXPECT_EQ(ModemControlBits(TIOCM_RTS), 0x02);
+}
+
+TEST(HostLine, OpenFailuresCarryTheirCodes) {
+  Pty pty;
+  struct Case {
+    std::string target;
+    const char* openText;
+    int code;
+  };
+  const Case cases[] = {
+      {Device("/nonexistent/ttyS0"), "COM1:2400,N,8,1,CS,DS,CD", error_code::kCommPortIo},
+      {Device(pty.path), "COM3:2400,N,8,1,CS,DS,CD", error_code::kBadFileName},
+      {Device(pty.path), "COM1:14400,N,8,1,CS,DS,CD", error_code::kBadFileName},
+      {Device(pty.path), "COM1:2400,N,8,1,CS,DS,CD,LF", error_code::kBadFileName},
+  };
+  for (const Case& c : cases) {
+    Line line(c.target);
+    EXPECT_EQ(ErrorCodeOf([&] { line.channel.Open(c.openText); }), c.code) << c.openText;
+    EXPECT_FALSE(line.channel.IsOpen());
+  }
+}
+
+TEST(HostLine, WriteFailureOtherThanAHangUpIsACommPortError) {
+  Line line(Device("/dev/full"));
+  line.channel.Open("COM1:");
+  EXPECT_EQ(ErrorCodeOf([&] { line.channel.Write("x"); }), error_code::kCommPortIo);
+}
+
+TEST(HostLine, WriteToACallerWhoStoppedReadingEndsWhenTheHostHangsUp) {
+  Pty pty;
+  int wake[2];
+  ASSERT_EQ(pipe(wake), 0);
+  Line line(Device(pty.path), wake[0]);
+  line.channel.Open("COM1:2400,N,8,1,CS,DS,CD");
+  ASSERT_EQ(write(wake[1], "!", 1), 1);
+  // Far more than a pseudo-terminal buffers; the caller reads none of it.
+  const auto start = std::chrono::steady_clock::now();
+  line.channel.Write(std::string(1 << 20, 'x'));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  close(wake[0]);
+  close(wake[1]);
+}
+
+TEST(HostLine, HandedOverSerialDescriptorUnlessTheHostMapsThePort) {
+  Pty mapped, handed;
+  const int fd = open(handed.path.c_str(), O_RDWR | O_NOCTTY);
+  const HandedOverLine serial{HandedOverLine::Kind::kSerial, std::to_string(fd)};
+  {
+    Line line(mapped.path);  // SGPT_COM1 set: the host's mapping wins
+    line.channel.OpenHandedOver("COM1:", serial);
+    line.channel.Write("m");
+    EXPECT_EQ(mapped.Received(), "m");
+  }
+  Line line("");
+  line.channel.OpenHandedOver("COM1:2400,N,8,1,CS,DS,CD", serial);
+  line.channel.Write("h");
+  EXPECT_EQ(handed.Received(), "h");
+  const int bbsCopy = dup(fd);  // shares the description, as the BBS's does
+  EXPECT_NE(fcntl(bbsCopy, F_GETFL) & O_NONBLOCK, 0);
+  line.channel.Close();
+  EXPECT_EQ(fcntl(fd, F_GETFD), -1);  // taken over and closed with the line
+  EXPECT_EQ(fcntl(bbsCopy, F_GETFL) & O_NONBLOCK, 0);
+  close(bbsCopy);
+  for (const char* handle : {"", "x", "99999", "-1"}) {
+    EXPECT_EQ(ErrorCodeOf([&] {
+                line.channel.OpenHandedOver(
+                    "COM1:", HandedOverLine{HandedOverLine::Kind::kSerial, handle});
+              }),
+              error_code::kCommPortIo)
+        << handle;
+  }
+}
+
+// A stale drop file can name a descriptor number the BBS passed on no longer,
+// which the door itself has opened since (its hang-up signal's, say): that
+// one is no caller's line, to read from or to close.
+TEST(HostLine, AHandleNamingOneOfTheDoorsOwnDescriptorsIsRefused) {
+  SignalFdHangUp hangUp;
+  int sockets[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
+  const struct {
+    HandedOverLine::Kind kind;
+    int fd;
+  } cases[] = {{HandedOverLine::Kind::kSerial, hangUp.WaitDescriptor()},
+               {HandedOverLine::Kind::kTelnet, sockets[0]}};
+  for (const auto& c : cases) {
+    Line line("", hangUp.WaitDescriptor());
+    EXPECT_EQ(ErrorCodeOf([&] {
+                line.channel.OpenHandedOver("COM1:", {c.kind, std::to_string(c.fd)});
+              }),
+              error_code::kCommPortIo)
+        << c.fd;
+    EXPECT_FALSE(line.channel.IsOpen());
+    EXPECT_NE(fcntl(c.fd, F_GETFD), -1) << "closed by the door";
+  }
+  close(sockets[0]);
+  close(sockets[1]);
+}
+
+TEST(HostLine, BiosWordReadsCom2Base) {
+  MemoryBiosDataArea bios;
+  EXPECT_EQ(bios.Read(0x02), 0xF8);
+  EXPECT_EQ(bios.Read(0x03), 0x02);
+}
+
+TEST(SignalFdHangUp, SighupAndSigtermAreRaisedAsDataNotDeath) {
+  for (int signal : {SIGHUP, SIGTERM}) {
+    SignalFdHangUp hangUp;
+    EXPECT_FALSE(hangUp.Raised());
+    ASSERT_EQ(kill(getpid(), signal), 0);
+    pollfd p{hangUp.WaitDescriptor(), POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 2000), 1);
+    usleep(3000);  // the descriptor is looked at once every 2 ms
+    EXPECT_TRUE(hangUp.Raised());
+    EXPECT_TRUE(hangUp.Raised());
+  }
+}
+
+// The door's wait polls the descriptor; when it found it readable, the door
+// must not have to wait out the 2 ms between looks.
+TEST(SignalFdHangUp, AWaitThatSawTheSignalLetsTheNextLookSeeIt) {
+  SignalFdHangUp hangUp;
+  EXPECT_FALSE(hangUp.Raised());
+  ASSERT_EQ(kill(getpid(), SIGHUP), 0);
+  pollfd p{hangUp.WaitDescriptor(), POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 2000), 1);
+  hangUp.NoteInputReady();
+  EXPECT_TRUE(hangUp.Raised());
+}
+
+// The signals belong to the door only while it runs: afterwards the mask is
+// as it was, and a second hang-up that came meanwhile does not end the
+// process when the mask is given back.
+TEST(SignalFdHangUp, GoingAwayGivesTheSignalMaskBack) {
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, nullptr, &before);
+  {
+    SignalFdHangUp hangUp;
+    ASSERT_EQ(kill(getpid(), SIGHUP), 0);
+    ASSERT_EQ(kill(getpid(), SIGTERM), 0);
+    pollfd p{hangUp.WaitDescriptor(), POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 2000), 1);
+    EXPECT_TRUE(hangUp.Raised());  // takes one; the other is still pending
+  }
+  sigset_t after;
+  sigprocmask(SIG_BLOCK, nullptr, &after);
+  for (int signal : {SIGHUP, SIGTERM}) {
+    EXPECT_EQ(sigismember(&after, signal), sigismember(&before, signal)) << signal;
+  }
+}
+
+// Blocked signals that no descriptor reports would never be seen: without
+// its descriptor the host's hang-up must still end the door.
+TEST(SignalFdHangUp, WithoutADescriptorTheSignalsAreLeftUnblocked) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The sanitizer's type check of the object needs descriptors of its own
+    // the first time it meets the type.
+    { SignalFdHangUp first; }
+    sigset_t hangUps;
+    sigemptyset(&hangUps);
+    sigaddset(&hangUps, SIGHUP);
+    sigaddset(&hangUps, SIGTERM);
+    sigprocmask(SIG_UNBLOCK, &hangUps, nullptr);
+    // No descriptor can be made from here on.
+    const int lowestFree = dup(0);
+    close(lowestFree);
+    const rlimit none{static_cast<rlim_t>(lowestFree), static_cast<rlim_t>(lowestFree)};
+    setrlimit(RLIMIT_NOFILE, &none);
+    SignalFdHangUp hangUp;
+    sigset_t now;
+    sigprocmask(SIG_BLOCK, nullptr, &now);
+    const bool blocked = sigismember(&now, SIGHUP) || sigismember(&now, SIGTERM);
+    _exit(hangUp.WaitDescriptor() < 0 && !blocked ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace sgpt

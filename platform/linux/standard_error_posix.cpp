@@ -1,0 +1,37 @@
+#include "platform/linux/standard_error_posix.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/linux/com_port_map_posix.h"
+
+namespace sgpt {
+namespace {
+
+bool SameFile(int first, int second) {
+  struct stat a {};
+  struct stat b {};
+  if (fstat(first, &a) != 0 || fstat(second, &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+bool StandardErrorIsCallersLine() {
+  return AnyComPortOnStandardIo() && (SameFile(STDERR_FILENO, STDIN_FILENO) ||
+                                      SameFile(STDERR_FILENO, STDOUT_FILENO));
+}
+
+void TellSysopOnStandardError(std::string_view line) {
+  if (line.empty() || StandardErrorIsCallersLine()) return;
+  std::string text(line);
+  text += '\n';
+  // One write, so that a host logging several doors' stderr keeps the line
+  // whole.
+  [[maybe_unused]] ssize_t written = write(STDERR_FILENO, text.data(), text.size());
+}
+
+}  // namespace sgpt

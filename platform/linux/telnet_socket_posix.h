@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/linux/line_connection_posix.h"
+#include "platform/term/telnet.h"
+
+namespace sgpt {
+
+// The descriptor number a drop file's handle text names: decimal digits
+// only, within the range of a descriptor; nothing otherwise.
+std::optional<int> DescriptorOfHandle(std::string_view handle);
+
+// The descriptor a handle names when it is an open stream socket passed on
+// to the door; throws DosError 57 (the comm port error) otherwise.
+int TelnetSocketOf(std::string_view handle);
+
+// The descriptor a handle names when it is open and was passed on to the
+// door (not close-on-exec, as the door's own descriptors are); throws
+// DosError 57 otherwise.
+int OpenDescriptorOf(std::string_view handle);
+
+// The telnet protocol on a caller's connection: what the door sends goes out
+// with each 255 doubled, what the caller sends comes in through a
+// TelnetFilter, whose answers go back at once.
+class TelnetStream {
+ public:
+  void Write(LineConnection& connection, std::string_view bytes);
+  bool HasInput(LineConnection& connection);
+  // The next byte of the caller's data; only after HasInput() said so.
+  char ReadByte();
+
+ private:
+  TelnetFilter filter_;
+  std::string data_;
+  size_t next_ = 0;
+};
+
+}  // namespace sgpt

@@ -1,0 +1,257 @@
+// The host line on connections a BBS hands over: a telnet socket or a serial
+// descriptor named by a drop file, and the host's mapping over them.
+#include "platform/linux/telnet_socket_posix.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/linux/host_line_posix.h"
+#include "platform/pc/dos_error.h"
+#include "testing/error_code_of.h"
+
+namespace sgpt {
+namespace {
+
+using Kind = HandedOverLine::Kind;
+
+// A host line whose COM ports are mapped as the environment would map them
+// with SGPT_COM0 and SGPT_COM1 set to these values (nullptr: unset).
+struct Line {
+  explicit Line(const char* com1 = nullptr, const char* com0 = nullptr)
+      : channel(
+            [com0, com1](int port) {
+              return port == 0 ? com0 : port == 1 ? com1 : nullptr;
+            },
+            -1),
+        ports(channel) {}
+  HostSerialChannel channel;
+  HostIoPorts ports;
+};
+
+// A connected pair of stream sockets: the BBS's end, which it hands to the
+// door, and the caller's client.
+class HandedOverTest : public ::testing::Test {
+ protected:
+  HandedOverTest() {
+    int fds[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    bbs_ = fds[0];
+    caller_ = fds[1];
+  }
+  ~HandedOverTest() override {
+    for (int fd : {bbs_, caller_}) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  // The door's copy of the BBS's descriptor, as a door inherits it.
+  HandedOverLine Telnet() { return {Kind::kTelnet, std::to_string(dup(bbs_))}; }
+
+  void CallerSends(const std::string& bytes) {
+    ASSERT_EQ(write(caller_, bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
+  }
+  std::string CallerReceives() {
+    std::string got;
+    char buffer[4096];
+    pollfd p{caller_, POLLIN, 0};
+    while (poll(&p, 1, 100) > 0) {
+      const ssize_t n = read(caller_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      got.append(buffer, static_cast<size_t>(n));
+    }
+    return got;
+  }
+  static std::string DoorReads(SerialChannel& channel) {
+    pollfd p{channel.WaitDescriptor(), POLLIN, 0};
+    poll(&p, 1, 1000);
+    std::string got;
+    while (channel.HasInput()) got += channel.ReadByte();
+    return got;
+  }
+
+  int bbs_ = -1;
+  int caller_ = -1;
+};
+
+TEST_F(HandedOverTest, SpeaksTelnetOnTheSocket) {
+  Line line;
+  const HandedOverLine telnet = Telnet();
+  line.channel.OpenHandedOver("COM1:38400,N,8,1,CS,DS,CD", telnet);
+  ASSERT_TRUE(line.channel.IsOpen());
+  const int fd = std::stoi(telnet.handle);
+  EXPECT_EQ(line.channel.WaitDescriptor(), fd);
+  EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC);
+
+  line.channel.Write("\x1B[1;37;40m\xFF\xDB\r\n");
+  EXPECT_EQ(CallerReceives(), "\x1B[1;37;40m\xFF\xFF\xDB\r\n");
+
+  CallerSends("\xFF\xFD\x01\xFF\xFB\x1FY\r");
+  EXPECT_EQ(DoorReads(line.channel), "Y\r");
+  EXPECT_EQ(CallerReceives(), "\xFF\xFB\x01\xFF\xFE\x1F");
+  CallerSends(std::string(1, '\0') + "n\xFF\xFF");
+  EXPECT_EQ(DoorReads(line.channel), "n\xFF");
+  CallerSends("\xFF\xFB\x18");  // a negotiation alone is no input
+  EXPECT_EQ(DoorReads(line.channel), "");
+  EXPECT_EQ(CallerReceives(), "\xFF\xFE\x18");
+  EXPECT_EQ(line.ports.In(0x3FE), uart::kCts | uart::kCarrierDetect);
+}
+
+TEST_F(HandedOverTest, InputBehindManyCommandsIsThereAtOnce) {
+  Line line;
+  line.channel.OpenHandedOver("COM1:", Telnet());
+  std::string nops;
+  for (int i = 0; i < 3000; ++i) nops += "\xFF\xF1";
+  CallerSends(nops + "x");
+  EXPECT_EQ(DoorReads(line.channel), "x");
+}
+
+TEST_F(HandedOverTest, ACallerWhoClosesIsCarrierLoss) {
+  // As HostLine has it for the door: a write to a gone caller fails, it does
+  // not end the process.
+  signal(SIGPIPE, SIG_IGN);
+  Line line;
+  line.channel.OpenHandedOver("COM1:", Telnet());
+  close(caller_);
+  caller_ = -1;
+  // Writing to a closed connection is no error.
+  EXPECT_EQ(ErrorCodeOf([&] { line.channel.Write(std::string(200000, 'x')); }), 0);
+  EXPECT_EQ(line.ports.In(0x3FE), uart::kCts);
+  EXPECT_FALSE(line.channel.HasInput());
+}
+
+TEST_F(HandedOverTest, ClosingLeavesTheBbsCopyOpenAndAsTheBbsSetIt) {
+  const int flags = fcntl(bbs_, F_GETFL);
+  ASSERT_FALSE(flags & O_NONBLOCK);
+  const HandedOverLine telnet = Telnet();
+  const int fd = std::stoi(telnet.handle);
+  {
+    Line line;
+    line.channel.OpenHandedOver("COM1:", telnet);
+    EXPECT_TRUE(fcntl(bbs_, F_GETFL) & O_NONBLOCK) << "shared while the door has it";
+    line.channel.Close();
+    EXPECT_FALSE(line.channel.IsOpen());
+    EXPECT_EQ(ErrorCodeOf([&] { line.channel.Write("x"); }), error_code::kCommPortIo);
+  }
+  EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "the door's copy is closed";
+  EXPECT_EQ(fcntl(bbs_, F_GETFL), flags);
+  ASSERT_EQ(write(bbs_, "still here", 10), 10);
+  EXPECT_EQ(CallerReceives(), "still here");
+}
+
+TEST_F(HandedOverTest, AHandleThatIsNoOpenStreamSocketIsACommPortError) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  int datagrams[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM, 0, datagrams), 0);
+  const int closedFd = dup(pipeFds[0]);
+  close(closedFd);
+  for (const std::string& handle :
+       {std::to_string(pipeFds[0]), std::to_string(datagrams[0]),
+        std::to_string(closedFd), std::string(""), std::string("-1"), std::string("abc"),
+        std::string(" 5"), std::string("5 "), std::string("99999999999999999999"),
+        std::string("2147483647")}) {
+    Line line;
+    EXPECT_EQ(ErrorCodeOf([&] {
+                line.channel.OpenHandedOver("COM1:", {Kind::kTelnet, handle});
+              }),
+              error_code::kCommPortIo)
+        << '"' << handle << '"';
+    EXPECT_FALSE(line.channel.IsOpen());
+  }
+  // A serial descriptor must be open; it need be no socket.
+  Line line;
+  EXPECT_EQ(
+      ErrorCodeOf([&] {
+        line.channel.OpenHandedOver("COM1:", {Kind::kSerial, std::to_string(closedFd)});
+      }),
+      error_code::kCommPortIo);
+  for (int fd : {pipeFds[0], pipeFds[1], datagrams[0], datagrams[1]}) close(fd);
+}
+
+TEST_F(HandedOverTest, ASerialDescriptorIsUsedAsADeviceIsAndGetsItsSettingsBack) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  grantpt(master);
+  unlockpt(master);
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  termios before;
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  ASSERT_TRUE(before.c_lflag & ICANON);
+  {
+    Line line;
+    line.channel.OpenHandedOver("COM1:2400,N,8,1,CS,DS,CD",
+                                {Kind::kSerial, std::to_string(dup(slave))});
+    termios during;
+    ASSERT_EQ(tcgetattr(slave, &during), 0);
+    EXPECT_FALSE(during.c_lflag & ICANON);
+    EXPECT_EQ(cfgetospeed(&during), speed_t{B2400});
+    line.channel.Write("\xFF\r\n");  // no telnet on a serial line
+    char got[8] = {};
+    pollfd p{master, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 1000), 1);
+    EXPECT_EQ(std::string(got, read(master, got, sizeof got)), "\xFF\r\n");
+    line.channel.Close();
+  }
+  termios after;
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_TRUE(after.c_lflag & ICANON);
+  close(slave);
+  close(master);
+}
+
+TEST_F(HandedOverTest, TheHostsSettingDecidesOverTheHandle) {
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  const int savedIn = dup(STDIN_FILENO), savedOut = dup(STDOUT_FILENO);
+  dup2(in[0], STDIN_FILENO);
+  dup2(out[1], STDOUT_FILENO);
+  {
+    Line line("-");
+    line.channel.OpenHandedOver("COM1:", Telnet());
+    line.channel.Write("\xFF");
+    line.channel.Close();
+  }
+  dup2(savedIn, STDIN_FILENO);
+  dup2(savedOut, STDOUT_FILENO);
+  char got[4] = {};
+  EXPECT_EQ(std::string(got, read(out[0], got, sizeof got)), "\xFF")
+      << "on standard output, no telnet";
+  EXPECT_EQ(CallerReceives(), "");
+  for (int fd : {in[0], in[1], out[0], out[1], savedIn, savedOut}) close(fd);
+}
+
+TEST(HostLineCom0, OnlySgptCom0DashServesCom0) {
+  EXPECT_FALSE(Line().channel.ServesCom0());
+  EXPECT_FALSE(Line(nullptr, "").channel.ServesCom0());
+  EXPECT_FALSE(Line(nullptr, "/dev/ttyS0").channel.ServesCom0());
+  EXPECT_FALSE(Line("-").channel.ServesCom0());
+  EXPECT_TRUE(Line(nullptr, "-").channel.ServesCom0());
+
+  Line unserved;
+  EXPECT_EQ(ErrorCodeOf([&] { unserved.channel.Open("COM0:2400,N,8,1,CS,DS,CD"); }),
+            error_code::kBadFileName);
+  Line served(nullptr, "-");
+  EXPECT_EQ(ErrorCodeOf([&] { served.channel.Open("COM0:2400,X"); }),
+            error_code::kBadFileName);
+}
+
+TEST(DescriptorOfHandleTest, TakesDecimalDigitsOnly) {
+  EXPECT_EQ(DescriptorOfHandle("0"), 0);
+  EXPECT_EQ(DescriptorOfHandle("7"), 7);
+  EXPECT_EQ(DescriptorOfHandle("0012"), 12);
+  for (const char* bad : {"", "-3", "+3", "3.0", "0x10", "1e3", "4294967296"}) {
+    EXPECT_EQ(DescriptorOfHandle(bad), std::nullopt) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace sgpt

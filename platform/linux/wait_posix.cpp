@@ -1,0 +1,37 @@
+#include "platform/linux/wait_posix.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+
+#include "platform/pc/wait.h"
+
+namespace sgpt {
+
+WaitResult PollWait::WaitForInput(std::span<const int> descriptors,
+                                  std::chrono::milliseconds timeout) {
+  std::array<pollfd, WaitResult::kMostDescriptors> fds;
+  std::array<size_t, WaitResult::kMostDescriptors> places;
+  nfds_t count = 0;
+  for (size_t place = 0; place < descriptors.size() && place < fds.size(); ++place) {
+    if (descriptors[place] < 0) continue;
+    fds[count] = pollfd{descriptors[place], POLLIN, 0};
+    places[count++] = place;
+  }
+  const auto milliseconds =
+      std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 0, INT_MAX);
+  WaitResult result;
+  // An interrupted wait (EINTR, a resized terminal) only ends the pass early;
+  // the caller makes its checks and waits again.
+  if (poll(fds.data(), count, static_cast<int>(milliseconds)) <= 0) return result;
+  for (nfds_t i = 0; i < count; ++i) {
+    if ((fds[i].revents & (POLLIN | POLLPRI)) != 0) result.SetReadable(places[i]);
+    if ((fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+      result.SetHungUp(places[i]);
+  }
+  return result;
+}
+
+}  // namespace sgpt

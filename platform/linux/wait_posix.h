@@ -1,0 +1,17 @@
+#pragma once
+
+#include <chrono>
+#include <span>
+
+#include "platform/pc/wait.h"
+
+namespace sgpt {
+
+// poll(2) on the descriptors.
+class PollWait : public InputWait {
+ public:
+  WaitResult WaitForInput(std::span<const int> descriptors,
+                          std::chrono::milliseconds timeout) override;
+};
+
+}  // namespace sgpt
