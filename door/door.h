@@ -297,6 +297,18 @@ class Door {
   // key check kept it; the check runs first, so that no SysOp key is taken
   // for a typed one.
   std::optional<PcKey> NextLocalKey();
+  // The caller's next key, if one has come: a byte, with DEL taken as the
+  // Backspace it stands for. The escape sequences of the caller's cursor and
+  // function keys (CSI and SS3, with their parameters) are read whole and
+  // passed over; an ESC that starts none is a key of its own.
+  std::optional<std::string> NextCallerKey();
+  // The caller's next byte: one held back first, else one from the line,
+  // waiting a moment for it when `waitForIt` (the rest of a sequence).
+  std::optional<char> CallerByte(bool waitForIt);
+  // Reads the rest of a sequence that began with ESC and `introducer`.
+  void SkipEscapeSequence(char introducer);
+  // Reads a sequence's final byte; another byte is held back as a key.
+  void SkipFinalByte();
   // The console's keyboard has ended or hung up: no key comes again.
   bool NoMoreLocalKeys() const;
   // Whether the host has ended the call: its hang-up signal in any session,
@@ -326,6 +338,8 @@ class Door {
   bool chatEnabled_ = false;
   std::array<bool, kSysopActionCount> actionRunning_{};
   std::deque<PcKey> localKeys_;
+  // A caller's byte read to end an escape sequence and not part of it.
+  std::optional<char> heldCallerByte_;
 };
 
 }  // namespace sgpt

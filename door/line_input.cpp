@@ -1,6 +1,8 @@
 // Line input: echo, erase, type-ahead and the inactivity limit.
 #include <algorithm>
 #include <chrono>
+#include <optional>
+#include <utility>
 
 #include "common/text_routines.h"
 #include "door/door.h"
@@ -13,6 +15,19 @@ constexpr size_t kKeyboardPlace = 0;
 constexpr size_t kHangUpPlace = 2;
 // The inactivity limit in minutes.
 constexpr int kInactivityMinutes = 5;
+constexpr char kEscape = 27;
+// What the Backspace key of most of today's terminals sends.
+constexpr char kDelete = 127;
+// A terminal sends a key's escape sequence in one go: a byte that comes
+// later than this after the ESC is a key of its own.
+constexpr std::chrono::milliseconds kSequenceGap{250};
+// Parameter and intermediate bytes a sequence may have before it is given up
+// on, so that a stream of them cannot hold the door.
+constexpr int kLongestSequence = 32;
+
+bool IsFinalByte(char byte) { return byte >= 0x40 && byte <= 0x7E; }
+// Parameter (0-9 ; < = > ?) and intermediate (blank to /) bytes of a CSI.
+bool IsSequenceBody(char byte) { return byte >= 0x20 && byte <= 0x3F; }
 
 }  // namespace
 
@@ -34,6 +49,52 @@ void Door::PaintAndWait(bool watchLine, std::chrono::milliseconds longest) {
     platform_.keyboard.NoteInputReady();
   }
   if (result.Readable(kHangUpPlace)) platform_.hangUp.NoteInputReady();
+}
+
+std::optional<char> Door::CallerByte(bool waitForIt) {
+  if (heldCallerByte_) return std::exchange(heldCallerByte_, std::nullopt);
+  SerialChannel& line = platform_.line;
+  if (waitForIt && !line.HasInput()) {
+    const int descriptors[] = {line.WaitDescriptor()};
+    platform_.wait.WaitForInput(descriptors, kSequenceGap);
+  }
+  if (!line.HasInput()) return std::nullopt;
+  return line.ReadByte();
+}
+
+void Door::SkipFinalByte() {
+  const std::optional<char> final = CallerByte(true);
+  if (final && !IsFinalByte(*final)) heldCallerByte_ = final;
+}
+
+void Door::SkipEscapeSequence(char introducer) {
+  if (introducer == 'O') return SkipFinalByte();  // SS3: F1 to F4, keypad keys
+  for (int length = 0; length < kLongestSequence; ++length) {
+    const std::optional<char> byte = CallerByte(true);
+    if (!byte) return;
+    // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
+    if (length == 0 && *byte == '[') return SkipFinalByte();
+    if (IsFinalByte(*byte)) return;
+    if (!IsSequenceBody(*byte)) {
+      heldCallerByte_ = byte;  // no sequence goes on with it: a key of its own
+      return;
+    }
+  }
+}
+
+std::optional<std::string> Door::NextCallerKey() {
+  for (;;) {
+    const std::optional<char> byte = CallerByte(false);
+    if (!byte) return std::nullopt;
+    if (*byte == kDelete) return "\b";
+    if (*byte != kEscape) return std::string(1, *byte);
+    const std::optional<char> next = CallerByte(true);
+    if (next != '[' && next != 'O') {
+      heldCallerByte_ = next;
+      return std::string(1, kEscape);
+    }
+    SkipEscapeSequence(*next);
+  }
 }
 
 void Door::ReadLine() {
@@ -59,9 +120,8 @@ void Door::ReadLine() {
       const std::optional<PcKey> key = NextLocalKey();
       s.lastKey = key ? KeyText(*key) : "";
     }
-    if (s.lastKey.empty() && !s.localMode && platform_.line.IsOpen() &&
-        platform_.line.HasInput()) {
-      s.lastKey = std::string(1, platform_.line.ReadByte());
+    if (s.lastKey.empty() && !s.localMode && platform_.line.IsOpen()) {
+      s.lastKey = NextCallerKey().value_or("");
     }
     if (s.lastKey.empty()) {
       PaintAndWait();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "testing/door_harness.h"
 
 namespace sgpt {
@@ -18,15 +20,57 @@ class LineInputTest : public ::testing::Test {
 };
 
 TEST_F(LineInputTest, EchoesAndErasesOnBothScreens) {
-  // Backspace and code 7 on an empty line do nothing; code 127 is a character.
-  h.line.CallerTypes(std::string("\b\aab\bc\x7F\r"));
+  // Backspace, DEL (today's Backspace key) and code 7 on an empty line do
+  // nothing; DEL erases as Backspace does.
+  h.line.CallerTypes(
+      std::string("\x7F\b\aab\bc\x7F"
+                  "d\r"));
   h.Ask("Name? ");
-  EXPECT_EQ(h.door.session.InputLine, "ac\x7F");
+  EXPECT_EQ(h.door.session.InputLine, "ad");
   EXPECT_EQ(h.line.sent,
-            c.BrightWhite() + "Name? " + c.LightGreen() + "ab\b \bc\x7F" + kCrLf);
-  EXPECT_EQ(h.Row(1), "Name? ac\x7F");
+            c.BrightWhite() + "Name? " + c.LightGreen() + "ab\b \bc\b \bd" + kCrLf);
+  EXPECT_EQ(h.Row(1), "Name? ad");
   EXPECT_EQ(h.screen.row(), 2);
   EXPECT_EQ(h.door.session.lastKey, "\r");
+}
+
+TEST_F(LineInputTest, TheCallersCursorAndFunctionKeysLeaveNothingInTheAnswer) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"arrows", "Ni\x1B[D\x1B[Cght\x1B[A\x1B[B\r", "Night"},
+      {"SS3 keys", "a\x1BOP\x1BOwb\r", "ab"},
+      {"parameters", "a\x1B[11~\x1B[1;5C\x1B[?25h\x1B[15;2~b\r", "ab"},
+      {"the Linux console's F1", "a\x1B[[Ab\r", "ab"},
+      {"a lone ESC, as before",
+       "a\x1B"
+       "b\r",
+       "ab"},
+      {"ESC before a sequence", "a\x1B\x1B[Ab\r", "ab"},
+      {"a sequence cut short by Enter", "a\x1B[1\r", "a"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    h.line.sent.clear();
+    h.line.CallerTypes(test.typed);
+    h.Ask("");
+    EXPECT_EQ(h.door.session.InputLine, test.answer);
+    EXPECT_EQ(h.line.sent, c.BrightWhite() + c.LightGreen() + test.answer + kCrLf);
+  }
+}
+
+TEST_F(LineInputTest, ASequenceWhoseRestComesAMomentLaterIsStillOneKey) {
+  h.line.CallerTypes("a\x1B");
+  const std::function<void()> advance = h.wait.onWait;
+  h.wait.onWait = [&] {
+    advance();
+    if (h.wait.waits == 1) h.line.CallerTypes("[Bb\r");
+  };
+  h.Ask("");
+  EXPECT_EQ(h.door.session.InputLine, "ab");
 }
 
 TEST_F(LineInputTest, SemicolonsQueueAnswersForTheNextPrompts) {

@@ -155,8 +155,10 @@ void Door::ChatWithCaller() {
     CheckSysopKeys();
     std::string typed;
     bool fromCaller = false;
-    if (!s.localMode && platform_.line.IsOpen() && platform_.line.HasInput()) {
-      typed = std::string(1, platform_.line.ReadByte());
+    std::optional<std::string> callerKey;
+    if (!s.localMode && platform_.line.IsOpen()) callerKey = NextCallerKey();
+    if (callerKey) {
+      typed = *callerKey;
       fromCaller = true;
     } else {
       CheckCarrier();

@@ -155,6 +155,15 @@ TEST_F(SysopKeysTest, ChatWrapsAtColumn72CarryingShortWords) {
                     "b"),
        {"a\x1B"
         "b"}},
+      {"the caller's DEL erases",
+       "abc\x7F"
+       "d",
+       CallerTyping("abc\bd"),
+       {"abd"}},
+      {"the caller's cursor and function keys are passed over",
+       "a\x1B[D\x1BOQ\x1B[15~b",
+       CallerTyping("ab"),
+       {"ab"}},
       {"the caller's Enter starts a line",
        "hi\rho",
        CallerTyping("hi\r") + "\n" + CallerTyping("ho"),
@@ -568,7 +577,8 @@ TEST_F(SysopKeysTest, TheCallersBytesAreNeverSysopKeys) {
       "\x1B[21~\x1B"
       "d\x1B[A\x1BOA\x1B[18~\r");
   h->Ask("");
-  EXPECT_EQ(h->door.session.InputLine, "[21~d[AOA[18~");
+  // The sequences are passed over; ESC d is no sequence, so its d is typed.
+  EXPECT_EQ(h->door.session.InputLine, "d");
   EXPECT_EQ(h->door.session.endSeconds, start + 1740);
   EXPECT_TRUE(h->shell.notices.empty());
 }

@@ -1,6 +1,7 @@
 // Whatever a caller sends, each answer the door takes is what the line
-// editing rules make of the bytes: Enter (CR) ends it, Backspace or Ctrl-G
-// takes back the last character, other control bytes are dropped, no answer
+// editing rules make of the bytes: Enter (CR) ends it, Backspace, DEL or
+// Ctrl-G takes back the last character, escape sequences of cursor and
+// function keys leave nothing, other control bytes are dropped, no answer
 // passes 255 characters, and a ";" ends the answer with the rest kept as the
 // answers that follow (each further ";" an Enter). The caller's echo is the
 // answer as typed. When the bytes run out the door ends for inactivity.
@@ -31,8 +32,44 @@ using namespace sgpt;
 
 namespace {
 
+bool IsFinalByte(char byte) { return byte >= 0x40 && byte <= 0x7E; }
+
+// The keys in the caller's bytes: DEL is a Backspace, and the escape
+// sequences of cursor and function keys (ESC [ with parameters up to a final
+// byte, ESC [ [ x, ESC O x) are no keys at all; any other ESC is one.
+std::string CallerKeys(std::string_view bytes) {
+  std::string keys;
+  size_t i = 0;
+  const auto skipFinal = [&] {
+    if (i < bytes.size() && IsFinalByte(bytes[i])) ++i;
+  };
+  while (i < bytes.size()) {
+    const char byte = bytes[i++];
+    if (byte == '\x7F') {
+      keys += '\b';
+    } else if (byte != '\x1B' || i == bytes.size() ||
+               (bytes[i] != '[' && bytes[i] != 'O')) {
+      keys += byte;
+    } else if (bytes[i++] == 'O') {
+      skipFinal();
+    } else if (i < bytes.size() && bytes[i] == '[') {
+      ++i;
+      skipFinal();
+    } else {
+      for (int length = 0; length < 32 && i < bytes.size(); ++length) {
+        const char c = bytes[i];
+        if (c < 0x20 || c > 0x7E) break;  // held back: a key of its own
+        ++i;
+        if (IsFinalByte(c)) break;
+      }
+    }
+  }
+  return keys;
+}
+
 // The answers the rules give for these caller bytes, in order.
-std::vector<std::string> ExpectedAnswers(std::string_view bytes) {
+std::vector<std::string> ExpectedAnswers(std::string_view callerBytes) {
+  const std::string bytes = CallerKeys(callerBytes);
   std::vector<std::string> answers;
   std::deque<char> typeAhead;
   size_t next = 0;
