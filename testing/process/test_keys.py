@@ -271,7 +271,8 @@ class SysopKeysWithACallerTest(unittest.TestCase):
         door.child.send(" ")
         caller.wait_for("the return", b"\aSysop is finished.  The Signpost will now resume.\r\n")
 
-        # The same sequences from the caller are typed characters.
+        # The same sequences from the caller are no SysOp keys, and the door
+        # passes them over as keys it has no use for.
         caller.take()
         for sequence in [F10, ALT_D, UP, DOWN_KEYPAD, F2, F7]:
             caller.send(sequence.encode())
@@ -280,9 +281,10 @@ class SysopKeysWithACallerTest(unittest.TestCase):
         # 59 minutes, or 58 once a second has gone: no five more or less.
         self.assertIn(door.figure(), (" 59 ", " 58 "))
         self.assertFalse(os.path.exists(self.shell + ".signals"))
-        typed = "".join(sequence[1:] for sequence in [F10, ALT_D, UP, DOWN_KEYPAD, F2, F7])
+        # ESC d (Alt-D) starts no sequence: its ESC is dropped and the d typed.
         # The local screen can be drawn before the caller's reader has the echo.
-        caller.wait_for("the sequences echoed as typed", typed.encode() + b"\r\n")
+        caller.wait_for("only the d echoed", b"d\r\n\x0c")
+        self.assertTrue(caller.received.startswith(b"d\r\n\x0c"), caller.received[:40])
 
         door.child.send(F10)
         caller.wait_for("the send-back", b"Sysop has requested that you return to \x1b[1;33;40m"
