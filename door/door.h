@@ -17,40 +17,30 @@
 
 namespace sgpt {
 
-// The door's whole state for one visit. Routines take no arguments and
-// communicate through these fields.
-struct Session {
-  std::string productName = "Signpost";
-  std::string versionText = "Version 2.0";
-  std::string commandLine;
-  bool localMode = false;
-  sgpt::DoorConfig DoorConfig;
-  sgpt::CallerInfo CallerInfo;
+// The caller's line: the COM port, its UART registers and the BIOS COM2
+// bytes start-up found there.
+struct LineState {
+  std::string portName;
+  // The connect rate as the screens show it ("2400"), empty for a rate the
+  // door does not know.
+  std::string baudText;
   // Set when the drop file was a DOOR32.SYS: the channel it names.
   std::optional<Door32Channel> door32Channel;
-  std::string callerName;
-  std::string baudText;
-  std::string portName;
-  uint16_t mcrPort = 0;
+  uint16_t mcrPort = 0;  // 0: no port (a console session, or not yet set up)
   uint16_t msrPort = 0;
   uint8_t savedBiosCom2Low = 0;
   uint8_t savedBiosCom2High = 0;
-  bool inErrorHandler = false;
-  int64_t startSeconds = 0;
-  int64_t endSeconds = 0;
+};
+
+// Output: the text the output routines write next, the line count of the
+// page, and the colour routines' sequences.
+struct OutputState {
   std::string OutText;
   bool noLineEnd = false;
   int lineCount = 0;
   std::string pendingAnsi;
   bool nonStop = false;
   std::string ansiEsc;
-  std::string InputLine;
-  std::string lastKey;
-  std::string typeAhead;
-  std::string inputTimeoutText;
-  int64_t inputDeadline = 0;
-  std::string shownMinutes;
-  int warnedMinutes = 0;
   std::string ansiRed;
   std::string ansiWhite;
   std::string ansiLightBlue;
@@ -58,6 +48,43 @@ struct Session {
   std::string ansiLightRed;
   std::string ansiYellow;
   std::string ansiBrightWhite;
+};
+
+// Line input: the line read, the last key and the keys typed ahead.
+struct InputState {
+  std::string InputLine;
+  std::string lastKey;
+  std::string typeAhead;
+  std::string inputTimeoutText;
+  int64_t inputDeadline = 0;
+};
+
+// The caller's time (seconds of the day, see Clock) and the status bar's
+// minutes figure.
+struct TimeState {
+  int64_t startSeconds = 0;
+  int64_t endSeconds = 0;
+  std::string shownMinutes;
+  int warnedMinutes = 0;
+};
+
+// The door's whole state for one visit: what start-up read, and one record
+// for each concern, so that a routine's share of the state shows in the
+// record it uses. The routines communicate through these fields; the few
+// that take arguments take only what a caller chooses (a colour, a place).
+struct Session {
+  std::string productName = "Signpost";
+  std::string versionText = "Version 2.0";
+  std::string commandLine;
+  bool localMode = false;
+  sgpt::DoorConfig DoorConfig;
+  sgpt::CallerInfo CallerInfo;
+  std::string callerName;
+  bool inErrorHandler = false;
+  LineState line;
+  OutputState output;
+  InputState input;
+  TimeState time;
 
   // Fixed texts.
   std::string CR = "\r";

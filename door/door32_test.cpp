@@ -52,9 +52,9 @@ TEST(Door32, EachCommTypeGivesItsChannel) {
     EXPECT_EQ(h.line.openText, c.openText);
     EXPECT_EQ(h.line.handedOver, c.handedOver);
     EXPECT_EQ(s.localMode, *c.openText == '\0');
-    EXPECT_EQ(s.ansiBrightWhite, c.colour ? "\x1B[1;37;40m" : "");
+    EXPECT_EQ(s.output.ansiBrightWhite, c.colour ? "\x1B[1;37;40m" : "");
     EXPECT_EQ(s.callerName, "Jane Caller");
-    EXPECT_EQ(s.endSeconds - s.startSeconds, 29 * 60);
+    EXPECT_EQ(s.time.endSeconds - s.time.startSeconds, 29 * 60);
   }
 }
 

@@ -47,14 +47,15 @@ void Door::HandleRunTimeError(int code, int line) {
   }
   try {
     if (HasOwnMessage(code)) {
-      s.OutText = DosErrorText(code);
+      s.output.OutText = DosErrorText(code);
       Emit();
     }
-    s.OutText = "Please notify SYSOP: Pgm failure in " + s.productName;
+    s.output.OutText = "Please notify SYSOP: Pgm failure in " + s.productName;
     Emit();
-    s.OutText = "Error " + NumberItemText(code) + " in line " + NumberItemText(line);
+    s.output.OutText =
+        "Error " + NumberItemText(code) + " in line " + NumberItemText(line);
     Emit();
-    s.lineCount = 1;
+    s.output.lineCount = 1;
     EndLine();
     WriteInColour(15, "\xAE Closing Door and Returning to your BBS -- Please Wait \xAF");
     EndLine();

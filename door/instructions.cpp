@@ -15,17 +15,17 @@ constexpr int kPauseAfterCount = 34;
 void Door::ShowInstructions() {
   Session& s = session;
   ClearScreen();
-  s.lineCount = 0;
+  s.output.lineCount = 0;
   {
     std::unique_ptr<LineReader> text = platform_.files.OpenForReading("SGPT.TXT");
     while (!text->AtEnd()) {
-      ++s.lineCount;
+      ++s.output.lineCount;
       WriteInColour(15, text->ReadLine());
       EndLine();
-      if (s.lineCount > kPauseAfterCount) {
-        s.nonStop = false;
+      if (s.output.lineCount > kPauseAfterCount) {
+        s.output.nonStop = false;
         MorePrompt();
-        s.lineCount = 0;
+        s.output.lineCount = 0;
       }
     }
   }

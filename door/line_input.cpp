@@ -99,79 +99,80 @@ std::optional<std::string> Door::NextCallerKey() {
 
 void Door::ReadLine() {
   Session& s = session;
-  s.noLineEnd = true;
+  s.output.noLineEnd = true;
   Emit();
-  s.InputLine.clear();
-  s.lineCount = 0;
-  s.inputTimeoutText = std::to_string(kInactivityMinutes);
-  s.inputDeadline = TimeOfDaySeconds() + kInactivityMinutes * 60;
+  s.input.InputLine.clear();
+  s.output.lineCount = 0;
+  s.input.inputTimeoutText = std::to_string(kInactivityMinutes);
+  s.input.inputDeadline = TimeOfDaySeconds() + kInactivityMinutes * 60;
   for (;;) {
     CheckSysopKeys();
-    if (TimeOfDaySeconds() > s.inputDeadline) {
-      s.OutText = "No input in " + s.inputTimeoutText + " minutes!  Returning to BBS.";
+    if (TimeOfDaySeconds() > s.input.inputDeadline) {
+      s.output.OutText =
+          "No input in " + s.input.inputTimeoutText + " minutes!  Returning to BBS.";
       Emit();
       EndProcess(ExitStatus::kInactivity);
     }
-    if (!s.typeAhead.empty()) {
-      s.lastKey = s.typeAhead.substr(0, 1);
-      s.typeAhead.erase(0, 1);
+    if (!s.input.typeAhead.empty()) {
+      s.input.lastKey = s.input.typeAhead.substr(0, 1);
+      s.input.typeAhead.erase(0, 1);
     } else {
       CheckCarrier();
       const std::optional<PcKey> key = NextLocalKey();
-      s.lastKey = key ? KeyText(*key) : "";
+      s.input.lastKey = key ? KeyText(*key) : "";
     }
-    if (s.lastKey.empty() && !s.localMode && platform_.line.IsOpen()) {
-      s.lastKey = NextCallerKey().value_or("");
+    if (s.input.lastKey.empty() && !s.localMode && platform_.line.IsOpen()) {
+      s.input.lastKey = NextCallerKey().value_or("");
     }
-    if (s.lastKey.empty()) {
+    if (s.input.lastKey.empty()) {
       PaintAndWait();
       continue;
     }
-    if (s.lastKey == s.CR) break;
-    if (s.lastKey == "\b" || s.lastKey == "\a") {
-      if (!s.InputLine.empty()) {
-        s.InputLine.pop_back();
+    if (s.input.lastKey == s.CR) break;
+    if (s.input.lastKey == "\b" || s.input.lastKey == "\a") {
+      if (!s.input.InputLine.empty()) {
+        s.input.InputLine.pop_back();
         WriteLocal(s.localBackspace);
         if (!s.localMode) SendAfterCts(s.remoteBackspace);
       }
       continue;
     }
-    if (static_cast<unsigned char>(s.lastKey[0]) < ' ') continue;
-    if (s.InputLine.size() >= kLongestLine) continue;
-    WriteLocal(s.lastKey);
-    if (!s.localMode) SendAfterCts(s.lastKey);
-    s.InputLine += s.lastKey;
-    s.OutText = s.lastKey;
-    s.noLineEnd = true;
+    if (static_cast<unsigned char>(s.input.lastKey[0]) < ' ') continue;
+    if (s.input.InputLine.size() >= kLongestLine) continue;
+    WriteLocal(s.input.lastKey);
+    if (!s.localMode) SendAfterCts(s.input.lastKey);
+    s.input.InputLine += s.input.lastKey;
+    s.output.OutText = s.input.lastKey;
+    s.output.noLineEnd = true;
     CheckCarrier();
   }
-  s.noLineEnd = false;
-  s.OutText.clear();
+  s.output.noLineEnd = false;
+  s.output.OutText.clear();
   Emit();
-  const size_t semicolon = s.InputLine.find(';');
+  const size_t semicolon = s.input.InputLine.find(';');
   if (semicolon != std::string::npos) {
-    s.typeAhead += s.InputLine.substr(semicolon + 1);
-    s.InputLine.resize(semicolon);
-    std::replace(s.typeAhead.begin(), s.typeAhead.end(), ';', '\r');
-    s.typeAhead += s.CR;
+    s.input.typeAhead += s.input.InputLine.substr(semicolon + 1);
+    s.input.InputLine.resize(semicolon);
+    std::replace(s.input.typeAhead.begin(), s.input.typeAhead.end(), ';', '\r');
+    s.input.typeAhead += s.CR;
   }
-  s.noLineEnd = false;
-  s.OutText.clear();
-  s.pendingAnsi.clear();
+  s.output.noLineEnd = false;
+  s.output.OutText.clear();
+  s.output.pendingAnsi.clear();
 }
 
 void Door::PressEnter() {
-  session.lineCount = 0;
+  session.output.lineCount = 0;
   WriteInColour(15, "Press [");
   WriteInColour(10, "ENTER");
   WriteInColour(15, "] to continue...");
-  session.OutText.clear();
+  session.output.OutText.clear();
   ReadLine();
 }
 
 void Door::MorePrompt() {
   Session& s = session;
-  if (!s.nonStop) {
+  if (!s.output.nonStop) {
     EndLine();
     for (;;) {
       WriteInColour(15, "More: (");
@@ -182,14 +183,17 @@ void Door::MorePrompt() {
       WriteInColour(10, "N");
       WriteInColour(15, ")onstop? ");
       ReadLine();
-      s.InputLine = s.InputLine.empty()
-                        ? ""
-                        : UpperCase(s.InputLine.substr(s.InputLine.size() - 1));
-      if (s.InputLine == "C" || s.InputLine == "N" || s.InputLine.empty()) break;
+      s.input.InputLine =
+          s.input.InputLine.empty()
+              ? ""
+              : UpperCase(s.input.InputLine.substr(s.input.InputLine.size() - 1));
+      if (s.input.InputLine == "C" || s.input.InputLine == "N" ||
+          s.input.InputLine.empty())
+        break;
     }
-    if (s.InputLine == "N") s.nonStop = true;
+    if (s.input.InputLine == "N") s.output.nonStop = true;
   }
-  s.lineCount = 0;
+  s.output.lineCount = 0;
 }
 
 }  // namespace sgpt

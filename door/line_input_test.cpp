@@ -26,12 +26,12 @@ TEST_F(LineInputTest, EchoesAndErasesOnBothScreens) {
       std::string("\x7F\b\aab\bc\x7F"
                   "d\r"));
   h.Ask("Name? ");
-  EXPECT_EQ(h.door.session.InputLine, "ad");
+  EXPECT_EQ(h.door.session.input.InputLine, "ad");
   EXPECT_EQ(h.line.sent,
             c.BrightWhite() + "Name? " + c.LightGreen() + "ab\b \bc\b \bd" + kCrLf);
   EXPECT_EQ(h.Row(1), "Name? ad");
   EXPECT_EQ(h.screen.row(), 2);
-  EXPECT_EQ(h.door.session.lastKey, "\r");
+  EXPECT_EQ(h.door.session.input.lastKey, "\r");
 }
 
 TEST_F(LineInputTest, TheCallersCursorAndFunctionKeysLeaveNothingInTheAnswer) {
@@ -57,7 +57,7 @@ TEST_F(LineInputTest, TheCallersCursorAndFunctionKeysLeaveNothingInTheAnswer) {
     h.line.sent.clear();
     h.line.CallerTypes(test.typed);
     h.Ask("");
-    EXPECT_EQ(h.door.session.InputLine, test.answer);
+    EXPECT_EQ(h.door.session.input.InputLine, test.answer);
     EXPECT_EQ(h.line.sent, c.BrightWhite() + c.LightGreen() + test.answer + kCrLf);
   }
 }
@@ -70,22 +70,22 @@ TEST_F(LineInputTest, ASequenceWhoseRestComesAMomentLaterIsStillOneKey) {
     if (h.wait.waits == 1) h.line.CallerTypes("[Bb\r");
   };
   h.Ask("");
-  EXPECT_EQ(h.door.session.InputLine, "ab");
+  EXPECT_EQ(h.door.session.input.InputLine, "ab");
 }
 
 TEST_F(LineInputTest, SemicolonsQueueAnswersForTheNextPrompts) {
   h.line.CallerTypes("one;two;;three\rlater\r");
   h.Ask("1? ");
-  EXPECT_EQ(h.door.session.InputLine, "one");
-  EXPECT_EQ(h.door.session.typeAhead, "two\r\rthree\r");
+  EXPECT_EQ(h.door.session.input.InputLine, "one");
+  EXPECT_EQ(h.door.session.input.typeAhead, "two\r\rthree\r");
   h.Ask("2? ");
-  EXPECT_EQ(h.door.session.InputLine, "two");
+  EXPECT_EQ(h.door.session.input.InputLine, "two");
   h.Ask("3? ");
-  EXPECT_EQ(h.door.session.InputLine, "");
+  EXPECT_EQ(h.door.session.input.InputLine, "");
   h.Ask("4? ");
-  EXPECT_EQ(h.door.session.InputLine, "three");
+  EXPECT_EQ(h.door.session.input.InputLine, "three");
   h.Ask("5? ");
-  EXPECT_EQ(h.door.session.InputLine, "later");
+  EXPECT_EQ(h.door.session.input.InputLine, "later");
   const std::string bw = c.BrightWhite(), lg = c.LightGreen();
   EXPECT_EQ(h.line.sent, bw + "1? " + lg + "one;two;;three" + kCrLf + bw + "2? " + lg +
                              "two" + kCrLf + bw + "3? " + lg + kCrLf + bw + "4? " + lg +
@@ -95,11 +95,11 @@ TEST_F(LineInputTest, SemicolonsQueueAnswersForTheNextPrompts) {
 TEST_F(LineInputTest, KeepsAtMost255CharactersAndIgnoresTheLfOfCrLf) {
   h.line.CallerTypes(std::string(256, 'x') + "\b\r\n" + "next\r");
   h.Ask("");
-  EXPECT_EQ(h.door.session.InputLine, std::string(254, 'x'));
+  EXPECT_EQ(h.door.session.input.InputLine, std::string(254, 'x'));
   EXPECT_EQ(h.line.sent,
             c.BrightWhite() + c.LightGreen() + std::string(255, 'x') + "\b \b" + kCrLf);
   h.Ask("");
-  EXPECT_EQ(h.door.session.InputLine, "next");
+  EXPECT_EQ(h.door.session.input.InputLine, "next");
 }
 
 TEST_F(LineInputTest, ConsoleKeysComeBeforeTheCallersAndExtendedKeysAreIgnored) {
@@ -108,7 +108,7 @@ TEST_F(LineInputTest, ConsoleKeysComeBeforeTheCallersAndExtendedKeysAreIgnored) 
   h.keyboard.PushText("k\n");          // Ctrl-J is no Enter
   h.line.CallerTypes("m\r");
   h.Ask("");
-  EXPECT_EQ(h.door.session.InputLine, "km");
+  EXPECT_EQ(h.door.session.input.InputLine, "km");
 }
 
 TEST_F(LineInputTest, InactivityAfterThePromptEndsTheVisitWithALine) {

@@ -59,14 +59,14 @@ void Door::MainMenu() {
       WriteInColour(9, " \xBA");
       EndLine();
     }
-    session.OutText = indent + "\xC8" + Repeat('\xCD', 28) + "\xBC";
+    session.output.OutText = indent + "\xC8" + Repeat('\xCD', 28) + "\xBC";
     Emit();
     EndLine();
     EndLine();
     WriteInColour(15, std::string(26, ' ') + "Enter your selection ==> ");
     WriteInColour(10, "");
     ReadLine();
-    const std::string choice = session.InputLine;
+    const std::string choice = session.input.InputLine;
     if (choice == "1") {
       EnterListing();
     } else if (choice == "2") {
@@ -87,7 +87,7 @@ void Door::ConfirmQuit() {
     WriteInColour(15, "<Y/N>? ");
     WriteInColour(10, "");
     ReadLine();
-    const std::string answer = UpperCase(session.InputLine);
+    const std::string answer = UpperCase(session.input.InputLine);
     if (answer == "Y") ExitToBbs();
     if (answer == "N") return;
     Beep();
@@ -124,16 +124,16 @@ void Door::EnterListing() {
   ListingRecord& l = listing;
   for (;;) {
     ClearScreen();
-    s.nonStop = true;
+    s.output.nonStop = true;
     MorePrompt();
     Ask(*this, 2, "BBS Name:  ");
-    l.boardName = s.InputLine;
+    l.boardName = s.input.InputLine;
     for (;;) {
       Ask(*this, 4, "Multi-Line BBS? (Y/N):  ");
-      const std::string answer = UpperCase(s.InputLine);
+      const std::string answer = UpperCase(s.input.InputLine);
       if (answer == "Y") {
         Ask(*this, 6, "How many nodes?:  ");
-        l.nodeCount = ParseNumber(s.InputLine);
+        l.nodeCount = ParseNumber(s.input.InputLine);
         break;
       }
       if (answer == "N") {
@@ -142,38 +142,38 @@ void Door::EnterListing() {
       }
       Beep();
       PlaceCursor(4, 1);
-      s.OutText = kBlanks79;
+      s.output.OutText = kBlanks79;
       Emit();
     }
     Ask(*this, 8, "Where is the BBS located (City, ST)?:  ");
-    l.location = s.InputLine;
+    l.location = s.input.InputLine;
     Ask(*this, 10, "What are the hours of operation?:  ");
-    l.hours = s.InputLine;
+    l.hours = s.input.InputLine;
     if (l.nodeCount == 1) {
       Ask(*this, 12, "Enter the BBS Area Code & telephone number:  ");
-      l.phoneNode1 = s.InputLine;
+      l.phoneNode1 = s.input.InputLine;
       l.phoneNode2.clear();
     } else if (l.nodeCount > 1) {
       Ask(*this, 12, "Enter the BBS Area Code & telephone number for Node 1:  ");
-      l.phoneNode1 = s.InputLine;
+      l.phoneNode1 = s.input.InputLine;
       Ask(*this, 13, "Enter the BBS Area Code & telephone number for Node 2:  ");
-      l.phoneNode2 = s.InputLine;
+      l.phoneNode2 = s.input.InputLine;
     }
     Ask(*this, 14, "What is the SysOp's Name?:  ");
-    l.sysopName = s.InputLine;
+    l.sysopName = s.input.InputLine;
     AskComment(*this, 16,
                "Enter any comments on your BBS (Line 1 of 2 - NO WORD WRAP!):  ");
-    l.comment1 = s.InputLine;
+    l.comment1 = s.input.InputLine;
     AskComment(*this, 19,
                "Enter any comments on your BBS (Line 2 of 2 - NO WORD WRAP!):  ");
-    l.comment2 = s.InputLine;
+    l.comment2 = s.input.InputLine;
     Ask(*this, 22, "BBS Software you are running:  ");
-    l.software = s.InputLine;
+    l.software = s.input.InputLine;
     ClearScreen();
     Ask(*this, 2, "Lowest baud rate you support:  ");
-    l.lowestBaud = ParseNumber(s.InputLine);
+    l.lowestBaud = ParseNumber(s.input.InputLine);
     Ask(*this, 4, "Highest baud rate you support:  ");
-    l.highestBaud = ParseNumber(s.InputLine);
+    l.highestBaud = ParseNumber(s.input.InputLine);
     ReviewListing();
   }
 }
@@ -221,12 +221,12 @@ void Door::ReviewListing() {
     WriteInColour(15, "Is this information correct (Y/N)? ");
     WriteInColour(14, "");
     ReadLine();
-    const std::string answer = UpperCase(session.InputLine);
+    const std::string answer = UpperCase(session.input.InputLine);
     if (answer == "Y") PreviewListing();
     if (answer == "N") return;
     Beep();
     PlaceCursor(18, 1);
-    session.OutText = kBlanks79;
+    session.output.OutText = kBlanks79;
     Emit();
   }
 }

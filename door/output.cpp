@@ -11,16 +11,16 @@ constexpr double kLocalPageThreshold = 21;
 struct Palette {
   int foreground;
   const char* sequence;  // behind the escape character
-  std::string Session::*field;
+  std::string OutputState::*field;
 };
 
-constexpr Palette kRed{4, "[0;31;40m", &Session::ansiRed};
-constexpr Palette kWhite{7, "[0;37;40m", &Session::ansiWhite};
-constexpr Palette kLightBlue{9, "[1;34;40m", &Session::ansiLightBlue};
-constexpr Palette kLightGreen{10, "[1;32;40m", &Session::ansiLightGreen};
-constexpr Palette kLightRed{12, "[1;31;40m", &Session::ansiLightRed};
-constexpr Palette kYellow{14, "[1;33;40m", &Session::ansiYellow};
-constexpr Palette kBrightWhite{15, "[1;37;40m", &Session::ansiBrightWhite};
+constexpr Palette kRed{4, "[0;31;40m", &OutputState::ansiRed};
+constexpr Palette kWhite{7, "[0;37;40m", &OutputState::ansiWhite};
+constexpr Palette kLightBlue{9, "[1;34;40m", &OutputState::ansiLightBlue};
+constexpr Palette kLightGreen{10, "[1;32;40m", &OutputState::ansiLightGreen};
+constexpr Palette kLightRed{12, "[1;31;40m", &OutputState::ansiLightRed};
+constexpr Palette kYellow{14, "[1;33;40m", &OutputState::ansiYellow};
+constexpr Palette kBrightWhite{15, "[1;37;40m", &OutputState::ansiBrightWhite};
 constexpr Palette kPalettes[] = {kRed,      kWhite,  kLightBlue,  kLightGreen,
                                  kLightRed, kYellow, kBrightWhite};
 
@@ -46,50 +46,50 @@ void Door::Emit() {
   Session& s = session;
   CheckSysopKeysBeforeOutput();
   RefreshMinutes();
-  const bool lineEnd = !s.noLineEnd;
-  s.noLineEnd = false;
+  const bool lineEnd = !s.output.noLineEnd;
+  s.output.noLineEnd = false;
   if (lineEnd) {
-    ++s.lineCount;
-    WriteLocalLine(s.OutText);
+    ++s.output.lineCount;
+    WriteLocalLine(s.output.OutText);
   } else {
-    WriteLocal(s.OutText);
+    WriteLocal(s.output.OutText);
   }
   if (!s.localMode) {
-    SendAfterCts(s.pendingAnsi);
-    s.pendingAnsi.clear();
-    SendAfterCts(lineEnd ? s.OutText + s.CR : s.OutText);
+    SendAfterCts(s.output.pendingAnsi);
+    s.output.pendingAnsi.clear();
+    SendAfterCts(lineEnd ? s.output.OutText + s.CR : s.output.OutText);
     if (lineEnd) SendAfterCts(s.LF);
     CheckCarrier();
   }
   const double threshold =
       s.localMode ? kLocalPageThreshold : ParseNumber(s.CallerInfo[21]) - 2;
-  if (s.lineCount == threshold) MorePrompt();
+  if (s.output.lineCount == threshold) MorePrompt();
   // Both checks see OutText as just written: a warning or the time-limit
   // message shows it once more.
   CheckTimeLimit();
   CheckTimeWarning();
-  s.OutText.clear();
-  s.noLineEnd = false;
+  s.output.OutText.clear();
+  s.output.noLineEnd = false;
 }
 
 void Door::ShowColoured() {
   Session& s = session;
   CheckSysopKeysBeforeOutput();
-  WriteLocal(s.OutText);
+  WriteLocal(s.output.OutText);
   CheckCarrier();
   if (!s.localMode) {
-    SendAfterCts(s.pendingAnsi);
-    SendAfterCts(s.OutText);
+    SendAfterCts(s.output.pendingAnsi);
+    SendAfterCts(s.output.OutText);
   }
-  s.OutText.clear();
-  s.pendingAnsi.clear();
+  s.output.OutText.clear();
+  s.output.pendingAnsi.clear();
 }
 
 namespace {
 
 void ShowIn(Door& door, TextScreen& screen, const Palette& palette) {
   screen.SetColour(palette.foreground, 0);
-  door.session.pendingAnsi = door.session.*palette.field;
+  door.session.output.pendingAnsi = door.session.output.*palette.field;
   door.ShowColoured();
 }
 
@@ -104,19 +104,19 @@ void Door::ShowYellow() { ShowIn(*this, platform_.screen, kYellow); }
 void Door::ShowBrightWhite() { ShowIn(*this, platform_.screen, kBrightWhite); }
 
 void Door::SetupColour() {
-  session.ansiEsc = std::string(1, kEsc);
+  session.output.ansiEsc = std::string(1, kEsc);
   for (const Palette& palette : kPalettes) {
-    session.*palette.field = kEsc + std::string(palette.sequence);
+    session.output.*palette.field = kEsc + std::string(palette.sequence);
   }
 }
 
 void Door::SetupMono() {
-  session.ansiEsc.clear();
-  for (const Palette& palette : kPalettes) (session.*palette.field).clear();
+  session.output.ansiEsc.clear();
+  for (const Palette& palette : kPalettes) (session.output.*palette.field).clear();
 }
 
 void Door::WriteInColour(int colour, std::string_view text) {
-  session.OutText = std::string(text);
+  session.output.OutText = std::string(text);
   // A colour without a routine of its own is written bright white.
   const Palette* palette = &kBrightWhite;
   for (const Palette& candidate : kPalettes) {
@@ -126,12 +126,12 @@ void Door::WriteInColour(int colour, std::string_view text) {
 }
 
 void Door::EndLine() {
-  session.OutText.clear();
+  session.output.OutText.clear();
   Emit();
 }
 
 void Door::ClearScreen() {
-  session.OutText = session.FF;
+  session.output.OutText = session.FF;
   Emit();
   DrawStatusBar();
 }
@@ -139,17 +139,17 @@ void Door::ClearScreen() {
 void Door::PlaceCursorWith(std::string_view escape, int row, int column) {
   Session& s = session;
   if (!escape.empty()) {
-    s.pendingAnsi = std::string(escape) + "[" + std::to_string(row) + ";" +
-                    std::to_string(column) + "H";
+    s.output.pendingAnsi = std::string(escape) + "[" + std::to_string(row) + ";" +
+                           std::to_string(column) + "H";
   }
-  s.noLineEnd = true;
-  s.OutText.clear();
+  s.output.noLineEnd = true;
+  s.output.OutText.clear();
   Emit();
   platform_.screen.MoveTo(row, column);
 }
 
 void Door::PlaceCursor(int row, int column) {
-  PlaceCursorWith(session.ansiEsc, row, column);
+  PlaceCursorWith(session.output.ansiEsc, row, column);
 }
 
 void Door::PlaceCursorFixed(int row, int column) {
@@ -157,7 +157,7 @@ void Door::PlaceCursorFixed(int row, int column) {
 }
 
 void Door::Beep() {
-  session.pendingAnsi = "\a";
+  session.output.pendingAnsi = "\a";
   EndLine();
 }
 

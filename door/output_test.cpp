@@ -25,10 +25,10 @@ TEST(ColourRoutines, ReplaceWhatWasPending) {
     h.SetUpRemoteCaller(k.graphics);
     h.door.StartUp("SGPT.CFG");
     h.line.sent.clear();
-    h.door.session.pendingAnsi = "\x1B[5;10H\a";
+    h.door.session.output.pendingAnsi = "\x1B[5;10H\a";
     h.door.WriteInColour(k.colour, "x");
     EXPECT_EQ(h.line.sent, k.sent);
-    EXPECT_EQ(h.door.session.pendingAnsi, "");
+    EXPECT_EQ(h.door.session.output.pendingAnsi, "");
   }
 }
 

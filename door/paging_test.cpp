@@ -22,7 +22,7 @@ TEST(Paging, PausesAtTheCallersPageLengthUntilNonStop) {
   // "so" ends in neither C nor N: the prompt comes again; then N for non-stop.
   h.line.CallerTypes("so\rN\r");
   for (int i = 1; i <= 16; ++i) {
-    h.door.session.OutText = "L" + std::to_string(i);
+    h.door.session.output.OutText = "L" + std::to_string(i);
     h.door.Emit();
   }
   const CallerStream c;
@@ -35,7 +35,7 @@ TEST(Paging, PausesAtTheCallersPageLengthUntilNonStop) {
   expected += std::string(kCrLf) + prompt + "so" + kCrLf + prompt + "N" + kCrLf;
   for (int i = 9; i <= 16; ++i) expected += "L" + std::to_string(i) + kCrLf;
   EXPECT_EQ(h.line.sent, expected);
-  EXPECT_TRUE(h.door.session.nonStop);
+  EXPECT_TRUE(h.door.session.output.nonStop);
 }
 
 // The pause comes when the count reaches the page length less two exactly; a
@@ -50,14 +50,14 @@ TEST(Paging, PausesOnlyWhenTheCountEqualsThePageLengthLessTwo) {
     DoorHarness h;
     h.SetUpRemoteCaller("GR", "10");
     h.door.StartUp("SGPT.CFG");
-    h.door.session.nonStop = false;
-    h.door.session.lineCount = c.countBefore;
+    h.door.session.output.nonStop = false;
+    h.door.session.output.lineCount = c.countBefore;
     h.line.sent.clear();
     h.line.CallerTypes("\r");
-    h.door.session.OutText = "x";
+    h.door.session.output.OutText = "x";
     h.door.Emit();
     EXPECT_EQ(Count(h.line.sent, "More: ("), c.pauses ? 1 : 0);
-    EXPECT_EQ(h.door.session.lineCount, c.pauses ? 0 : c.countBefore + 1);
+    EXPECT_EQ(h.door.session.output.lineCount, c.pauses ? 0 : c.countBefore + 1);
   }
 }
 
@@ -78,12 +78,12 @@ TEST(Paging, MoreTakesTheLastCharacterOfTheAnswer) {
     DoorHarness h;
     h.SetUpRemoteCaller();
     h.door.StartUp("SGPT.CFG");
-    h.door.session.nonStop = false;
+    h.door.session.output.nonStop = false;
     h.line.sent.clear();
     h.line.CallerTypes(c.answers);
     h.door.MorePrompt();
     EXPECT_EQ(Count(h.line.sent, "More: ("), c.prompts);
-    EXPECT_EQ(h.door.session.nonStop, c.nonStop);
+    EXPECT_EQ(h.door.session.output.nonStop, c.nonStop);
   }
 }
 

@@ -47,21 +47,22 @@ std::optional<HandedOverLine> HandedOverLineOf(
 
 void Door::OpenModemChannel() {
   Session& s = session;
-  s.portName = s.CallerInfo[1];
+  s.line.portName = s.CallerInfo[1];
   // COM0: comes here only when the host serves it (a caller on standard
   // I/O), which has no UART of its own: its line answers at COM1's registers.
-  if (s.portName == "COM1:" || s.portName == "COM0:") {
-    s.mcrPort = 0x3FC;
-    s.msrPort = 0x3FE;
+  if (s.line.portName == "COM1:" || s.line.portName == "COM0:") {
+    s.line.mcrPort = 0x3FC;
+    s.line.msrPort = 0x3FE;
   }
-  if (s.portName == "COM2:") {
-    s.mcrPort = 0x2FC;
-    s.msrPort = 0x2FE;
+  if (s.line.portName == "COM2:") {
+    s.line.mcrPort = 0x2FC;
+    s.line.msrPort = 0x2FE;
     BiosDataArea& bios = platform_.bios;
-    s.savedBiosCom2Low = bios.Read(kBiosCom2Low);
-    s.savedBiosCom2High = bios.Read(kBiosCom2High);
-    if (s.savedBiosCom2Low != kCom2BaseLow) bios.Write(kBiosCom2Low, kCom2BaseLow);
-    if (s.savedBiosCom2High != kCom2BaseHigh) bios.Write(kBiosCom2High, kCom2BaseHigh);
+    s.line.savedBiosCom2Low = bios.Read(kBiosCom2Low);
+    s.line.savedBiosCom2High = bios.Read(kBiosCom2High);
+    if (s.line.savedBiosCom2Low != kCom2BaseLow) bios.Write(kBiosCom2Low, kCom2BaseLow);
+    if (s.line.savedBiosCom2High != kCom2BaseHigh)
+      bios.Write(kBiosCom2High, kCom2BaseHigh);
   }
   const std::string rate = RateText(s.CallerInfo[2]);
   s.DoorConfig.lockedBaud = UpperCase(s.DoorConfig.lockedBaud);
@@ -70,10 +71,10 @@ void Door::OpenModemChannel() {
   if (s.CallerInfo[20] == "GR") SetupColour();
   if (s.CallerInfo[20] == "NG") SetupMono();
   const std::string settings = LineSettings(s.CallerInfo[3]);
-  s.baudText = rate;
-  const std::string openText = s.portName + speed + settings;
+  s.line.baudText = rate;
+  const std::string openText = s.line.portName + speed + settings;
   if (const std::optional<HandedOverLine> handedOver =
-          HandedOverLineOf(s.door32Channel)) {
+          HandedOverLineOf(s.line.door32Channel)) {
     platform_.line.OpenHandedOver(openText, *handedOver);
   } else {
     platform_.line.Open(openText);
@@ -84,8 +85,8 @@ void Door::OpenModemChannel() {
 // name the door does not know) there is no register to read.
 void Door::WaitForCts() {
   const Session& s = session;
-  if (s.localMode || s.inErrorHandler || s.msrPort == 0) return;
-  while ((platform_.ports.In(s.msrPort) & uart::kCts) == 0) {
+  if (s.localMode || s.inErrorHandler || s.line.msrPort == 0) return;
+  while ((platform_.ports.In(s.line.msrPort) & uart::kCts) == 0) {
     // A hang-up, the host's or the line's, must not be kept waiting for a
     // CTS that never comes: a modem switched off drops CTS and carrier alike.
     CheckCarrier();
@@ -105,8 +106,8 @@ bool Door::HostHungUp() {
 void Door::CheckCarrier() {
   Session& s = session;
   if (HostHungUp()) DropCarrier();
-  if (s.localMode || s.msrPort == 0) return;
-  if (platform_.ports.In(s.msrPort) & uart::kCarrierDetect) return;
+  if (s.localMode || s.line.msrPort == 0) return;
+  if (platform_.ports.In(s.line.msrPort) & uart::kCarrierDetect) return;
   DropCarrier();
 }
 
@@ -124,18 +125,19 @@ void Door::DropCarrier() {
 }
 
 void Door::RaiseDtr() {
-  const uint16_t mcr = session.mcrPort;
+  const uint16_t mcr = session.line.mcrPort;
   if (mcr != 0) platform_.ports.Out(mcr, platform_.ports.In(mcr) | uart::kDtr);
 }
 
 std::optional<uint8_t> Door::DtrKeptValue() {
-  const uint16_t mcr = session.mcrPort;
+  const uint16_t mcr = session.line.mcrPort;
   if (mcr == 0) return std::nullopt;
   return static_cast<uint8_t>(platform_.ports.In(mcr) | uart::kDtr);
 }
 
 void Door::RaiseDtr(std::optional<uint8_t> keptValue) {
-  if (session.mcrPort != 0 && keptValue) platform_.ports.Out(session.mcrPort, *keptValue);
+  if (session.line.mcrPort != 0 && keptValue)
+    platform_.ports.Out(session.line.mcrPort, *keptValue);
 }
 
 void Door::CloseLineRaisingDtr() {
@@ -151,11 +153,11 @@ void Door::CloseLineKeepingDtrValue() {
 
 void Door::RestoreBiosCom2() {
   const Session& s = session;
-  if (s.portName != "COM2:") return;
-  if (s.savedBiosCom2Low != kCom2BaseLow)
-    platform_.bios.Write(kBiosCom2Low, s.savedBiosCom2Low);
-  if (s.savedBiosCom2High != kCom2BaseHigh) {
-    platform_.bios.Write(kBiosCom2High, s.savedBiosCom2High);
+  if (s.line.portName != "COM2:") return;
+  if (s.line.savedBiosCom2Low != kCom2BaseLow)
+    platform_.bios.Write(kBiosCom2Low, s.line.savedBiosCom2Low);
+  if (s.line.savedBiosCom2High != kCom2BaseHigh) {
+    platform_.bios.Write(kBiosCom2High, s.line.savedBiosCom2High);
   }
 }
 

@@ -48,7 +48,7 @@ TEST(SerialLine, SpeedOfALockedOrUnlockedPort) {
     h.dir.WriteFile("DOOR.SYS", doorSys);
     h.door.StartUp("SGPT.CFG");
     EXPECT_EQ(h.line.openText, c.openText);
-    EXPECT_EQ(h.door.session.baudText, c.baudText);
+    EXPECT_EQ(h.door.session.line.baudText, c.baudText);
   }
 }
 
@@ -102,7 +102,7 @@ TEST(SerialLine, CarrierLostWhileTheCallerTypes) {
   h.line.sent.clear();
   h.line.CallerTypes("ab");
   h.wait.onWait = [&] { h.ports.registers[0x3FE] = uart::kCts; };
-  h.door.session.OutText = "Name? ";
+  h.door.session.output.OutText = "Name? ";
   EXPECT_EQ(ExitStatusOf([&] { h.door.ReadLine(); }), ExitStatus::kCarrierLost);
   EXPECT_EQ(h.line.sent, "Name? ab");
   EXPECT_EQ(h.TextAreaLines(), std::vector<std::string>{CarrierMessageRow()});
@@ -162,7 +162,7 @@ TEST(SerialLine, EveryExitRaisesDtrItsWayAndOnlyOrderlyExitsRestoreTheBiosWord) 
        ExitStatus::kCarrierLost, "2FC=09;", 0xF8, 0x02},
       {"inactivity",
        [](DoorHarness& h) {
-         h.door.session.OutText = "? ";
+         h.door.session.output.OutText = "? ";
          h.door.ReadLine();
        },
        ExitStatus::kInactivity, "2FC=09;", 0xF8, 0x02},
@@ -194,7 +194,7 @@ TEST(SerialLine, Com2BiosWordAlreadyInPlaceIsNeverWritten) {
   h.bios.Write(0x02, 0xF8);
   h.bios.Write(0x03, 0x00);
   h.door.StartUp("SGPT.CFG");
-  EXPECT_EQ(h.door.session.savedBiosCom2Low, 0xF8);
+  EXPECT_EQ(h.door.session.line.savedBiosCom2Low, 0xF8);
   h.bios.Write(0x02, 0x55);  // not the door's to put back
   EXPECT_EQ(ExitStatusOf([&] { h.door.ExitToBbs(); }), ExitStatus::kReturnedToBbs);
   EXPECT_EQ(h.bios.Read(0x02), 0x55);
@@ -251,7 +251,7 @@ TEST(SerialLine, HostHangUpEndsAWaitForCts) {
     if (h.wait.waits > 10) throw std::runtime_error("still waiting for CTS");
     h.hangUp.raised = true;
   };
-  h.door.session.OutText = "never sent";
+  h.door.session.output.OutText = "never sent";
   EXPECT_EQ(ExitStatusOf([&] { h.door.Emit(); }), ExitStatus::kCarrierLost);
   EXPECT_EQ(h.line.sent, "");
   EXPECT_EQ(h.Row(5), CarrierMessageRow());
@@ -266,7 +266,7 @@ TEST(SerialLine, CarrierLostDuringAWaitForCtsEndsTheVisit) {
     if (h.wait.waits > 10) throw std::runtime_error("still waiting for CTS");
     h.ports.registers[0x3FE] = 0;
   };
-  h.door.session.OutText = "never sent";
+  h.door.session.output.OutText = "never sent";
   EXPECT_EQ(ExitStatusOf([&] { h.door.Emit(); }), ExitStatus::kCarrierLost);
   EXPECT_EQ(h.line.sent, "");
   EXPECT_EQ(h.Row(5), CarrierMessageRow());

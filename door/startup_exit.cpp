@@ -68,7 +68,7 @@ void Door::StartUp(std::string_view arguments) {
     s.localMode = true;
     s.DoorConfig.bbsType = "2";
     s.callerName = "SysOp";
-    s.baudText = "Local";
+    s.line.baudText = "Local";
     s.CallerInfo[19] = "999";
     s.DoorConfig.bbsName = "Your Computer";
     if (platform_.view.Headless()) RefuseWithoutConsole();
@@ -78,12 +78,12 @@ void Door::StartUp(std::string_view arguments) {
     DropFile dropFile = ReadDropFileAndChannel(platform_.files, s.DoorConfig.dropFilePath,
                                                s.DoorConfig.bbsType);
     s.CallerInfo = dropFile.callerInfo;
-    s.door32Channel = dropFile.door32;
+    s.line.door32Channel = dropFile.door32;
     s.callerName = s.CallerInfo[10];
     if (s.CallerInfo[1] == "COM0:" && !platform_.line.ServesCom0()) {
       s.localMode = true;
-      s.baudText = "Local";
-      s.portName = "COM0:";
+      s.line.baudText = "Local";
+      s.line.portName = "COM0:";
       if (platform_.view.Headless()) RefuseWithoutConsole();
     } else {
       OpenModemChannel();
@@ -91,10 +91,10 @@ void Door::StartUp(std::string_view arguments) {
   }
   sysopKeysEnabled_ = true;
   chatEnabled_ = !s.localMode;
-  s.startSeconds = TimeOfDaySeconds();
+  s.time.startSeconds = TimeOfDaySeconds();
   const double minutes =
       std::clamp(ParseNumber(s.CallerInfo[19]), -kMostMinutes, kMostMinutes);
-  s.endSeconds = s.startSeconds + std::llround(minutes * 60) - 60;
+  s.time.endSeconds = s.time.startSeconds + std::llround(minutes * 60) - 60;
   timeLimitFixed_ = true;
 }
 
@@ -102,7 +102,7 @@ int64_t Door::TimeOfDaySeconds() { return platform_.clock.TimeOfDaySeconds(); }
 
 void Door::ExitToBbs() {
   Session& s = session;
-  s.lineCount = 1;
+  s.output.lineCount = 1;
   Emit();
   WriteInColour(15, "\xAE ");
   WriteInColour(9, "Closing Door and Returning to ");

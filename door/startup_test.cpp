@@ -78,9 +78,9 @@ TEST(StartUp, OpenTextRateAndColourFromTheDropFile) {
     h.dir.WriteFile("BBS/drop.txt", c.dropFile);
     h.door.StartUp("sgpt.cfg");
     EXPECT_EQ(h.line.openText, c.openText);
-    EXPECT_EQ(h.door.session.baudText, c.baudText);
+    EXPECT_EQ(h.door.session.line.baudText, c.baudText);
     EXPECT_EQ(h.door.session.callerName, "Jane Caller");
-    EXPECT_EQ(h.door.session.ansiBrightWhite, c.colour ? "\x1B[1;37;40m" : "");
+    EXPECT_EQ(h.door.session.output.ansiBrightWhite, c.colour ? "\x1B[1;37;40m" : "");
     EXPECT_FALSE(h.door.session.localMode);
   }
 }
@@ -90,8 +90,9 @@ TEST(StartUp, ConsoleSessionsFromTheCommandLineAndFromADropFile) {
   local.door.StartUp("  local");
   EXPECT_TRUE(local.door.session.localMode);
   EXPECT_EQ(local.door.session.callerName, "SysOp");
-  EXPECT_EQ(local.door.session.baudText, "Local");
-  EXPECT_EQ(local.door.session.endSeconds - local.door.session.startSeconds, 998 * 60);
+  EXPECT_EQ(local.door.session.line.baudText, "Local");
+  EXPECT_EQ(local.door.session.time.endSeconds - local.door.session.time.startSeconds,
+            998 * 60);
 
   DoorHarness com0;
   com0.WriteConfig({"2", "Night Owl", "Sam", "Sysop", "DOOR.SYS", "NO", "", ""});
@@ -99,8 +100,9 @@ TEST(StartUp, ConsoleSessionsFromTheCommandLineAndFromADropFile) {
   com0.door.StartUp("SGPT.CFG");
   EXPECT_TRUE(com0.door.session.localMode);
   EXPECT_EQ(com0.door.session.callerName, "Jane Caller");
-  EXPECT_EQ(com0.door.session.portName, "COM0:");
-  EXPECT_EQ(com0.door.session.endSeconds - com0.door.session.startSeconds, 1740);
+  EXPECT_EQ(com0.door.session.line.portName, "COM0:");
+  EXPECT_EQ(com0.door.session.time.endSeconds - com0.door.session.time.startSeconds,
+            1740);
   EXPECT_EQ(com0.line.opens, 0);
   EXPECT_EQ(com0.ports.reads, 0);
 }
@@ -112,7 +114,7 @@ TEST(StartUp, CarrierLossTellsOnlyTheSysop) {
   h.line.sent.clear();
   h.ports.registers[0x3FE] = uart::kCts;
   try {
-    h.door.session.OutText = "lost";
+    h.door.session.output.OutText = "lost";
     h.door.Emit();
     FAIL() << "the visit went on without a carrier";
   } catch (const DoorExit& exit) {

@@ -85,16 +85,16 @@ void Door::CheckSysopKeys() {
 void Door::CheckSysopKeysBeforeOutput() {
   if (!sysopKeysEnabled_) return;
   Session& s = session;
-  std::string text = std::exchange(s.OutText, {});
-  const bool noLineEnd = std::exchange(s.noLineEnd, false);
-  std::string ansi = std::exchange(s.pendingAnsi, {});
+  std::string text = std::exchange(s.output.OutText, {});
+  const bool noLineEnd = std::exchange(s.output.noLineEnd, false);
+  std::string ansi = std::exchange(s.output.pendingAnsi, {});
   TextScreen& screen = platform_.screen;
   const int foreground = screen.foreground();
   const int background = screen.background();
   CheckSysopKeys();
-  s.OutText = std::move(text);
-  s.noLineEnd = noLineEnd;
-  s.pendingAnsi = std::move(ansi);
+  s.output.OutText = std::move(text);
+  s.output.noLineEnd = noLineEnd;
+  s.output.pendingAnsi = std::move(ansi);
   screen.SetColour(foreground, background);
 }
 
@@ -138,9 +138,9 @@ bool Door::NoMoreLocalKeys() const {
 
 void Door::ChatWithCaller() {
   Session& s = session;
-  const int64_t remaining = s.endSeconds - TimeOfDaySeconds();
-  const std::string kept = s.OutText;
-  s.noLineEnd = false;
+  const int64_t remaining = s.time.endSeconds - TimeOfDaySeconds();
+  const std::string kept = s.output.OutText;
+  s.output.noLineEnd = false;
   std::string chatWord;
   EndLine();
   EndLine();
@@ -183,7 +183,7 @@ void Door::ChatWithCaller() {
     } else {
       chatWord += typed;
     }
-    s.OutText.clear();
+    s.output.OutText.clear();
     if (fromCaller) {
       ShowLightRed();
     } else {
@@ -212,14 +212,14 @@ void Door::ChatWithCaller() {
       chatWord.clear();
     }
   }
-  s.endSeconds = TimeOfDaySeconds() + remaining;
-  s.inputDeadline = TimeOfDaySeconds() + kSecondsToAnswerAfterChat;
+  s.time.endSeconds = TimeOfDaySeconds() + remaining;
+  s.input.inputDeadline = TimeOfDaySeconds() + kSecondsToAnswerAfterChat;
   EndLine();
-  s.InputLine.clear();
+  s.input.InputLine.clear();
   WriteInColour(10, "Sysop CHAT Deactivated.  Press <ENTER> to continue...");
   EndLine();
   EndLine();
-  s.OutText = kept;
+  s.output.OutText = kept;
   Emit();
 }
 
@@ -233,7 +233,7 @@ void Door::ReturnCallerToBbs() {
   WriteInColour(14, s.DoorConfig.bbsName);
   EndLine();
   EndLine();
-  s.lineCount = 1;
+  s.output.lineCount = 1;
   EndLine();
   WriteInColour(15,
                 "\xAE Closing Door and Returning you to your BBS -- Please Wait \xAF");
@@ -267,9 +267,9 @@ void Door::DropToDos() {
   EndLine();
   WriteInColour(14, "Sysop has returned from DOS, You may now resume...");
   EndLine();
-  s.OutText = " ";
+  s.output.OutText = " ";
   Emit();
-  s.lineCount = 0;
+  s.output.lineCount = 0;
 }
 
 void Door::ShowCallerRecord() {

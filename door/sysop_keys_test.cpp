@@ -38,7 +38,7 @@ class SysopKeysTest : public ::testing::Test {
   }
   void Start(std::string_view arguments) {
     h->door.StartUp(arguments);
-    start = h->door.session.startSeconds;
+    start = h->door.session.time.startSeconds;
     h->line.sent.clear();
     std::function<void()> advance = h->wait.onWait;
     h->wait.onWait = [this, advance] {
@@ -55,7 +55,7 @@ class SysopKeysTest : public ::testing::Test {
     steps.emplace(seconds, std::move(step));
   }
   void Say(std::string_view text) {
-    h->door.session.OutText = std::string(text);
+    h->door.session.output.OutText = std::string(text);
     h->door.Emit();
   }
   std::string Figure() const { return h->Row(24).substr(75); }
@@ -212,12 +212,12 @@ TEST_F(SysopKeysTest, TheSysopsChatTypingIsLightBlueWithExtendedKeysAsTheyCome) 
 
 TEST_F(SysopKeysTest, KeysActWhileOutputWaitsForClearToSend) {
   StartRemote();
-  const int64_t end = h->door.session.endSeconds;
+  const int64_t end = h->door.session.time.endSeconds;
   h->ports.registers[0x3FE] = uart::kCarrierDetect;  // CTS off
   When(2, [&] { h->keyboard.Push(kUp); });
   When(4, [&] { h->ports.registers[0x3FE] = uart::kCts | uart::kCarrierDetect; });
   Say("x");
-  EXPECT_EQ(h->door.session.endSeconds, end + 300);
+  EXPECT_EQ(h->door.session.time.endSeconds, end + 300);
   EXPECT_EQ(h->line.sent, "x\r\n");
 }
 
@@ -244,7 +244,7 @@ TEST_F(SysopKeysTest, TextHeldAcrossAnActionInTheCtsWaitGoesOutUnchanged) {
 
 TEST_F(SysopKeysTest, ChatGivesTheTimeBackAndTheWaitingPromptTimesOutAfter240Seconds) {
   StartRemote("20");
-  const int64_t end = h->door.session.endSeconds;
+  const int64_t end = h->door.session.time.endSeconds;
   ASSERT_EQ(end, start + 1140);
   h->line.CallerTypes("ab");
   When(10, [&] { h->keyboard.Push(kF7); });
@@ -253,9 +253,9 @@ TEST_F(SysopKeysTest, ChatGivesTheTimeBackAndTheWaitingPromptTimesOutAfter240Sec
   When(10 + 420, [&] { h->keyboard.Push(kEsc); });
   EXPECT_EQ(h->AskUntilExit("Name? "), ExitStatus::kInactivity);
   // F7 was taken at second 10 and ESC at 430: seven minutes of chat.
-  EXPECT_EQ(h->door.session.endSeconds, end + 420);
+  EXPECT_EQ(h->door.session.time.endSeconds, end + 420);
   EXPECT_EQ(h->clock.TimeOfDaySeconds(), start + 430 + 241);
-  EXPECT_EQ(h->door.session.InputLine, "");
+  EXPECT_EQ(h->door.session.input.InputLine, "");
   // The echo of "b" was pending when F7 came: the chat shows it again last.
   EXPECT_EQ(h->line.sent, c.BrightWhite() + "Name? " + c.LightGreen() + "ab" +
                               kChatOpening + kChatClosing + "b\r\n" +
@@ -307,7 +307,7 @@ TEST_F(SysopKeysTest, F2ShowsTheRecordWithThePasswordMaskedUntilAnyKey) {
   });
   When(6, [&] { h->line.CallerTypes("x\r"); });
   h->Ask("");
-  EXPECT_EQ(h->door.session.InputLine, "x");
+  EXPECT_EQ(h->door.session.input.InputLine, "x");
   EXPECT_EQ(record, (std::vector<std::string>{
                         "",
                         "Displaying user status for Jane Caller",
@@ -358,7 +358,7 @@ TEST_F(SysopKeysTest, TheRecordsKeyWaitSleepsWhileTheCallerTypes) {
   When(5, [&] { h->keyboard.PushText(" "); });
   When(7, [&] { h->line.CallerTypes("\r"); });
   h->Ask("");
-  EXPECT_EQ(h->door.session.InputLine, "x");
+  EXPECT_EQ(h->door.session.input.InputLine, "x");
 }
 
 TEST_F(SysopKeysTest, F2ColoursLabelsValuesAndName) {
@@ -373,7 +373,7 @@ TEST_F(SysopKeysTest, F2ColoursLabelsValuesAndName) {
   });
   When(6, [&] { h->keyboard.PushText("y\r"); });
   h->Ask("");
-  EXPECT_EQ(h->door.session.InputLine, "y");
+  EXPECT_EQ(h->door.session.input.InputLine, "y");
   EXPECT_EQ(h->line.sent, "");  // a console session sends nothing
   EXPECT_EQ(label.foreground, 11);
   EXPECT_EQ(value.foreground, 14);
@@ -396,7 +396,7 @@ TEST_F(SysopKeysTest, AltDRunsTheShellBetweenItsLinesAndRedrawsTheStatusBar) {
     };
     When(2, [&] {
       h->line.sent.clear();
-      h->door.session.lineCount = 9;
+      h->door.session.output.lineCount = 9;
       h->keyboard.Push(kAltD);
     });
     When(4, [&] { h->line.CallerTypes("\r"); });
@@ -413,7 +413,7 @@ TEST_F(SysopKeysTest, AltDRunsTheShellBetweenItsLinesAndRedrawsTheStatusBar) {
                   "Sysop has returned from DOS, You may now resume...\r\n" + " \r\n" +
                   "\r\n");
     // Only the Enter's line end came after the shell's lines.
-    EXPECT_EQ(h->door.session.lineCount, 1);
+    EXPECT_EQ(h->door.session.output.lineCount, 1);
     EXPECT_EQ(h->Row(24).substr(1, 11), "Jane Caller");
     std::vector<std::string> lines = {
         "Sysop has returned from DOS, You may now resume..."};
@@ -460,7 +460,7 @@ TEST_F(SysopKeysTest, ArrowKeysMoveTheFigureAndLeaveTheWarningZone) {
       EXPECT_LT(test.minutesAdded, 0);
     }
     EXPECT_EQ(Figure(), test.figure);
-    EXPECT_EQ(h->door.session.endSeconds, start + 1740 + test.minutesAdded * 60);
+    EXPECT_EQ(h->door.session.time.endSeconds, start + 1740 + test.minutesAdded * 60);
   }
 }
 
@@ -478,9 +478,9 @@ TEST_F(SysopKeysTest, ConsoleKeysTypedDuringOutputWaitForTheNextPrompt) {
   h->keyboard.PushText("c\r");
   Say("busy");
   EXPECT_EQ(h->keyboard.pending(), 0u);
-  EXPECT_EQ(h->door.session.endSeconds, start + 30 * 60 - 60 + 300);
+  EXPECT_EQ(h->door.session.time.endSeconds, start + 30 * 60 - 60 + 300);
   h->Ask("");
-  EXPECT_EQ(h->door.session.InputLine, "abc");
+  EXPECT_EQ(h->door.session.input.InputLine, "abc");
 }
 
 TEST_F(SysopKeysTest, AnActionInterruptingALineLeavesTheLineWhole) {
@@ -518,7 +518,7 @@ TEST_F(SysopKeysTest, F7DoesNothingInAConsoleSession) {
   h->keyboard.Push(kF7);
   h->keyboard.PushText("y\r");
   h->Ask("Go? ");
-  EXPECT_EQ(h->door.session.InputLine, "y");
+  EXPECT_EQ(h->door.session.input.InputLine, "y");
   EXPECT_EQ(h->TextAreaLines(), std::vector<std::string>{"Go? y"});
 }
 
@@ -556,7 +556,7 @@ TEST_F(SysopKeysTest, AConsoleThatHangsUpEndsTheChatAndTheRecordsWait) {
     When(8, [&] { h->line.CallerTypes("z\r"); });
     h->Ask("");
     // The caller is served on, past the screen the SysOp can no longer end.
-    EXPECT_EQ(h->door.session.InputLine, "z");
+    EXPECT_EQ(h->door.session.input.InputLine, "z");
   }
 }
 
@@ -578,8 +578,8 @@ TEST_F(SysopKeysTest, TheCallersBytesAreNeverSysopKeys) {
       "d\x1B[A\x1BOA\x1B[18~\r");
   h->Ask("");
   // The sequences are passed over; ESC d is no sequence, so its d is typed.
-  EXPECT_EQ(h->door.session.InputLine, "d");
-  EXPECT_EQ(h->door.session.endSeconds, start + 1740);
+  EXPECT_EQ(h->door.session.input.InputLine, "d");
+  EXPECT_EQ(h->door.session.time.endSeconds, start + 1740);
   EXPECT_TRUE(h->shell.notices.empty());
 }
 

@@ -27,13 +27,13 @@ void WriteOnBar(TextScreen& screen, std::string_view text) {
 }  // namespace
 
 std::string Door::MinutesFigure() {
-  return NumberItemText((session.endSeconds - TimeOfDaySeconds()) / 60);
+  return NumberItemText((session.time.endSeconds - TimeOfDaySeconds()) / 60);
 }
 
 void Door::RefreshMinutes() {
   Session& s = session;
   const std::string figure = MinutesFigure();
-  if (figure == s.shownMinutes) return;
+  if (figure == s.time.shownMinutes) return;
   TextScreen& screen = platform_.screen;
   const int row = screen.row();
   const int column = screen.column();
@@ -47,13 +47,13 @@ void Door::RefreshMinutes() {
   screen.SetWindow(1, kTextAreaBottom);
   screen.MoveTo(row, column);
   screen.SetCursorVisible(true);
-  s.shownMinutes = figure;
+  s.time.shownMinutes = figure;
   screen.SetColour(14, 0);
 }
 
 void Door::CheckTimeLimit() {
   Session& s = session;
-  if (!timeLimitFixed_ || TimeOfDaySeconds() <= s.endSeconds) return;
+  if (!timeLimitFixed_ || TimeOfDaySeconds() <= s.time.endSeconds) return;
   ShowLightRed();
   const std::string message = "TIME LIMIT EXCEEDED!";
   WriteLocalLine(message);
@@ -67,13 +67,13 @@ void Door::CheckTimeLimit() {
 void Door::CheckTimeWarning() {
   Session& s = session;
   const int64_t now = TimeOfDaySeconds();
-  if (!timeLimitFixed_ || now <= s.endSeconds - kWarningZoneSeconds) return;
-  const int64_t minutes = (s.endSeconds - now) / 60;
-  if (minutes == s.warnedMinutes) return;
+  if (!timeLimitFixed_ || now <= s.time.endSeconds - kWarningZoneSeconds) return;
+  const int64_t minutes = (s.time.endSeconds - now) / 60;
+  if (minutes == s.time.warnedMinutes) return;
   const std::string warning =
       "** You have" + NumberItemText(minutes) + " minutes remaining! **";
   WriteLocalLine(warning);
-  s.warnedMinutes = static_cast<int>(minutes);
+  s.time.warnedMinutes = static_cast<int>(minutes);
   if (!s.localMode) {
     WaitForCts();
     SendToModem(warning + s.CR + s.LF);
@@ -92,7 +92,7 @@ void Door::DrawStatusBar() {
   screen.SetCursorVisible(false);
   screen.SetColour(kBarForeground, kBarBackground);
   screen.Write(kBarBlanks);
-  s.shownMinutes = MinutesFigure();
+  s.time.shownMinutes = MinutesFigure();
   const std::string title = s.productName + " " + s.versionText;
   int titleColumn = (79 - static_cast<int>(title.size())) / 2;
   screen.MoveTo(kStatusRow, 2);
@@ -103,14 +103,14 @@ void Door::DrawStatusBar() {
     WriteOnBar(screen, title);
   }
   screen.MoveTo(kStatusRow, 60);
-  WriteOnBar(screen, "(" + s.baudText + ")");
+  WriteOnBar(screen, "(" + s.line.baudText + ")");
   screen.MoveTo(kStatusRow, kFigureColumn);
-  WriteOnBar(screen, s.shownMinutes + " ");
+  WriteOnBar(screen, s.time.shownMinutes + " ");
   screen.NewLine();
   screen.MoveTo(kLegendRow, 1);
   screen.SetColour(kBarForeground, kBarBackground);
-  s.OutText = kBarBlanks;
-  screen.Write(s.OutText);
+  s.output.OutText = kBarBlanks;
+  screen.Write(s.output.OutText);
   screen.MoveTo(kLegendRow, 2);
   screen.Write("[Alt-D]=Drop to DOS");
   screen.MoveTo(kLegendRow, 24);
@@ -121,7 +121,8 @@ void Door::DrawStatusBar() {
   screen.Write("[F2]=User's Stats ");
   // A figure of four digits reaches column 80; the bar's last blank must not
   // cover its last digit.
-  if (kFigureColumn + static_cast<int>(s.shownMinutes.size()) <= TextScreen::kColumns) {
+  if (kFigureColumn + static_cast<int>(s.time.shownMinutes.size()) <=
+      TextScreen::kColumns) {
     screen.MoveTo(kStatusRow, TextScreen::kColumns);
     screen.Write(" ");
   }
@@ -135,12 +136,12 @@ void Door::DrawStatusBar() {
 }
 
 void Door::AddFiveMinutes() {
-  session.endSeconds += 300;
+  session.time.endSeconds += 300;
   RefreshMinutes();
 }
 
 void Door::TakeFiveMinutes() {
-  session.endSeconds -= 300;
+  session.time.endSeconds -= 300;
   RefreshMinutes();
 }
 

@@ -10,12 +10,12 @@ class TimeTest : public ::testing::Test {
   void StartRemote(std::string_view minutes) {
     h.SetUpRemoteCaller("GR", "24", minutes);
     h.door.StartUp("SGPT.CFG");
-    start = h.door.session.startSeconds;
+    start = h.door.session.time.startSeconds;
     h.line.sent.clear();
   }
   // One line of output, as every screen writes it.
   void Say(std::string_view text) {
-    h.door.session.OutText = std::string(text);
+    h.door.session.output.OutText = std::string(text);
     h.door.Emit();
   }
   DoorHarness h;
@@ -24,7 +24,7 @@ class TimeTest : public ::testing::Test {
 
 TEST_F(TimeTest, WarnsAtTwoOneAndZeroMinutesThenEndsAfterTheLimit) {
   StartRemote("30");
-  EXPECT_EQ(h.door.session.endSeconds, start + 1740);
+  EXPECT_EQ(h.door.session.time.endSeconds, start + 1740);
   const std::string bell = "\a";
   auto warning = [&](int minutes) {
     return "** You have " + std::to_string(minutes) + " minutes remaining! **" + kCrLf +
@@ -138,7 +138,7 @@ TEST_F(TimeTest, TheBarNeverWrapsWhateverItHolds) {
     EXPECT_EQ(fresh.Row(25), kLegend);
     EXPECT_TRUE(fresh.TextAreaLines().empty());
     fresh.door.AddFiveMinutes();
-    fresh.door.session.OutText = "next";
+    fresh.door.session.output.OutText = "next";
     fresh.door.Emit();
     EXPECT_EQ(fresh.Row(25), kLegend);
     EXPECT_EQ(fresh.TextAreaLines(), std::vector<std::string>{"next"});

@@ -12,18 +12,18 @@ constexpr int kEmblemTop = 3;
 
 void Door::ShowTitle() {
   Session& s = session;
-  s.OutText = s.FF;
+  s.output.OutText = s.FF;
   ShowBrightWhite();
   EndLine();
   DrawStatusBar();
-  s.nonStop = true;
+  s.output.nonStop = true;
   MorePrompt();
   for (const GobletRow& row : kGoblet) {
     PlaceCursor(kEmblemTop + row.row, row.column);
     WriteInColour(9, row.text);
     EndLine();
   }
-  s.OutText = " ";
+  s.output.OutText = " ";
   Emit();
   WriteInColour(
       10,
@@ -33,7 +33,7 @@ void Door::ShowTitle() {
       12,
       CentreText("Making special wishes come true for special kids at a special time!"));
   EndLine();
-  s.OutText = " ";
+  s.output.OutText = " ";
   Emit();
   WriteInColour(7, CentreText("Quorvel Systems International and " +
                               s.DoorConfig.bbsName + " Presents..."));

@@ -143,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       "2\r\nOwl\r\nSam\r\nSysop\r\nDOOR.SYS\r\nNO\r\nB.SCR\r\nB.BBS\r\n\r\n";
   files.files["DOOR.SYS"] = DoorSysText();
   door.StartUp("SGPT.CFG");
-  door.session.nonStop = true;
+  door.session.output.nonStop = true;
   line.CallerTypes(bytes);
 
   const std::vector<std::string> expected = ExpectedAnswers(bytes);
@@ -153,7 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       line.sent.clear();
       door.ReadLine();
       Require(taken < expected.size(), "no answer beyond the bytes sent");
-      Require(door.session.InputLine == expected[taken], "the answer the rules give");
+      Require(door.session.input.InputLine == expected[taken],
+              "the answer the rules give");
       ++taken;
     }
   } catch (const DoorExit& exit) {
