@@ -342,6 +342,9 @@ class Door {
   // or in a console session the SysOp's terminal gone.
   bool HostHungUp();
   std::string MinutesFigure();
+  // The end time a visit starting at `start` gets from the minutes the drop
+  // file grants: one minute less than granted.
+  int64_t GrantedEndSeconds(int64_t start) const;
   // The other ends (inactivity, carrier lost, F10): the line closed, DTR
   // raised after the close, the BIOS bytes left patched; throws DoorExit.
   [[noreturn]] void EndProcess(ExitStatus status);

@@ -92,10 +92,14 @@ void Door::StartUp(std::string_view arguments) {
   sysopKeysEnabled_ = true;
   chatEnabled_ = !s.localMode;
   s.time.startSeconds = TimeOfDaySeconds();
-  const double minutes =
-      std::clamp(ParseNumber(s.CallerInfo[19]), -kMostMinutes, kMostMinutes);
-  s.time.endSeconds = s.time.startSeconds + std::llround(minutes * 60) - 60;
+  s.time.endSeconds = GrantedEndSeconds(s.time.startSeconds);
   timeLimitFixed_ = true;
+}
+
+int64_t Door::GrantedEndSeconds(int64_t start) const {
+  const double minutes =
+      std::clamp(ParseNumber(session.CallerInfo[19]), -kMostMinutes, kMostMinutes);
+  return start + std::llround(minutes * 60) - 60;
 }
 
 int64_t Door::TimeOfDaySeconds() { return platform_.clock.TimeOfDaySeconds(); }

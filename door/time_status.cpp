@@ -1,4 +1,5 @@
 // The caller's time limit, the last-minutes warnings and the status bar.
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -27,7 +28,11 @@ void WriteOnBar(TextScreen& screen, std::string_view text) {
 }  // namespace
 
 std::string Door::MinutesFigure() {
-  return NumberItemText((session.time.endSeconds - TimeOfDaySeconds()) / 60);
+  const int64_t now = TimeOfDaySeconds();
+  if (timeLimitFixed_) return NumberItemText((session.time.endSeconds - now) / 60);
+  // An error before start-up fixed the end time has none to count down to:
+  // the bar shows what the visit would start with, at least 0.
+  return NumberItemText(std::max<int64_t>(0, (GrantedEndSeconds(now) - now) / 60));
 }
 
 void Door::RefreshMinutes() {

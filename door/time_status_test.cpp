@@ -162,5 +162,30 @@ TEST_F(TimeTest, MinuteChangesRedrawTheFigureAndLeaveTheLocalColourYellow) {
             "\x1B[1;33;40m" + std::string(79, ' ') + kCrLf + "\x1B[1;34;40mx");
 }
 
+// An error before the caller's end time is fixed still draws the figure: the
+// one the visit would start with, and never a negative one.
+TEST_F(TimeTest, AFigureBeforeTheEndTimeIsFixedIsTheVisitsStartingFigure) {
+  struct Case {
+    const char* name;
+    std::string_view minutes;  // of the drop file; none: no drop file read
+    const char* figure;
+  } cases[] = {
+      {"no drop file read", "", " 0"},
+      {"thirty minutes granted", "30", " 29"},
+      {"no minutes granted", "0", " 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness fresh;
+    fresh.clock.Set(14 * 3600 + 3 * 60 + 27);
+    if (!c.minutes.empty()) {
+      fresh.SetUpRemoteCaller("GR", "24", c.minutes);
+      fresh.line.failOpenWith = 57;
+    }
+    EXPECT_EQ(fresh.Run("SGPT.CFG"), 1);
+    EXPECT_EQ(fresh.Row(24).substr(75), c.figure);
+  }
+}
+
 }  // namespace
 }  // namespace sgpt
