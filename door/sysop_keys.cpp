@@ -253,8 +253,9 @@ void Door::DropToDos() {
   WriteLocalIn(screen, 14, 1, " Type");
   WriteLocalIn(screen, 15, 1, " EXIT ");
   WriteLocalLineIn(screen, 14, 1, "to return to " + s.productName + " ");
-  const bool ran =
-      platform_.shell.RunInteractive("Type EXIT to return to " + s.productName + ".");
+  // The banner is on the console when the shell's prompt comes up below it.
+  platform_.view.Paint(screen);
+  const bool ran = platform_.shell.RunInteractive();
   screen.SetColour(14, 0);
   screen.ClearWindow();
   DrawStatusBar();

@@ -235,7 +235,7 @@ TEST_F(SysopKeysTest, TextHeldAcrossAnActionInTheCtsWaitGoesOutUnchanged) {
   When(2, [&] { h->keyboard.Push(kAltD); });
   When(4, [&] { h->ports.registers[0x3FE] = uart::kCts | uart::kCarrierDetect; });
   h->door.WriteInColour(15, "held");
-  EXPECT_EQ(h->shell.notices.size(), 1u);
+  EXPECT_EQ(h->shell.runs, 1);
   const std::string sent = h->line.sent;
   EXPECT_EQ(sent.substr(0, c.BrightWhite().size()), c.BrightWhite());
   const std::string tail = "You may now resume...\r\n \r\nheld";
@@ -387,10 +387,21 @@ TEST_F(SysopKeysTest, AltDRunsTheShellBetweenItsLinesAndRedrawsTheStatusBar) {
     StartRemote();
     h->shell.starts = starts;
     std::string rowOne;
-    int rowOneColour = 0;
+    std::string rowOneColours;
+    std::vector<std::string> textArea;
+    bool bannerPainted = false;
     h->shell.whileRunning = [&] {
       rowOne = h->Row(1);
-      rowOneColour = h->screen.At(1, 24).foreground * 16 + h->screen.At(1, 24).background;
+      // Each banner cell's colour: y for 14 on 1, W for 15 on 1.
+      for (int column = 23; column <= 55; ++column) {
+        const TextScreen::Cell& cell = h->screen.At(1, column);
+        rowOneColours += cell.background != 1    ? '?'
+                         : cell.foreground == 14 ? 'y'
+                         : cell.foreground == 15 ? 'W'
+                                                 : '?';
+      }
+      textArea = h->TextAreaLines();
+      bannerPainted = h->view.paintedGeneration() == h->screen.generation();
       EXPECT_EQ(h->line.sent, "\r\n\r\n" + c.Yellow() +
                                   "Sysop has dropped to DOS.  Please wait...\r\n");
     };
@@ -401,11 +412,12 @@ TEST_F(SysopKeysTest, AltDRunsTheShellBetweenItsLinesAndRedrawsTheStatusBar) {
     });
     When(4, [&] { h->line.CallerTypes("\r"); });
     h->Ask("");
-    EXPECT_EQ(h->shell.notices,
-              std::vector<std::string>{"Type EXIT to return to Signpost."});
+    EXPECT_EQ(h->shell.runs, 1);
     if (starts) {
       EXPECT_EQ(rowOne, std::string(22, ' ') + " Type EXIT to return to Signpost");
-      EXPECT_EQ(rowOneColour, 14 * 16 + 1);
+      EXPECT_EQ(rowOneColours, "yyyyyWWWWWWyyyyyyyyyyyyyyyyyyyyyy");
+      EXPECT_EQ(textArea, std::vector<std::string>{rowOne});
+      EXPECT_TRUE(bannerPainted) << "the shell started before the banner was shown";
     }
     EXPECT_EQ(h->line.sent,
               "\r\n\r\n" + c.Yellow() + "Sysop has dropped to DOS.  Please wait...\r\n" +
@@ -537,7 +549,7 @@ TEST_F(SysopKeysTest, OtherKeysActInsideAChatButF7IsNeverReentered) {
   When(5, [&] { h->keyboard.Push(kF8); });
   When(7, [&] { h->line.CallerTypes("\r"); });
   h->Ask("");
-  EXPECT_EQ(h->shell.notices.size(), 1u);
+  EXPECT_EQ(h->shell.runs, 1);
   const std::string sent = h->line.sent;
   EXPECT_EQ(sent.find("Sysop CHAT active"), sent.rfind("Sysop CHAT active"));
   EXPECT_NE(sent.find("Sysop has returned from DOS, You may now resume...\r\n \r\n" +
@@ -580,7 +592,7 @@ TEST_F(SysopKeysTest, TheCallersBytesAreNeverSysopKeys) {
   // The sequences are passed over; ESC d is no sequence, so its d is typed.
   EXPECT_EQ(h->door.session.input.InputLine, "d");
   EXPECT_EQ(h->door.session.time.endSeconds, start + 1740);
-  EXPECT_TRUE(h->shell.notices.empty());
+  EXPECT_EQ(h->shell.runs, 0);
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <string>
-#include <vector>
 
 #include "platform/pc/command_shell.h"
 
@@ -13,14 +11,14 @@ namespace sgpt {
 // look at the screen as the SysOp left it).
 class FakeCommandShell : public CommandShell {
  public:
-  bool RunInteractive(std::string_view notice) override {
-    notices.emplace_back(notice);
+  bool RunInteractive() override {
+    ++runs;
     if (starts && whileRunning) whileRunning();
     return starts;
   }
 
   bool starts = true;
-  std::vector<std::string> notices;
+  int runs = 0;
   std::function<void()> whileRunning;
 };
 

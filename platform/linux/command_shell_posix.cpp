@@ -11,7 +11,6 @@
 #include <string>
 
 #include "platform/linux/unique_fd_posix.h"
-#include "platform/linux/write_all_posix.h"
 
 namespace sgpt {
 
@@ -27,7 +26,10 @@ namespace {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  // On the terminal with no command, the shell is interactive.
+  // On the console's terminal with no command, the shell is interactive: a
+  // shell takes itself to be so only when its standard error is a terminal
+  // too, and its errors are for the SysOp's eyes, not the door's log.
+  dup2(STDOUT_FILENO, STDERR_FILENO);
   const char* arguments[] = {path, nullptr};
   execv(path, const_cast<char* const*>(arguments));
   const int error = errno;
@@ -59,12 +61,10 @@ std::string PosixCommandShell::ShellPath() {
   return shell != nullptr && *shell != '\0' ? shell : "/bin/sh";
 }
 
-bool PosixCommandShell::RunInteractive(std::string_view notice) {
+bool PosixCommandShell::RunInteractive() {
   const std::string path = ShellPath();
   if (access(path.c_str(), X_OK) != 0) return false;
   if (stepAside_) stepAside_();
-  // The notice is a courtesy: the shell runs whether or not it reached the terminal.
-  (void)WriteAll(STDOUT_FILENO, std::string(notice) + "\r\n");
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);

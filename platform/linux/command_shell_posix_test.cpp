@@ -65,7 +65,7 @@ TEST_F(CommandShellTest, ShellStartsWithNoSignalBlockedOrIgnored) {
   }, oldPipe{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &oldPipe);
-  const bool ran = shell.RunInteractive("Type EXIT to return.");
+  const bool ran = shell.RunInteractive();
   sigaction(SIGPIPE, &oldPipe, nullptr);
   sigprocmask(SIG_SETMASK, &old, nullptr);
 
@@ -87,12 +87,12 @@ TEST_F(CommandShellTest, ShellStartsWithNoSignalBlockedOrIgnored) {
 TEST_F(CommandShellTest, NoShellToStartIsReportedAndLeavesTheConsole) {
   {
     ScopedEnv env("SHELL", dir.PathOf("missing"));
-    EXPECT_FALSE(shell.RunInteractive(""));
+    EXPECT_FALSE(shell.RunInteractive());
     EXPECT_EQ(stepsAside, 0);  // the console was never left
   }
   // Found but not a program: the exec fails and says so.
   ScopedEnv env("SHELL", dir.path());
-  EXPECT_FALSE(shell.RunInteractive(""));
+  EXPECT_FALSE(shell.RunInteractive());
 }
 
 TEST_F(CommandShellTest, WithoutShellTheSystemShellRuns) {

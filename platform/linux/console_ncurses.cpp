@@ -46,7 +46,7 @@ Console CursesConsole(std::shared_ptr<CursesTerminal> terminal,
   console.view = std::make_unique<ConsoleView>(terminal);
   console.keyboard = std::make_unique<NcursesKeyboard>(terminal);
   console.shell =
-      std::make_unique<PosixCommandShell>([terminal] { terminal->Suspend(); });
+      std::make_unique<PosixCommandShell>([terminal] { terminal->HandOver(); });
   return console;
 }
 

@@ -10,6 +10,7 @@
 #include <clocale>
 #include <cwchar>
 #include <string_view>
+#include <utility>
 
 #include "platform/linux/terminal_painter_ncurses.h"
 #include "platform/linux/write_all_posix.h"
@@ -189,6 +190,7 @@ void CursesTerminal::Paint(const TextScreen& screen) {
   if (suspended_) {
     // Curses takes the terminal back (its modes, the keypad) and clears it,
     // whatever ran meanwhile left on it.
+    if (std::exchange(handedOver_, false)) reset_prog_mode();
     clearok(curscr, TRUE);
     doupdate();
     suspended_ = false;
@@ -212,14 +214,30 @@ void CursesTerminal::Beep() {
 
 void CursesTerminal::Suspend() {
   ++paints_;
-  if (suspended_) return;
-  if (!hungUp_) {
-    // Curses would leave the painter's attributes and a hidden cursor on.
-    curses_->painter.Release(buffer_);
-    Send();
-  }
+  if (suspended_ && !handedOver_) return;
+  if (!suspended_) Release();
+  // After a hand-over the screen is still the program's: endwin leaves it.
   endwin();
   suspended_ = true;
+  handedOver_ = false;
+}
+
+void CursesTerminal::HandOver() {
+  ++paints_;
+  if (suspended_) return;
+  Release();
+  // The terminal's modes as curses found them, without endwin's leaving
+  // of the screen: what runs next starts below the frame.
+  reset_shell_mode();
+  suspended_ = true;
+  handedOver_ = true;
+}
+
+void CursesTerminal::Release() {
+  if (hungUp_) return;
+  // Curses would leave the painter's attributes and a hidden cursor on.
+  curses_->painter.Release(buffer_);
+  Send();
 }
 
 int CursesTerminal::ReadInput() {

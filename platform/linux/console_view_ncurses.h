@@ -74,6 +74,12 @@ class CursesTerminal {
   // terminal, with attributes off and the cursor shown; the next Paint
   // resumes it.
   void Suspend();
+  // Hands the terminal to a program that runs on it meanwhile (the SysOp's
+  // shell) with the frame painted last left on it: attributes off, the
+  // cursor shown where the frame has it, the terminal's own modes back, and
+  // the screen not left. The next Paint takes it back, clears it and draws
+  // it whole.
+  void HandOver();
   bool suspended() const { return suspended_; }
   // The terminal has gone (its descriptor hung up, a write failed with
   // EIO): from now on nothing is drawn or read, and there is no descriptor to
@@ -98,6 +104,8 @@ class CursesTerminal {
 
   CursesTerminal(std::unique_ptr<Curses> curses, std::FILE* out, int inputDescriptor);
   void Send();
+  // Attributes off and the cursor shown, as another program expects them.
+  void Release();
   // Send, with the size notice after the painter's bytes.
   void SendWithSizeNotice();
 
@@ -109,6 +117,8 @@ class CursesTerminal {
   uint64_t lastGeneration_ = 0;
   bool painted_ = false;
   bool suspended_ = false;
+  // Suspended by HandOver: curses mode was left without endwin.
+  bool handedOver_ = false;
   bool hungUp_ = false;
   uint64_t paints_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -68,6 +69,14 @@ class PseudoTerminal {
     size.ws_col = static_cast<unsigned short>(columns);
     EXPECT_EQ(ioctl(slave_, TIOCSWINSZ, &size), 0);
     std::raise(SIGWINCH);
+  }
+
+  // Whether the terminal is in its ordinary line-by-line mode with echo, as
+  // a shell expects it.
+  bool Cooked() const {
+    termios modes{};
+    EXPECT_EQ(tcgetattr(slave_, &modes), 0);
+    return (modes.c_lflag & ICANON) != 0 && (modes.c_lflag & ECHO) != 0;
   }
 
   // Everything written since the last call. A marker written behind the
@@ -224,6 +233,35 @@ TEST_F(ConsoleViewTest, PaintAfterSuspendDrawsEverythingAgain) {
   size_t clear = resumed.find("\x1b[H\x1b[2J");
   ASSERT_NE(clear, std::string::npos) << resumed;
   EXPECT_EQ(resumed.substr(clear + 7), XtermFrame("Before the shell", "\x1b[1;17H"));
+}
+
+TEST_F(ConsoleViewTest, HandOverKeepsTheFrameShownAndGivesTheModesBack) {
+  if (!Open("xterm-256color")) return;
+  constexpr std::string_view kLeaveScreen = "\x1b[?1049l";
+  screen_.Write(" Type EXIT to return");
+  screen_.NewLine();
+  PaintAndTake();
+  EXPECT_FALSE(terminal_->Cooked());
+  curses_->HandOver();
+  // Attributes off, the cursor (shown) left below the frame, which stays.
+  const std::string handedOver = terminal_->TakeOutput();
+  EXPECT_TRUE(handedOver.starts_with("\x1b[39;49m\x1b(B\x1b[m")) << handedOver;
+  EXPECT_FALSE(Contains(handedOver, kLeaveScreen)) << handedOver;
+  EXPECT_FALSE(Contains(handedOver, "\x1b[2J")) << handedOver;
+  EXPECT_TRUE(terminal_->Cooked());
+
+  // Taken back: the door's modes, a clear, the whole frame.
+  const std::string resumed = PaintAndTake();
+  EXPECT_FALSE(terminal_->Cooked());
+  size_t clear = resumed.find("\x1b[H\x1b[2J");
+  ASSERT_NE(clear, std::string::npos) << resumed;
+  EXPECT_EQ(resumed.substr(clear + 7), XtermFrame(" Type EXIT to return", "\x1b[2;1H"));
+
+  // Leaving after a hand-over still leaves the door's screen.
+  curses_->HandOver();
+  terminal_->TakeOutput();
+  view_->Suspend();
+  EXPECT_TRUE(Contains(terminal_->TakeOutput(), kLeaveScreen));
 }
 
 TEST_F(ConsoleViewTest, FirstPaintDrawsTheFrameThenOnlyChanges) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string_view>
-
 namespace sgpt {
 
 // The command interpreter the SysOp drops to from the door. Abstract so that
@@ -10,17 +8,17 @@ namespace sgpt {
 class CommandShell {
  public:
   virtual ~CommandShell() = default;
-  // Hands the console to an interactive shell and returns once the SysOp
-  // has left it; the console view is painted whole again on its next paint.
-  // `notice` is shown on the console above the shell's prompt. False when no
+  // Hands the console to an interactive shell, with what the console shows
+  // left above its prompt, and returns once the SysOp has left it; the
+  // console view is painted whole again on its next paint. False when no
   // shell could be started (nothing ran).
-  virtual bool RunInteractive(std::string_view notice) = 0;
+  virtual bool RunInteractive() = 0;
 };
 
 // No console to hand over: a shell never starts.
 class NoCommandShell : public CommandShell {
  public:
-  bool RunInteractive(std::string_view) override { return false; }
+  bool RunInteractive() override { return false; }
 };
 
 }  // namespace sgpt

@@ -2,10 +2,23 @@
 pseudo-terminal, so process tests can look at rows and columns the way the
 SysOp sees them instead of matching escape sequences that a curses library is
 free to optimise. It follows the sequences ncurses emits for TERM=xterm:
-cursor moves, erases, scrolling regions, insert/delete, repeat; colours and
-modes are skipped. Bells are counted."""
+cursor moves, erases, scrolling regions, insert/delete, repeat, and the
+colours a cell was written in (as PC colour numbers); other modes are
+skipped. Bells are counted."""
 
 import codecs
+
+# ANSI colour numbers to the PC's: the PC counts blue as 1 and red as 4.
+_PC_OF_ANSI = [0, 4, 2, 6, 1, 5, 3, 7]
+
+
+class _Cell(str):
+    """A character on the screen with the colours it was written in."""
+
+    def __new__(cls, character, colours):
+        cell = super().__new__(cls, character)
+        cell.colours = colours
+        return cell
 
 
 class TerminalScreen:
@@ -24,6 +37,7 @@ class TerminalScreen:
         self._decoder = codecs.getincrementaldecoder("utf-8")(errors="replace")
         self._state = "ground"
         self._sequence = ""
+        self._foreground, self._background, self._bold = 7, 0, False
 
     # What tests read; rows and columns count from 1 as on the PC screen.
     def row_text(self, row):
@@ -31,6 +45,11 @@ class TerminalScreen:
 
     def text_at(self, row, column, length):
         return self.row_text(row)[column - 1:column - 1 + length]
+
+    def colours_at(self, row, column):
+        """The (foreground, background) PC colours the cell was written in,
+        bold counting as bright; None for a cell erased or never written."""
+        return getattr(self.cells[row - 1][column - 1], "colours", None)
 
     def dump(self):
         return "\n".join(f"{r + 1:2}|{self.row_text(r + 1)}|" for r in range(self.rows))
@@ -103,6 +122,9 @@ class TerminalScreen:
         if parameters[:1] in ("?", ">", "=", "!"):
             return  # private modes: nothing that moves or changes text
         values = [int(p) if p.isdigit() else 0 for p in parameters.split(";")] or [0]
+        if final == "m":
+            self._select_graphics(values)
+            return
         n = max(values[0], 1)
         if final in "Hf":
             row = values[0] if values[0] else 1
@@ -168,7 +190,45 @@ class TerminalScreen:
             self.saved = (self.row, self.column)
         elif final == "u":
             self._move(*self.saved)
-        # SGR (m), modes (h, l), window ops (t), reports (n, c): no text.
+        # Modes (h, l), window ops (t), reports (n, c): no text.
+
+    def _select_graphics(self, values):
+        i = 0
+        while i < len(values):
+            value = values[i]
+            if value == 0:
+                self._foreground, self._background, self._bold = 7, 0, False
+            elif value == 1:
+                self._bold = True
+            elif value == 22:
+                self._bold = False
+            elif 30 <= value <= 37:
+                self._foreground = _PC_OF_ANSI[value - 30]
+            elif 90 <= value <= 97:
+                self._foreground = _PC_OF_ANSI[value - 90] + 8
+            elif 40 <= value <= 47:
+                self._background = _PC_OF_ANSI[value - 40]
+            elif 100 <= value <= 107:
+                self._background = _PC_OF_ANSI[value - 100] + 8
+            elif value == 39:
+                self._foreground = 7
+            elif value == 49:
+                self._background = 0
+            elif value in (38, 48) and i + 2 < len(values) and values[i + 1] == 5:
+                index = values[i + 2]
+                pc = _PC_OF_ANSI[index % 8] + (8 if index >= 8 else 0) if index < 16 else 7
+                if value == 38:
+                    self._foreground = pc
+                else:
+                    self._background = pc
+                i += 2
+            i += 1
+
+    def _colours(self):
+        foreground = self._foreground
+        if self._bold and foreground < 8:
+            foreground += 8
+        return (foreground, self._background)
 
     def _move(self, row, column):
         self.row = max(0, min(self.rows - 1, row))
@@ -180,7 +240,7 @@ class TerminalScreen:
             self.pending_wrap = False
             self.column = 0
             self._index()
-        self.cells[self.row][self.column] = c
+        self.cells[self.row][self.column] = _Cell(c, self._colours())
         self.last = c
         if self.column == self.columns - 1:
             self.pending_wrap = True

@@ -130,7 +130,9 @@ class SysopKeysAtTerminalTest(unittest.TestCase):
         door = self.door
         door.child.send(ALT_D)
         door.wait_until("the shell", lambda s: "IN THE FAKE SHELL" in s.dump())
-        self.assertIn("Type EXIT to return to Signpost.", door.screen.dump())
+        # The shell's output starts below the banner.
+        self.assertEqual(door.screen.row_text(1), row(" Type EXIT to return to Signpost", 23))
+        self.assertEqual(door.screen.row_text(2), row("IN THE FAKE SHELL"))
         door.child.send("exit\r")
         door.wait_until("the door's screen again", lambda s: (
             "Sysop has returned from DOS, You may now resume..." in s.dump()
@@ -164,6 +166,40 @@ class SysopKeysAtTerminalTest(unittest.TestCase):
                         (" 63", " 64"))
         door.child.send(F10)
         self.assertEqual(door.finish(), 5)
+
+    def test_alt_d_shell_is_interactive_with_the_doors_stderr_in_a_log(self):
+        self.door.child.terminate(force=True)
+        log = os.path.join(self.directory, "sgpt.log")
+        # The door started as a BBS's door entry does, its stderr appended to a log.
+        self.door = PtyProgram("/bin/sh", ["-c", 'exec "$0" SGPT.CFG 2>>sgpt.log', PROGRAM],
+                               self.directory, timeout=30,
+                               env={"SHELL": "/bin/sh", "PS1": "SHELL> "})
+        door = self.door
+        door.wait_until("the title screen", lambda s: s.row_text(22) == row(
+            "    Press [ENTER] to continue..."))
+        door.child.send(ALT_D)
+        # The prompt (which sh writes to its stderr) comes up below the banner.
+        door.wait_until("the shell's prompt", lambda s: s.row_text(2).startswith("SHELL> "))
+        banner = [(" Type", (14, 1)), (" EXIT ", (15, 1)), ("to return to Signpost ", (14, 1))]
+        column = 23
+        for text, colours in banner:
+            self.assertEqual(door.screen.text_at(1, column, len(text)), text)
+            for offset in range(len(text)):
+                self.assertEqual(door.screen.colours_at(1, column + offset), colours,
+                                 f"row 1, column {column + offset}")
+            column += len(text)
+        self.assertEqual(door.screen.row_text(1), row(" Type EXIT to return to Signpost", 23))
+        for number in range(3, 24):
+            self.assertEqual(door.screen.row_text(number), row(""), door.screen.dump())
+        door.child.send("echo oops-on-stderr >&2\r")
+        door.wait_until("the shell's error", lambda s: "oops-on-stderr" in s.row_text(3))
+        door.child.send("exit\r")
+        door.wait_until("the door's screen again", lambda s: (
+            "Sysop has returned from DOS, You may now resume..." in s.dump()))
+        door.child.send(F10)
+        self.assertEqual(door.finish(), 5)
+        with open(log) as file:
+            self.assertEqual(file.read(), "sgpt: sent back by the SysOp\n")
 
     def test_f10_sends_the_sysop_back_with_status_5(self):
         door = self.door
