@@ -356,6 +356,14 @@ class Door {
   // A console session without a terminal ends at once, nothing shown or
   // logged: DoorExit 1 with ending().noConsole set.
   [[noreturn]] void RefuseWithoutConsole();
+  // Offers the console to the SysOp's other terminals under the drop file's
+  // node, once the visit is set up.
+  void ServeConsole();
+  // The visit as the SysOp's tools list it, at this moment.
+  VisitFacts Facts();
+  // One byte from the caller's line (only after HasInput said so); the
+  // visit's idle time starts again.
+  char ReadCallerByte();
 
   Platform& platform_;
   DoorEnding ending_;
@@ -370,6 +378,8 @@ class Door {
   std::deque<PcKey> localKeys_;
   // A caller's byte read to end an escape sequence and not part of it.
   std::optional<char> heldCallerByte_;
+  // When a key last reached the door from either side, for the idle time.
+  int64_t lastInputSeconds_ = 0;
 };
 
 }  // namespace sgpt

@@ -59,7 +59,7 @@ std::optional<char> Door::CallerByte(bool waitForIt) {
     platform_.wait.WaitForInput(descriptors, kSequenceGap);
   }
   if (!line.HasInput()) return std::nullopt;
-  return line.ReadByte();
+  return ReadCallerByte();
 }
 
 void Door::SkipFinalByte() {

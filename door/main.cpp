@@ -2,16 +2,19 @@
 // BBS starts it.
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "common/program_info.h"
 #include "door/door.h"
 #include "platform/linux/clock_posix.h"
 #include "platform/linux/console_ncurses.h"
+#include "platform/linux/console_server_posix.h"
 #include "platform/linux/dos_files_posix.h"
 #include "platform/linux/hang_up_posix.h"
 #include "platform/linux/host_line_posix.h"
 #include "platform/linux/standard_error_posix.h"
 #include "platform/linux/wait_posix.h"
+#include "platform/linux/watch_posix.h"
 
 namespace {
 
@@ -24,16 +27,22 @@ int RunDoor(const std::string& arguments) {
   sgpt::HostDosFiles files;
   sgpt::HostLine line(hangUp.WaitDescriptor());
   sgpt::PollWait wait;
-  sgpt::Platform platform{screen,         *console.view, *console.keyboard,
+  sgpt::ConsoleServer server(*console.view, *console.keyboard, *console.shell,
+                             hangUp.WaitDescriptor());
+  sgpt::Platform platform{screen,         server.view(), server.keyboard(),
                           clock,          files,         line.channel(),
                           line.ports(),   line.bios(),   wait,
-                          *console.shell, hangUp};
+                          server.shell(), hangUp,        &server};
   sgpt::Door door(platform);
   const int status = door.Run(arguments);
+  const std::string ending =
+      sgpt::EndingLine("sgpt", door.ending(), console.headlessReason);
+  server.End(ending);
   // The screen closes first: the line must stay on the terminal after it.
   console.view->Suspend();
-  sgpt::TellSysopOnStandardError(
-      sgpt::EndingLine("sgpt", door.ending(), console.headlessReason));
+  sgpt::TellSysopOnStandardError(ending);
+  if (!server.problem().empty())
+    sgpt::TellSysopOnStandardError("sgpt: " + server.problem());
   return status;
 }
 
@@ -46,6 +55,13 @@ int main(int argc, char** argv) {
                    .c_str(),
                stdout);
     return 0;
+  }
+  if (argc >= 2 && std::string_view(argv[1]) == "--watch") {
+    if (argc > 3) {
+      std::fputs("Usage: sgpt --watch [NODE | PID]\n", stderr);
+      return 1;
+    }
+    return argc == 2 ? sgpt::ListWatchedDoors(stdout) : sgpt::WatchDoor(argv[2]);
   }
   std::string arguments;
   for (int i = 1; i < argc; ++i) {

@@ -97,6 +97,11 @@ void Door::WaitForCts() {
   }
 }
 
+char Door::ReadCallerByte() {
+  lastInputSeconds_ = TimeOfDaySeconds();
+  return platform_.line.ReadByte();
+}
+
 // With a caller on the line a SysOp's terminal that goes away only leaves
 // the door without a local view: the caller is served on.
 bool Door::HostHungUp() {

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <optional>
+#include <string>
 
 #include "common/text_routines.h"
 #include "door/door.h"
@@ -13,6 +15,15 @@ namespace {
 // Minutes granted beyond this are as good as unlimited; the bound keeps the
 // end time arithmetic finite whatever a drop file says.
 constexpr double kMostMinutes = 1e9;
+
+// The node a drop file's place 4 names: a number of up to six digits.
+std::optional<int> NodeOf(std::string_view text) {
+  if (text.empty() || text.size() > 6 ||
+      text.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return std::stoi(std::string(text));
+}
 
 std::string CommandLineText(std::string_view arguments) {
   const size_t first = arguments.find_first_not_of(' ');
@@ -94,6 +105,28 @@ void Door::StartUp(std::string_view arguments) {
   s.time.startSeconds = TimeOfDaySeconds();
   s.time.endSeconds = GrantedEndSeconds(s.time.startSeconds);
   timeLimitFixed_ = true;
+  lastInputSeconds_ = s.time.startSeconds;
+  ServeConsole();
+}
+
+void Door::ServeConsole() {
+  if (platform_.consoleService == nullptr) return;
+  const Session& s = session;
+  // A LOCAL session has no drop file; a CALLINFO.BBS names no node.
+  const bool hasNode = s.commandLine != "LOCAL" && s.DoorConfig.bbsType != "1";
+  platform_.consoleService->Serve(hasNode ? NodeOf(s.CallerInfo[4]) : std::nullopt,
+                                  [this] { return Facts(); });
+}
+
+VisitFacts Door::Facts() {
+  const Session& s = session;
+  const int64_t now = TimeOfDaySeconds();
+  VisitFacts facts;
+  facts.callerName = s.callerName;
+  facts.minutesLeft = (s.time.endSeconds - now) / 60;
+  facts.channel = s.localMode ? "console" : platform_.line.ChannelName();
+  facts.idleSeconds = now - lastInputSeconds_;
+  return facts;
 }
 
 int64_t Door::GrantedEndSeconds(int64_t start) const {

@@ -129,6 +129,7 @@ std::optional<PcKey> Door::NextLocalKey() {
   if (localKeys_.empty()) return std::nullopt;
   PcKey key = localKeys_.front();
   localKeys_.pop_front();
+  lastInputSeconds_ = TimeOfDaySeconds();
   return key;
 }
 

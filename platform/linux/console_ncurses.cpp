@@ -68,6 +68,20 @@ Console OpenDoorConsole() {
                  std::make_unique<NoKeyboard>(), reason};
 }
 
+Console OpenWatchConsole(const std::string& statusLine) {
+  std::string reason = "standard input and output are not a terminal";
+  if (StandardIoIsTerminal()) {
+    auto rescue = std::make_unique<TerminalRescue>(STDOUT_FILENO);
+    if (auto terminal = CursesTerminal::Open(stdout, stdin)) {
+      terminal->SetStatusLine(statusLine);
+      return CursesConsole(terminal, std::move(rescue));
+    }
+    reason = UnusableTerminalText();
+  }
+  return Console{nullptr, std::make_unique<HeadlessView>(),
+                 std::make_unique<NoKeyboard>(), reason};
+}
+
 Console OpenSetupConsole() {
   std::string reason = "standard input and output are not a terminal";
   if (StandardIoIsTerminal()) {

@@ -33,6 +33,12 @@ struct Console {
 // the SysOp's screen or reach the SysOp's keys.
 Console OpenDoorConsole();
 
+// The console of `sgpt --watch`: the terminal on standard input and output,
+// as a door's, with `statusLine` shown in reverse below the 25 rows of the
+// screen where the terminal has a row to spare. Headless, with no keys,
+// when there is no usable terminal (headlessReason says why).
+Console OpenWatchConsole(const std::string& statusLine);
+
 // The setup program's console: the terminal when standard input and output
 // are terminals; otherwise keys are the bytes of standard input (Enter as
 // CR, LF or CR LF) and the screen runs headless, so a setup can be scripted.

@@ -119,6 +119,29 @@ void AppendSizeNotice(const SizeNoticeStrings& strings, int rows, int columns,
   out += strings.restoreCursor;
 }
 
+void AppendStatusLine(const SizeNoticeStrings& strings, int rows, int columns,
+                      std::string_view text, std::string& out) {
+  if (rows <= TextScreen::kRows || columns < 2 || strings.saveCursor.empty() ||
+      strings.restoreCursor.empty() || strings.cursorAddress.empty()) {
+    return;
+  }
+  const char* address = tiparm(strings.cursorAddress.c_str(), TextScreen::kRows, 0);
+  if (address == nullptr) return;
+  const size_t width = static_cast<size_t>(columns - 1);
+  std::string line(text.substr(0, width));
+  // Only printable ASCII: the line is the program's own words.
+  for (char& character : line) {
+    if (character < 0x20 || character > 0x7E) character = '?';
+  }
+  out += strings.saveCursor;
+  out += address;
+  out += strings.reverse;
+  out += line;
+  out += strings.attributesOff;
+  out += std::string(width - line.size(), ' ');
+  out += strings.restoreCursor;
+}
+
 struct CursesTerminal::Curses {
   Curses(SCREEN* screen, WINDOW* input, const TerminalCapabilities& capabilities,
          const GlyphTable& glyphs)
@@ -194,6 +217,7 @@ void CursesTerminal::Paint(const TextScreen& screen) {
     clearok(curscr, TRUE);
     doupdate();
     suspended_ = false;
+    statusLineShown_ = false;
   }
   curses_->painter.Paint(screen, LINES, COLS, buffer_);
   SendWithSizeNotice();
@@ -205,7 +229,13 @@ void CursesTerminal::Paint(const TextScreen& screen) {
 void CursesTerminal::Redraw() {
   if (suspended_ || hungUp_) return;
   curses_->painter.Redraw(LINES, COLS, buffer_);
+  statusLineShown_ = false;
   SendWithSizeNotice();
+}
+
+void CursesTerminal::SetStatusLine(std::string text) {
+  statusLine_ = std::move(text);
+  statusLineShown_ = false;
 }
 
 void CursesTerminal::Beep() {
@@ -262,6 +292,10 @@ void CursesTerminal::SendWithSizeNotice() {
   // Over the painted frame, which the painter still takes to be what the
   // terminal shows; the Redraw after an enlargement paints the row again.
   AppendSizeNotice(curses_->notice, LINES, COLS, buffer_);
+  if (!statusLineShown_ && !statusLine_.empty()) {
+    AppendStatusLine(curses_->notice, LINES, COLS, statusLine_, buffer_);
+    statusLineShown_ = true;
+  }
   Send();
 }
 

@@ -32,6 +32,13 @@ inline constexpr std::string_view kSizeNotice = "Enlarge the window to 80 x 25";
 void AppendSizeNotice(const SizeNoticeStrings& strings, int rows, int columns,
                       std::string& out);
 
+// Appends to `out` what shows `text` in reverse on row 26 of a terminal of
+// `rows` x `columns` that has one (the row below the screen), cut to leave
+// the last column alone, the rest of the row blank, and puts the cursor and
+// attributes back as they were; nothing for a terminal of 25 rows or fewer.
+void AppendStatusLine(const SizeNoticeStrings& strings, int rows, int columns,
+                      std::string_view text, std::string& out);
+
 // One curses session on the console's terminal. The view paints through it
 // and the keyboard reads through it: curses keeps one screen per process, and
 // a resize is reported to the keyboard but must be repainted by the view, so
@@ -70,6 +77,9 @@ class CursesTerminal {
   // kSizeNotice over its last row after every paint until it is enlarged.
   void Redraw();
   void Beep();
+  // A line below the screen, for a terminal that has a row to spare: drawn
+  // with the next paint and after every redraw.
+  void SetStatusLine(std::string text);
   // Leaves curses mode (endwin) so that another program can use the
   // terminal, with attributes off and the cursor shown; the next Paint
   // resumes it.
@@ -121,6 +131,8 @@ class CursesTerminal {
   bool handedOver_ = false;
   bool hungUp_ = false;
   uint64_t paints_ = 0;
+  std::string statusLine_;
+  bool statusLineShown_ = false;
 };
 
 // The local screen drawn on the console's terminal (a CursesTerminal). Code page

@@ -34,6 +34,9 @@ void HostSerialChannel::OpenOn(const OpenText& settings, const ComPortTarget& ta
   connections_[port_].reset();
   connections_[port_] = Connect(target);
   connections_[port_]->ApplySettings(settings);
+  channelName_ = telnet                                            ? "telnet"
+                 : target.kind == ComPortTarget::Kind::kStandardIo ? "standard I/O"
+                                                                   : "serial";
   if (telnet) {
     telnet_.emplace();
   } else {

@@ -39,6 +39,7 @@ class HostSerialChannel : public SerialChannel {
   char ReadByte() override;
   void Close() override;
   int WaitDescriptor() const override;
+  std::string ChannelName() const override { return channelName_; }
 
   // The connection last opened for COM `port`, or nullptr.
   LineConnection* ConnectionOf(int port);
@@ -55,6 +56,7 @@ class HostSerialChannel : public SerialChannel {
   std::array<std::optional<LineConnection>, 3> connections_;
   int port_ = 0;
   bool open_ = false;
+  std::string channelName_ = "serial";
   // Set while the open connection is a telnet socket the BBS handed over.
   std::optional<TelnetStream> telnet_;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/pc/clock.h"
 #include "platform/pc/command_shell.h"
+#include "platform/pc/console_service.h"
 #include "platform/pc/dos_files.h"
 #include "platform/pc/hang_up.h"
 #include "platform/pc/keyboard.h"
@@ -26,6 +27,9 @@ struct Platform {
   InputWait& wait;
   CommandShell& shell;
   HangUpSignal& hangUp;
+  // Where the door offers its console to the SysOp's other terminals; none
+  // when nothing serves it.
+  ConsoleService* consoleService = nullptr;
 };
 
 }  // namespace sgpt

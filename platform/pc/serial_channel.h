@@ -42,6 +42,9 @@ class SerialChannel {
   virtual void Close() = 0;
   // A descriptor that becomes readable when input may be waiting, or -1.
   virtual int WaitDescriptor() const { return -1; }
+  // How the caller is connected, for the SysOp's listing of the doors:
+  // "serial", "standard I/O", "telnet" or "connect".
+  virtual std::string ChannelName() const { return "serial"; }
 };
 
 // The UART registers the door reads and writes by address: the modem control

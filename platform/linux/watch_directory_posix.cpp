@@ -1,0 +1,49 @@
+#include "platform/linux/watch_directory_posix.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace sgpt {
+
+std::string WatchDirectoryPath() {
+  if (const char* set = std::getenv("SGPT_WATCH_DIR"); set != nullptr && *set != '\0')
+    return set;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+      runtime != nullptr && *runtime != '\0') {
+    return std::string(runtime) + "/sgpt";
+  }
+  return "/tmp/sgpt-" + std::to_string(geteuid());
+}
+
+std::string CheckWatchDirectory(const std::string& path, bool create) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) {
+    if (errno != ENOENT || !create) return path + ": " + std::strerror(errno);
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+      return path + ": " + std::strerror(errno);
+    if (lstat(path.c_str(), &status) != 0) return path + ": " + std::strerror(errno);
+  }
+  if (!S_ISDIR(status.st_mode)) return path + " is not a directory";
+  if (status.st_uid != geteuid()) return path + " belongs to another user";
+  if ((status.st_mode & 077) != 0)
+    return path + " is open to other users (not mode 0700)";
+  return "";
+}
+
+std::string NodeSocketName(int node) { return "node" + std::to_string(node) + ".sock"; }
+
+std::string PidSocketName(long pid) { return "pid" + std::to_string(pid) + ".sock"; }
+
+bool PeerIsTrusted(int fd) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
+  return peer.uid == geteuid() || peer.uid == 0;
+}
+
+}  // namespace sgpt

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+namespace sgpt {
+
+// The directory the doors' console sockets live in: SGPT_WATCH_DIR when set,
+// else $XDG_RUNTIME_DIR/sgpt, else /tmp/sgpt-UID (UID the effective user's).
+std::string WatchDirectoryPath();
+
+// Whether `path` may hold console sockets: a directory (not a link) owned
+// by the effective user and closed to group and others, made with mode
+// 0700 when missing and `create` is set. Empty when it may, else why not,
+// in words for the SysOp. Anything else could be a directory prepared by
+// another user to catch a door's console or a SysOp's keys.
+std::string CheckWatchDirectory(const std::string& path, bool create);
+
+// The socket file of a door: "node3.sock", or "pid4711.sock".
+std::string NodeSocketName(int node);
+std::string PidSocketName(long pid);
+
+// Whether the process at the other end of the connected Unix socket `fd`
+// runs as the effective user or as root.
+bool PeerIsTrusted(int fd);
+
+}  // namespace sgpt

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdio>
+#include <string_view>
+
+namespace sgpt {
+
+// `sgpt --watch`: one line for each door serving its console in the watch
+// directory (WatchDirectoryPath), after a heading; nothing when none is.
+// Sockets no door answers any more are removed. Returns the exit status.
+int ListWatchedDoors(std::FILE* out);
+
+// `sgpt --watch N`: attaches the SysOp's terminal to the door of node N (or
+// of process N): its screen shown live, the keys typed sent to it as PC
+// keys, its Alt-D shell run here. Ctrl-] leaves the watch, and the door goes
+// on; when the door ends, the words of its ending are printed. Returns the
+// exit status.
+int WatchDoor(std::string_view target);
+
+}  // namespace sgpt

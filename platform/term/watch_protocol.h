@@ -1,0 +1,71 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/pc/console_service.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/text_screen.h"
+
+namespace sgpt::watch {
+
+// The messages a door and `sgpt --watch` exchange on the door's console
+// socket, one message a packet (SOCK_SEQPACKET), its first byte its kind.
+// A tool opens with kList (the door answers kFacts and closes) or kAttach
+// (the door sends kScreen whenever its screen changed, kShell when the
+// SysOp's Alt-D came from that watcher, and kEnd as it ends; the watcher
+// sends kKey for each key and kShellDone after a shell).
+enum class Kind : char {
+  kList = 'L',
+  kAttach = 'A',
+  kKey = 'K',
+  kShellDone = 'D',
+  kFacts = 'I',
+  kScreen = 'S',
+  kShell = 'H',
+  kEnd = 'E',
+};
+
+// The largest message either side sends; a packet that is longer is not
+// one of ours.
+inline constexpr size_t kLongestMessage = 8192;
+
+// The kind of a message, or nothing for an empty one or one not known.
+std::optional<Kind> KindOf(std::string_view message);
+
+// A message of its kind alone (kList, kAttach, kShell).
+std::string Request(Kind kind);
+
+std::string KeyMessage(const PcKey& key);
+std::optional<PcKey> KeyOf(std::string_view message);
+
+std::string ShellDoneMessage(bool ran);
+// Whether the shell ran; nothing when `message` is not a kShellDone.
+std::optional<bool> ShellDoneOf(std::string_view message);
+
+// kEnd with the words of the door's ending, cut to fit a message.
+std::string TextMessage(Kind kind, std::string_view text);
+std::optional<std::string> TextOf(Kind kind, std::string_view message);
+
+std::string FactsMessage(const VisitFacts& facts);
+std::optional<VisitFacts> FactsOf(std::string_view message);
+
+// The whole screen: every cell with its colours, the cursor and whether it
+// shows.
+std::string ScreenMessage(const TextScreen& screen);
+// Puts a kScreen's cells and cursor into `screen` (its band and colour are
+// left as they come out); false, and `screen` untouched, when `message` is
+// not a whole kScreen.
+bool LoadScreen(std::string_view message, TextScreen& screen);
+
+// The listing of `sgpt --watch`: a heading and one line a door, the
+// caller's name in plain ASCII so that nothing a drop file holds reaches
+// the SysOp's terminal as a control.
+std::string ListingHeading();
+std::string ListingLine(const VisitFacts& facts);
+// "1:05", "12:00:00": a number of seconds as minutes and seconds, or hours,
+// minutes and seconds from an hour on.
+std::string IdleText(int64_t seconds);
+
+}  // namespace sgpt::watch
