@@ -11,10 +11,10 @@ from terminal_screen import TerminalScreen
 
 
 class PtyProgram:
-    def __init__(self, program, args, directory, timeout, env=None, pass_fds=()):
+    def __init__(self, program, args, directory, timeout, env=None, pass_fds=(), rows=25):
         """`env` adds to the environment (a value None removes the name);
         `pass_fds` are descriptors the program inherits, as a BBS hands a
-        door its caller's connection."""
+        door its caller's connection; `rows` is the terminal's height."""
         environment = dict(os.environ, TERM="xterm", LC_ALL="C.UTF-8")
         for name, value in (env or {}).items():
             if value is None:
@@ -24,8 +24,8 @@ class PtyProgram:
         self.name = os.path.basename(program)
         self.timeout = timeout
         self.child = _Spawn(program, args, cwd=directory, env=environment,
-                            dimensions=(25, 80), pass_fds=tuple(pass_fds))
-        self.screen = TerminalScreen(25, 80)
+                            dimensions=(rows, 80), pass_fds=tuple(pass_fds))
+        self.screen = TerminalScreen(rows, 80)
 
     def wait_until(self, what, condition):
         """Feeds the screen model until `condition(screen)` holds; fails the

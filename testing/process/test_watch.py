@@ -1,0 +1,354 @@
+"""Process tests of the SysOp at another terminal: every door serves its
+console on a socket in the watch directory, `sgpt --watch` lists the doors
+served there, and `sgpt --watch N` at a pseudo-terminal shows node N's
+screen and sends the SysOp's keys. The doors are headless, their caller on
+a socket that is their standard input and output, unless a test needs the
+door's own console to compare with."""
+
+import os
+import re
+import select
+import socket
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import pexpect
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pty_program import PtyProgram  # noqa: E402
+from test_keys import ALT_D, F7, F8, F10, UP, make_fake_shell  # noqa: E402
+
+PROGRAM = os.path.abspath(os.path.join(os.environ.get("SGPT_BUILD_DIR", "build"), "sgpt"))
+BOARD = "The Lamplight BBS"
+CONFIG = ("2\r\n" + BOARD + "\r\nSam\r\nSpade\r\nDOOR.SYS\r\nNO\r\n"
+          "BULL\\BULL1.SCR\r\nBULL\\BULL1.BBS\r\n\r\n").encode()
+LEAVE = "\x1d"  # Ctrl-]
+LIGHT_BLUE = b"\x1b[1;34;40m"
+NOBODY = 65534
+LEAVE_ALTERNATE_SCREEN = b"\x1b[?1049l"
+
+
+def door_sys(node, caller, port="COM1:"):
+    """A 52-line DOOR.SYS of `caller` on `node`, LF line ends."""
+    lines = [port, "2400", "8", str(node), "19200", "Y", "Y", "Y", "Y", caller,
+             "Eastvale, ST", "555-0100", "555-0101", "SECRET", "50", "12", "12-01-92",
+             "3600", "60", "GR", "24"] + ["0"] * 31
+    return ("\n".join(lines) + "\n").encode()
+
+
+def private_directory(test):
+    directory = tempfile.mkdtemp(prefix="watch-")
+    test.addCleanup(lambda: subprocess.run(["rm", "-rf", directory]))
+    return directory
+
+
+class SocketDoor:
+    """A headless door whose caller is the test's end of a socket pair on the
+    door's standard input and output, as a board hands a telnet caller to a
+    native door."""
+
+    def __init__(self, test, watch_dir, node=1, caller="Jane Caller", env=None):
+        self.directory = private_directory(test)
+        os.mkdir(os.path.join(self.directory, "BULL"))
+        for name, data in (("SGPT.CFG", CONFIG), ("DOOR.SYS", door_sys(node, caller))):
+            with open(os.path.join(self.directory, name), "wb") as file:
+                file.write(data)
+        self.ours, doors = socket.socketpair()
+        environment = dict(os.environ, SGPT_COM1="-", SGPT_WATCH_DIR=watch_dir,
+                           TERM="xterm", LC_ALL="C.UTF-8")
+        environment.update(env or {})
+        self.stderr_path = os.path.join(self.directory, "stderr.txt")
+        with open(self.stderr_path, "wb") as stderr:
+            self.process = subprocess.Popen([PROGRAM, "SGPT.CFG"], cwd=self.directory,
+                                            stdin=doors, stdout=doors, stderr=stderr,
+                                            env=environment)
+        doors.close()
+        self.received = b""
+        test.addCleanup(self.close)
+
+    def wait_for(self, data, timeout=20):
+        """Reads what the caller receives until `data` has come."""
+        deadline = time.monotonic() + timeout
+        while data not in self.received:
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                raise AssertionError(f"the caller never received {data!r}; "
+                                     f"last bytes {self.received[-300:]!r}")
+            if select.select([self.ours], [], [], min(remaining, 0.2))[0]:
+                chunk = self.ours.recv(65536)
+                if not chunk:
+                    raise AssertionError(f"the door hung up before {data!r}")
+                self.received += chunk
+
+    def wait_until_count(self, data, count):
+        """Reads until `data` has come `count` times."""
+        deadline = time.monotonic() + 20
+        while self.received.count(data) < count:
+            if time.monotonic() > deadline:
+                raise AssertionError(f"{data!r} never came {count} times")
+            self.wait_for(data)
+            if select.select([self.ours], [], [], 0.05)[0]:
+                chunk = self.ours.recv(65536)
+                if not chunk:
+                    raise AssertionError(f"the door hung up before {data!r}")
+                self.received += chunk
+
+    def send(self, data):
+        self.ours.sendall(data)
+
+    def finish(self, timeout=20):
+        # The caller keeps reading, so that the door's last lines never wait.
+        deadline = time.monotonic() + timeout
+        while self.process.poll() is None and time.monotonic() < deadline:
+            if select.select([self.ours], [], [], 0.1)[0]:
+                if not self.ours.recv(65536):
+                    break
+        return self.process.wait(timeout=max(1, deadline - time.monotonic()))
+
+    def stderr(self):
+        with open(self.stderr_path, "rb") as file:
+            return file.read()
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.ours.close()
+
+
+def watch_env(watch_dir, **more):
+    return dict({"SGPT_WATCH_DIR": watch_dir}, **more)
+
+
+class Watcher(PtyProgram):
+    """`sgpt --watch N` at a 26-row xterm: the door's 25 rows and the
+    watcher's own status line."""
+
+    def __init__(self, watch_dir, target, env=None):
+        super().__init__(PROGRAM, ["--watch", str(target)], os.getcwd(), timeout=30,
+                         env=watch_env(watch_dir, **(env or {})), rows=26)
+
+    def rows(self):
+        return [self.screen.row_text(number) for number in range(1, 26)]
+
+    def wait_for_text(self, text):
+        self.wait_until(repr(text), lambda s: text in s.dump())
+
+    def finish(self):
+        """Waits for the watcher to end; its status and the lines it left on
+        the terminal after its screen."""
+        self.child.expect(pexpect.EOF, timeout=self.timeout)
+        output = self.child.before
+        self.child.close()
+        after = output[output.rfind(LEAVE_ALTERNATE_SCREEN) + len(LEAVE_ALTERNATE_SCREEN):]
+        after = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]|\x1b[=>]", b"", after)
+        lines = [line for line in after.replace(b"\r", b"").split(b"\n") if line]
+        return self.child.exitstatus, [line.decode() for line in lines]
+
+
+def listing(watch_dir):
+    result = subprocess.run([PROGRAM, "--watch"], capture_output=True, timeout=30,
+                            env=dict(os.environ, SGPT_WATCH_DIR=watch_dir))
+    return result.returncode, result.stdout.decode(), result.stderr.decode()
+
+
+class WatchedConsoleTest(unittest.TestCase):
+    """A door with its own console, the caller on COM1 at a second
+    pseudo-terminal: the watcher's screen is the console's."""
+
+    def test_the_watcher_shows_the_console_and_both_keyboards_work(self):
+        watch_dir = private_directory(self)
+        directory = private_directory(self)
+        os.mkdir(os.path.join(directory, "BULL"))
+        caller, line = os.openpty()
+        self.addCleanup(os.close, caller)
+        self.addCleanup(os.close, line)
+        for name, data in (("SGPT.CFG", CONFIG),
+                           ("DOOR.SYS", door_sys(3, "Jane Caller"))):
+            with open(os.path.join(directory, name), "wb") as file:
+                file.write(data)
+        door = PtyProgram(PROGRAM, ["SGPT.CFG"], directory, timeout=30,
+                          env=watch_env(watch_dir, SGPT_COM1=os.ttyname(line)))
+        self.addCleanup(lambda: door.child.close(force=True))
+        door.wait_until("the title", lambda s: "Press [ENTER]" in s.row_text(22))
+        watcher = Watcher(watch_dir, 3)
+        self.addCleanup(lambda: watcher.child.close(force=True))
+
+        def same_screens(what):
+            # Both are fed until the watcher's rows are the console's.
+            def same(_):
+                door.wait_until(what, lambda s: True)
+                return watcher.rows() == [door.screen.row_text(n) for n in range(1, 26)] \
+                    and (watcher.screen.row, watcher.screen.column) == \
+                    (door.screen.row, door.screen.column)
+            watcher.wait_until(f"the console's screen at {what}", same)
+
+        same_screens("the title")
+        self.assertIn("Ctrl-] leaves the watch", watcher.screen.row_text(26))
+        # Enter at the console, then Enter at the watcher.
+        door.child.send("\r")
+        door.wait_until("the intro", lambda s: "Press [ENTER]" in s.dump() and
+                        "Enter your selection" not in s.dump())
+        watcher.child.send("\r")
+        door.wait_until("the menu", lambda s: "Enter your selection" in s.dump())
+        same_screens("the menu")
+        watcher.child.send("1\r")
+        door.wait_until("the form", lambda s: "BBS" in s.dump() and
+                        "Enter your selection" not in s.dump())
+        watcher.child.send("Night Owl")
+        door.wait_until("the typed name", lambda s: "Night Owl" in s.dump())
+        same_screens("the form")
+        # Ctrl-] leaves the watch; the door goes on.
+        watcher.child.send(LEAVE)
+        self.assertEqual(watcher.finish(),
+                         (0, ["sgpt: the watch is left; the door goes on"]))
+        self.assertTrue(door.child.isalive())
+        door.child.send(F10)
+        self.assertEqual(door.finish(), 5)
+
+
+class WatchedHeadlessDoorTest(unittest.TestCase):
+    def setUp(self):
+        self.watch_dir = private_directory(self)
+        self.door = SocketDoor(self, self.watch_dir, node=2)
+        self.door.wait_for(b"Press [")
+        self.watcher = Watcher(self.watch_dir, 2)
+        self.addCleanup(lambda: self.watcher.child.close(force=True))
+        self.watcher.wait_for_text("Press [ENTER] to continue...")
+
+    def test_f10_at_the_watcher_ends_the_door_and_the_watcher_says_how(self):
+        self.watcher.child.send(F10)
+        self.door.wait_for(b"Closing Door and Returning you to your BBS")
+        self.assertEqual(self.door.finish(), 5)
+        self.assertEqual(self.watcher.finish(), (0, ["sgpt: sent back by the SysOp"]))
+        # The door's socket went with it.
+        self.assertEqual(os.listdir(self.watch_dir), [])
+
+    def test_arrows_at_the_watcher_change_the_minutes(self):
+        figure = self.watcher.screen.text_at(24, 76, 4)
+        self.watcher.child.send(UP)
+        self.watcher.wait_until("five minutes more", lambda s: s.text_at(24, 76, 4) !=
+                                figure)
+        self.assertEqual(int(self.watcher.screen.text_at(24, 76, 4)), int(figure) + 5)
+
+    def test_chat_from_the_watcher_goes_both_ways(self):
+        self.watcher.child.send(F7)
+        self.door.wait_for(b"Sysop CHAT active...")
+        self.watcher.wait_for_text("Sysop, press F8 to exit.")
+        self.watcher.child.send("hi")
+        self.door.wait_for(LIGHT_BLUE + b"h" + LIGHT_BLUE + b"i")
+        self.door.send(b"yo")
+        self.watcher.wait_for_text("hiyo")
+        self.watcher.child.send(F8)
+        self.door.wait_for(b"Sysop CHAT Deactivated.")
+
+    def test_alt_d_runs_the_shell_at_the_watchers_terminal(self):
+        # The watcher runs its own $SHELL; the door's must never start.
+        self.watcher.child.close(force=True)
+        shell = make_fake_shell(self.door.directory)
+        self.watcher = Watcher(self.watch_dir, 2, env={"SHELL": shell})
+        self.watcher.wait_for_text("Press [ENTER] to continue...")
+        self.watcher.child.send(ALT_D)
+        self.door.wait_for(b"Sysop has dropped to DOS.  Please wait...")
+        self.watcher.wait_for_text("IN THE FAKE SHELL")
+        # The door waits for the shell: nothing more for the caller meanwhile.
+        time.sleep(0.5)
+        self.assertNotIn(b"returned from DOS", self.door.received)
+        self.watcher.child.send("exit\r")
+        self.door.wait_for(b"Sysop has returned from DOS, You may now resume...")
+        self.watcher.wait_for_text("Sysop has returned from DOS")
+
+
+class WatchFaultsTest(unittest.TestCase):
+    def test_a_peer_of_another_user_is_refused(self):
+        watch_dir = private_directory(self)
+        door = SocketDoor(self, watch_dir, node=4)
+        door.wait_for(b"Press [")
+        # The other user may even pass the directory's mode: the door itself
+        # must close on them.
+        client = ("import socket,sys\n"
+                  "s=socket.socket(socket.AF_UNIX,socket.SOCK_SEQPACKET)\n"
+                  "s.connect(sys.argv[1]); s.send(b'L'); s.settimeout(10)\n"
+                  "try: sys.stdout.write(repr(s.recv(8192)))\n"
+                  "except ConnectionResetError: pass\n")
+        path = os.path.join(watch_dir, "node4.sock")
+        as_nobody = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups",
+                     "--inh-caps=+dac_override", "--ambient-caps=+dac_override"]
+        for who, command, answered in (("the door's user", [], True),
+                                       ("another user", as_nobody, False)):
+            with self.subTest(who):
+                result = subprocess.run(command + [sys.executable, "-c", client, path],
+                                        capture_output=True, timeout=30)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual("Jane Caller" in result.stdout.decode(), answered,
+                                 result.stdout)
+
+    def test_a_watcher_that_never_reads_does_not_hold_the_visit(self):
+        watch_dir = private_directory(self)
+        door = SocketDoor(self, watch_dir, node=5)
+        door.wait_for(b"Press [")
+        stalled = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+        self.addCleanup(stalled.close)
+        stalled.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        stalled.connect(os.path.join(watch_dir, "node5.sock"))
+        stalled.send(b"A")
+        # Every refused choice draws the menu's question again, and the door
+        # paints before it waits for the next: far more screens than the
+        # socket holds.
+        door.send(b"\r\r")
+        door.wait_for(b"Enter your selection")
+        for _ in range(60):
+            asked = door.received.count(b"Enter your selection")
+            door.send(b"9\r")
+            door.wait_until_count(b"Enter your selection", asked + 1)
+        door.send(b"3\rY\r")
+        door.wait_for(b"Closing Door and Returning to")
+        self.assertEqual(door.finish(), 0)
+
+    def test_the_listing_shows_every_door_and_clears_stale_sockets(self):
+        watch_dir = private_directory(self)
+        self.assertEqual(listing(watch_dir), (0, "", ""))
+        doors = [SocketDoor(self, watch_dir, node=1, caller="Jane Caller"),
+                 SocketDoor(self, watch_dir, node=2, caller="Bob\x1b[2JRoss")]
+        for door in doors:
+            door.wait_for(b"Press [")
+        # A door that was killed left its socket behind.
+        stale = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+        stale.bind(os.path.join(watch_dir, "node7.sock"))
+        stale.close()
+        status, out, err = listing(watch_dir)
+        self.assertEqual((status, err), (0, ""))
+        lines = out.splitlines()
+        self.assertEqual(len(lines), 3, out)
+        self.assertTrue(lines[0].startswith("NODE"))
+        for line, door, node, caller in ((lines[1], doors[0], "1", "Jane Caller"),
+                                         (lines[2], doors[1], "2", "Bob?[2JRoss")):
+            fields = line.split()
+            self.assertEqual(fields[:2], [node, str(door.process.pid)], line)
+            self.assertIn(caller, line)
+            self.assertIn("standard I/O", line)
+        self.assertNotIn("\x1b", out)
+        self.assertEqual(sorted(os.listdir(watch_dir)), ["node1.sock", "node2.sock"])
+
+    def test_a_directory_open_to_others_is_refused(self):
+        watch_dir = private_directory(self)
+        os.chmod(watch_dir, 0o777)
+        door = SocketDoor(self, watch_dir, node=6)
+        door.wait_for(b"Press [")
+        self.assertEqual(os.listdir(watch_dir), [])
+        status, out, err = listing(watch_dir)
+        self.assertEqual(status, 1)
+        self.assertIn("not mode 0700", err)
+        door.send(b"\r\r3\rY\r")
+        self.assertEqual(door.finish(), 0)
+        self.assertEqual(door.stderr(), f"sgpt: the console is not served: {watch_dir} is "
+                         "open to other users (not mode 0700)\n".encode())
+        self.assertEqual(stat.S_IMODE(os.stat(watch_dir).st_mode), 0o777)
+
+
+if __name__ == "__main__":
+    unittest.main()
