@@ -20,6 +20,7 @@ import pexpect
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pty_program import PtyProgram  # noqa: E402
+from test_door import row  # noqa: E402
 from test_keys import ALT_D, F7, F8, F10, UP, make_fake_shell  # noqa: E402
 
 PROGRAM = os.path.abspath(os.path.join(os.environ.get("SGPT_BUILD_DIR", "build"), "sgpt"))
@@ -156,6 +157,15 @@ def listing(watch_dir):
     return result.returncode, result.stdout.decode(), result.stderr.decode()
 
 
+def cells(screen):
+    """The characters of the 25 rows of a door's screen, each with its colours
+    (None where the terminal only erased it: the same as a written blank of
+    the colours erased with)."""
+    return [[(screen.text_at(r, c, 1), screen.colours_at(r, c) if
+              screen.text_at(r, c, 1) != " " else None)
+             for c in range(1, 81)] for r in range(1, 26)]
+
+
 class WatchedConsoleTest(unittest.TestCase):
     """A door with its own console, the caller on COM1 at a second
     pseudo-terminal: the watcher's screen is the console's."""
@@ -182,8 +192,8 @@ class WatchedConsoleTest(unittest.TestCase):
             # Both are fed until the watcher's rows are the console's.
             def same(_):
                 door.wait_until(what, lambda s: True)
-                return watcher.rows() == [door.screen.row_text(n) for n in range(1, 26)] \
-                    and (watcher.screen.row, watcher.screen.column) == \
+                return cells(watcher.screen) == cells(door.screen) and \
+                    (watcher.screen.row, watcher.screen.column) == \
                     (door.screen.row, door.screen.column)
             watcher.wait_until(f"the console's screen at {what}", same)
 
@@ -255,6 +265,12 @@ class WatchedHeadlessDoorTest(unittest.TestCase):
         self.watcher.child.send(ALT_D)
         self.door.wait_for(b"Sysop has dropped to DOS.  Please wait...")
         self.watcher.wait_for_text("IN THE FAKE SHELL")
+        # The door's banner is on the watcher's terminal, the shell below it.
+        screen = self.watcher.screen
+        self.assertEqual(screen.row_text(1), row(" Type EXIT to return to Signpost", 23))
+        self.assertEqual(screen.colours_at(1, 23), (14, 1))
+        self.assertEqual(screen.colours_at(1, 29), (15, 1))
+        self.assertEqual(screen.row_text(2), row("IN THE FAKE SHELL"))
         # The door waits for the shell: nothing more for the caller meanwhile.
         time.sleep(0.5)
         self.assertNotIn(b"returned from DOS", self.door.received)
