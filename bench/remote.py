@@ -1,0 +1,435 @@
+#!/usr/bin/env python3
+"""The door on the lines callers use, paired run by run with
+bench/reference_line.c, which writes the same screens (each in one write) on
+the same kind of line and reads the same answers. The screens are those the
+door sent in an untimed visit of the same kind.
+
+Lines: a telnet socket the board hands over in a DOOR32.SYS, as accepted
+(Nagle's algorithm on) or with TCP_NODELAY set by the board; and a
+pseudo-terminal as COM1 (SGPT_COM1). The door runs headless, as behind a
+board that keeps no SysOp terminal for it.
+
+Figures: paging the 5,000-line SGPT.TXT through its More prompts (wall and
+CPU time from the menu choice to the closing prompt); start-up to the menu;
+one visit with a save; 50 callers saving at once; and, counted with strace,
+the system calls of a visit with a save and the writes to the line per page.
+
+Usage: bench/remote.py [BUILD_DIR]
+Environment: SGPT_BENCH_PAIRS (default 11). Prints figures only."""
+
+import os
+import select
+import socket
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+from door_terminal import program_path, spread
+from paging import instruction_lines, write_instructions
+from resources import run_nanoseconds
+
+# The descriptor number at which each program finds its caller's socket.
+HANDLE = 200
+CALLERS_AT_ONCE = 50
+MORE = b"onstop? "
+PRESS_ENTER = b"] to continue..."
+MENU = b"Enter your selection ==> "
+CONFIG = (b"2\r\nThe Lamplight BBS\r\nSam\r\nSpade\r\n%s\r\nNO\r\n"
+          b"BULL\\BULL1.SCR\r\nBULL\\BULL1.BBS\r\n\r\n")
+PAGING_GOAL = 1.5
+CPU_GOAL = 3.0
+VISIT_GOAL = 1.5
+WRITES_GOAL = 2
+SYSCALL_GOAL = 3.0
+
+
+def door32_sys():
+    lines = ["2", str(HANDLE), "38400", "Lantern BBS 1.12", "42", "Jane Caller", "jane",
+             "50", "60", "1", "3"]
+    return ("\n".join(lines) + "\n").encode()
+
+
+def door_sys():
+    lines = ["COM1:", "19200", "8", "1", "19200", "Y", "Y", "Y", "Y", "Jane Caller",
+             "Eastvale, ST", "555-0100", "555-0101", "SECRET", "50", "12", "12-01-92",
+             "3600", "60", "GR", "0"] + ["0"] * 31
+    return ("\n".join(lines) + "\n").encode()
+
+
+def prepare(directory):
+    """A door directory for each kind of line."""
+    for kind, name, data in (("socket", b"DOOR32.SYS", door32_sys()),
+                             ("pty", b"DOOR.SYS", door_sys())):
+        own = os.path.join(directory, kind)
+        os.makedirs(os.path.join(own, "BULL"))
+        for file_name, contents in (("SGPT.CFG", CONFIG % name), (name.decode(), data)):
+            with open(os.path.join(own, file_name), "wb") as file:
+                file.write(contents)
+        write_instructions(os.path.join(own, "SGPT.TXT"), instruction_lines())
+
+
+def paging_steps(enter):
+    """Title, intro, menu choice 2, the display's closing prompt (every More
+    prompt on the way answered with Enter), then quit."""
+    return [(PRESS_ENTER, enter), (PRESS_ENTER, enter), (MENU, b"2" + enter),
+            (PRESS_ENTER, enter), (MENU, b"3" + enter), (b"<Y/N>? ", b"Y" + enter)]
+
+
+def save_steps(enter):
+    """Title, intro, the form of a one-line listing, review, preview, save."""
+    answers = [(b"BBS Name:  ", "Night Owl"), (b"(Y/N):  ", "N"),
+               (b"(City, ST)?:  ", "Eastvale, ST"), (b"operation?:  ", "24 hours"),
+               (b"telephone number:  ", "555-0100"), (b"SysOp's Name?:  ", "Sam Sysop"),
+               (b"(Line 1 of 2 - NO WORD WRAP!):  ", "Files and doors"),
+               (b"(Line 2 of 2 - NO WORD WRAP!):  ", "Since 1989"),
+               (b"you are running:  ", "Wildcat"), (b"Lowest baud rate you support:  ", "2400"),
+               (b"Highest baud rate you support:  ", "19200"),
+               (b"Is this information correct (Y/N)? ", "Y")]
+    return ([(PRESS_ENTER, enter), (PRESS_ENTER, enter), (MENU, b"1" + enter)] +
+            [(prompt, answer.encode() + enter) for prompt, answer in answers] +
+            [(PRESS_ENTER, enter)] * 3)
+
+
+class Caller:
+    """The caller's end of a line: plays a visit's steps and keeps what came
+    between its answers."""
+
+    def __init__(self, fd, steps):
+        self.fd = fd
+        self.steps = steps
+        self.step = 0
+        self.data = bytearray()
+        self.mark = 0  # where the bytes since the last answer start
+        self.chunks = []
+        self.times = []  # (seconds, prompt seen) per step
+        self.ended = False
+
+    def receive(self):
+        try:
+            data = os.read(self.fd, 1 << 16)
+        except OSError:
+            data = b""
+        if not data:
+            self.ended = True
+        self.data += data
+
+    def answer_waiting(self, pid=None):
+        """Answers every prompt that has come; True once all steps are done."""
+        while self.step < len(self.steps):
+            since = self.data[self.mark:]
+            prompt, answer = self.steps[self.step]
+            if prompt in since:
+                self.times.append((time.perf_counter(), pid and run_nanoseconds(pid)))
+                self.step += 1
+            elif MORE in since:
+                answer = self.steps[0][1]
+            else:
+                return False
+            self.chunks.append(bytes(since))
+            self.mark = len(self.data)
+            os.write(self.fd, answer)
+        return True
+
+
+def play(process, caller, timeout=120):
+    """Plays the caller to the end of the process; the caller."""
+    deadline = time.monotonic() + timeout
+    while True:
+        done = caller.answer_waiting(process.pid)
+        if done and process.poll() is not None:
+            break
+        if time.monotonic() > deadline:
+            process.kill()
+            sys.exit(f"the visit did not end: step {caller.step}, "
+                     f"last bytes {bytes(caller.data[-120:])!r}")
+        if caller.ended:
+            process.wait()
+            continue
+        if select.select([caller.fd], [], [], 0.05)[0]:
+            caller.receive()
+    drain(caller)
+    caller.chunks.append(bytes(caller.data[caller.mark:]))
+    if process.returncode != 0:
+        sys.exit(f"{process.args[0]} ended with status {process.returncode}")
+    return caller
+
+
+def drain(caller):
+    while not caller.ended and select.select([caller.fd], [], [], 0.05)[0]:
+        caller.receive()
+
+
+class SocketLine:
+    """A loopback telnet connection: the board's end goes to the program at
+    descriptor HANDLE."""
+    enter = b"\r\0"
+    kind = "socket"
+
+    def __init__(self, nodelay):
+        self.nodelay = nodelay
+
+    def start(self, argv, directory, prefix=()):
+        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as server:
+            server.bind(("127.0.0.1", 0))
+            server.listen(1)
+            caller = socket.create_connection(server.getsockname())
+            board, _ = server.accept()
+        if self.nodelay:
+            board.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        os.dup2(board.fileno(), HANDLE)
+        board.close()
+        try:
+            process = subprocess.Popen(list(prefix) + argv(str(HANDLE)),
+                                       cwd=os.path.join(directory, self.kind),
+                                       pass_fds=(HANDLE,), stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                       env=without_com_settings())
+        finally:
+            os.close(HANDLE)
+        self.keep = caller
+        return process, caller.fileno()
+
+    def close(self):
+        self.keep.close()
+
+
+class PtyLine:
+    """A pseudo-terminal: the program opens its slave, the caller holds the
+    master."""
+    enter = b"\r"
+    kind = "pty"
+
+    def start(self, argv, directory, prefix=()):
+        self.master, self.slave = os.openpty()
+        path = os.ttyname(self.slave)
+        process = subprocess.Popen(list(prefix) + argv(path),
+                                   cwd=os.path.join(directory, self.kind),
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL,
+                                   env=dict(without_com_settings(), SGPT_COM1=path))
+        return process, self.master
+
+    def close(self):
+        os.close(self.master)
+        os.close(self.slave)
+
+
+def without_com_settings():
+    return {k: v for k, v in os.environ.items() if not k.startswith("SGPT_COM")}
+
+
+def visit(line, argv, directory, steps, prefix=()):
+    started = time.perf_counter()
+    process, fd = line.start(argv, directory, prefix)
+    caller = Caller(fd, steps)
+    caller.started = started
+    try:
+        return play(process, caller)
+    finally:
+        line.close()
+
+
+def record(program, line, directory, steps, path):
+    """An untimed visit of the door; its screens into `path` for the
+    reference."""
+    caller = visit(line, lambda _: [program, "SGPT.CFG"], directory, steps)
+    with open(path, "wb") as file:
+        for chunk in caller.chunks:
+            file.write(struct.pack("<I", len(chunk)) + chunk)
+    return caller
+
+
+class Programs:
+    def __init__(self, build, directory):
+        self.door = os.path.join(build, "sgpt")
+        self.reference = os.path.join(build, "reference_line")
+        self.directory = directory
+
+    def argv(self, who, line, screens):
+        if who == "door":
+            return lambda _: [self.door, "SGPT.CFG"]
+        return lambda handle: [self.reference, screens, handle]
+
+
+def paired(programs, line, steps, screens, pairs, figure):
+    """`figure(caller)` for each program, pairs alternating which goes
+    first."""
+    results = {"door": [], "reference": []}
+    for pair in range(pairs):
+        order = ("door", "reference") if pair % 2 == 0 else ("reference", "door")
+        for who in order:
+            caller = visit(line, programs.argv(who, line, screens), programs.directory, steps)
+            results[who].append(figure(caller))
+    return results
+
+
+def paging_figure(caller):
+    """Seconds and CPU nanoseconds from the menu choice to the closing
+    prompt of the display (steps 3 and 4)."""
+    (t0, c0), (t1, c1) = caller.times[2], caller.times[3]
+    return t1 - t0, c1 - c0
+
+
+def ratios(results, index=None):
+    pick = (lambda r: r) if index is None else (lambda r: r[index])
+    return sorted(pick(d) / pick(r) for d, r in zip(results["door"], results["reference"]))
+
+
+def ms(seconds):
+    return f"{seconds * 1000:.1f} ms" if seconds < 10 else f"{seconds:.1f} s"
+
+
+def ratio_text(values):
+    return spread(values, lambda r: f"{r:.2f}")
+
+
+def met(condition):
+    return "met" if condition else "missed"
+
+
+def together(programs, line, steps, screens, who):
+    """CALLERS_AT_ONCE visits with a save started at once; saves a second."""
+    starts = []
+    start = time.perf_counter()
+    for _ in range(CALLERS_AT_ONCE):
+        own = type(line)(line.nodelay) if isinstance(line, SocketLine) else PtyLine()
+        process, fd = own.start(programs.argv(who, own, screens), programs.directory)
+        starts.append((own, process, Caller(fd, steps)))
+    deadline = time.monotonic() + 300
+    running = list(starts)
+    while running:
+        if time.monotonic() > deadline:
+            sys.exit(f"{len(running)} of the {who}'s visits did not end")
+        for own, process, caller in list(running):
+            if caller.answer_waiting() and process.poll() is not None:
+                running.remove((own, process, caller))
+            elif caller.ended:
+                process.wait()
+        fds = [caller.fd for _, _, caller in running if not caller.ended]
+        for fd in select.select(fds, [], [], 0.05)[0] if fds else []:
+            next(c for _, _, c in running if c.fd == fd).receive()
+    elapsed = time.perf_counter() - start
+    for own, process, _ in starts:
+        own.close()
+        if process.returncode != 0:
+            sys.exit(f"a visit of the {who} ended with status {process.returncode}")
+    return CALLERS_AT_ONCE / elapsed
+
+
+def strace_counts(programs, line, steps, screens, who, trace):
+    """The system calls of one visit under strace: all of them (-c), or the
+    writes to the line."""
+    with tempfile.NamedTemporaryFile() as out:
+        options = ["strace", "-f", "-o", out.name] + (["-c"] if trace is None else
+                                                      ["-e", "trace=" + trace])
+        visit(line, programs.argv(who, line, screens), programs.directory, steps, options)
+        text = open(out.name).read()
+    if trace is None:
+        total = [l for l in text.splitlines() if l.strip().endswith("total")]
+        return int(total[-1].split()[3])
+    # Writes to the line: the socket at HANDLE, or the pseudo-terminal the
+    # program opened (the descriptor of its largest writes).
+    calls = [l.split("(", 1)[1].split(",", 1)[0] for l in text.splitlines()
+             if "(" in l and l.split("(", 1)[0].split()[-1] in trace.split(",")]
+    if isinstance(line, SocketLine):
+        return sum(1 for fd in calls if fd == str(HANDLE))
+    counts = {}
+    for fd in calls:
+        counts[fd] = counts.get(fd, 0) + 1
+    return max((n for fd, n in counts.items() if fd not in ("1", "2")), default=0)
+
+
+def measure(build, pairs):
+    rows = []
+    with tempfile.TemporaryDirectory() as directory:
+        prepare(directory)
+        programs = Programs(build, directory)
+        lines = {"socket": SocketLine(False), "nodelay": SocketLine(True), "pty": PtyLine()}
+        names = {"socket": "telnet socket as accepted (Nagle on)",
+                 "nodelay": "telnet socket, TCP_NODELAY set by the board",
+                 "pty": "pseudo-terminal line (SGPT_COM1)"}
+        pages = 0
+        for key, line in lines.items():
+            steps = paging_steps(line.enter)
+            screens = os.path.join(directory, f"paging-{key}.screens")
+            recorded = record(programs.door, line, directory, steps, screens)
+            pages = len(recorded.chunks) - len(steps) - 1
+            r = paired(programs, line, steps, screens, pairs, paging_figure)
+            wall, cpu = ratios(r, 0), ratios(r, 1)
+            report(rows)
+            rows.append((f"paging {pages + 1} pages, {names[key]}",
+                         spread([t for t, _ in r["door"]], ms),
+                         spread([t for t, _ in r["reference"]], ms), ratio_text(wall),
+                         f"≤ {PAGING_GOAL:g}", met(statistics.median(wall) <= PAGING_GOAL)))
+            rows.append((f"  CPU of the same",
+                         spread([c / 1e9 for _, c in r["door"]], ms),
+                         spread([c / 1e9 for _, c in r["reference"]], ms), ratio_text(cpu),
+                         f"≤ {CPU_GOAL:g}", met(statistics.median(cpu) <= CPU_GOAL)))
+            if key == "socket":
+                writes = {who: strace_counts(programs, line, steps, screens, who,
+                                             "write,writev,send,sendto,sendmsg")
+                          for who in ("door", "reference")}
+                per_page = writes["door"] / len(recorded.chunks)
+                rows.append(("writes to the line per screen, paging on the socket",
+                             f"{per_page:.2f} ({writes['door']:,} writes)",
+                             f"{writes['reference'] / len(recorded.chunks):.2f}", "",
+                             f"≤ {WRITES_GOAL}", met(per_page <= WRITES_GOAL)))
+
+        line = lines["socket"]
+        steps = save_steps(line.enter)
+        screens = os.path.join(directory, "save.screens")
+        record(programs.door, line, directory, steps, screens)
+        # Each visit is timed from the moment its process was started.
+        r = paired(programs, line, steps, screens, pairs,
+                   lambda c: (c.times[2][0] - c.started, c.times[-1][0] - c.started))
+        startup = ratios(r, 0)
+        rows.append(("start-up to the menu, socket as accepted",
+                     spread([s for s, _ in r["door"]], ms),
+                     spread([s for s, _ in r["reference"]], ms), ratio_text(startup),
+                     f"≤ {VISIT_GOAL:g}", met(statistics.median(startup) <= VISIT_GOAL)))
+        whole = ratios(r, 1)
+        rows.append(("one visit with a save, socket as accepted",
+                     spread([v for _, v in r["door"]], ms),
+                     spread([v for _, v in r["reference"]], ms), ratio_text(whole),
+                     f"≤ {VISIT_GOAL:g}", met(statistics.median(whole) <= VISIT_GOAL)))
+
+        rates = {who: together(programs, line, steps, screens, who)
+                 for who in ("door", "reference")}
+        rows.append((f"{CALLERS_AT_ONCE} callers saving at once, socket as accepted",
+                     f"{rates['door']:,.0f} saves/s", f"{rates['reference']:,.0f} saves/s",
+                     f"{rates['reference'] / rates['door']:.1f} × slower", "(informative)", ""))
+
+        calls = {who: strace_counts(programs, line, steps, screens, who, None)
+                 for who in ("door", "reference")}
+        ratio = calls["door"] / calls["reference"]
+        rows.append(("system calls per visit with a save", f"{calls['door']:,}",
+                     f"{calls['reference']:,}", f"{ratio:.1f}", f"≤ {SYSCALL_GOAL:g}",
+                     met(ratio <= SYSCALL_GOAL)))
+    report(rows)
+    return rows
+
+
+def report(rows):
+    """The rows so far on stderr, as they come in a long run."""
+    for row in rows[getattr(report, "shown", 0):]:
+        print(" | ".join(str(c) for c in row), file=sys.stderr, flush=True)
+    report.shown = len(rows)
+
+
+def table_rows(build):
+    pairs = max(11, int(os.environ.get("SGPT_BENCH_PAIRS", "11")))
+    return measure(build, pairs)
+
+
+def main():
+    program = program_path(sys.argv)
+    pairs = max(1, int(os.environ.get("SGPT_BENCH_PAIRS", "11")))
+    from bench import table
+    print(table(measure(os.path.dirname(program), pairs)))
+
+
+if __name__ == "__main__":
+    main()
