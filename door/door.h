@@ -313,6 +313,12 @@ class Door {
   // ready at once, again and again.
   void PaintAndWait(bool watchLine = true,
                     std::chrono::milliseconds longest = std::chrono::milliseconds::max());
+  // Returns once the line has taken every byte it holds for the caller. A
+  // caller who takes none for the inactivity limit ends the visit as the
+  // limit does at a prompt (status 4), the caller's time running out ends it
+  // as past the limit (status 3), a hang-up as a lost carrier.
+  void WaitUntilSent();
+  [[noreturn]] void EndOnStalledLine();
   // The key check as the output routines run it: the interrupted output's
   // text, queued sequence and local colour are held aside while an action
   // runs, so that they still go out whole, and in their colour, after it.
@@ -370,6 +376,9 @@ class Door {
   // The time checks apply once start-up has fixed the caller's end time; a
   // failure before that must not be taken for a used-up limit.
   bool timeLimitFixed_ = false;
+  // Set when the visit ends because the caller stopped taking bytes: what is
+  // still sent goes only as far as the line takes it at once.
+  bool lineAbandoned_ = false;
   // Start-up enables the SysOp keys once the session is set up; F7 only
   // with a caller on a line.
   bool sysopKeysEnabled_ = false;

@@ -97,6 +97,38 @@ std::optional<std::string> Door::NextCallerKey() {
   }
 }
 
+void Door::WaitUntilSent() {
+  SerialChannel& line = platform_.line;
+  size_t held = line.SendHeld();
+  const auto stallLimit = [this] { return TimeOfDaySeconds() + kInactivityMinutes * 60; };
+  int64_t stalledUntil = held > 0 ? stallLimit() : 0;
+  while (held > 0 && !lineAbandoned_ && line.IsOpen()) {
+    CheckCarrier();
+    if (TimeOfDaySeconds() > stalledUntil) EndOnStalledLine();
+    if (timeLimitFixed_ && TimeOfDaySeconds() > session.time.endSeconds) {
+      lineAbandoned_ = true;
+      CheckTimeLimit();
+    }
+    platform_.view.Paint(platform_.screen);
+    const int descriptors[] = {platform_.hangUp.WaitDescriptor()};
+    const WaitResult result = platform_.wait.WaitForInputOrRoom(
+        descriptors, line.SendDescriptor(), platform_.clock.UntilNextSecond());
+    if (result.Readable(0)) platform_.hangUp.NoteInputReady();
+    const size_t before = held;
+    held = line.SendHeld();
+    if (held < before) stalledUntil = stallLimit();
+  }
+}
+
+void Door::EndOnStalledLine() {
+  lineAbandoned_ = true;
+  const std::string message = "No input in " + std::to_string(kInactivityMinutes) +
+                              " minutes!  Returning to BBS.";
+  WriteLocalLine(message);
+  SendToModem(message + session.CR + session.LF);
+  EndProcess(ExitStatus::kInactivity);
+}
+
 void Door::ReadLine() {
   Session& s = session;
   s.output.noLineEnd = true;

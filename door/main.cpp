@@ -25,7 +25,7 @@ int RunDoor(const std::string& arguments) {
   sgpt::TextScreen screen;
   sgpt::SystemClock clock;
   sgpt::HostDosFiles files;
-  sgpt::HostLine line(hangUp.WaitDescriptor());
+  sgpt::HostLine line;
   sgpt::PollWait wait;
   sgpt::ConsoleServer server(*console.view, *console.keyboard, *console.shell,
                              hangUp.WaitDescriptor());

@@ -27,7 +27,9 @@ constexpr Palette kPalettes[] = {kRed,      kWhite,  kLightBlue,  kLightGreen,
 }  // namespace
 
 void Door::SendToModem(std::string_view bytes) {
-  if (!bytes.empty() && platform_.line.IsOpen()) platform_.line.Write(bytes);
+  if (bytes.empty() || !platform_.line.IsOpen()) return;
+  platform_.line.Write(bytes);
+  WaitUntilSent();
 }
 
 void Door::SendAfterCts(const std::string& bytes) {

@@ -82,5 +82,82 @@ TEST(DoorWaits, ATerminalHangUpEndsOnlyAConsoleSession) {
   EXPECT_EQ(remote.wait.waits, static_cast<int>(keys.size()));
 }
 
+// A caller who stops reading holds the door's bytes on the line; the wait for
+// room keeps the visit's limits and the host's hang-up. The harness's clock
+// moves a second a wait.
+TEST(DoorWaits, ACallerWhoStopsReadingDoesNotHoldTheNode) {
+  constexpr int kSendFd = 60;
+  constexpr int kHangUpFd = 61;
+  struct Case {
+    const char* name;
+    const char* minutes;
+    // Seconds into the visit at which the caller takes one byte; from the
+    // last on it reads all.
+    std::vector<int> readsAt;
+    int hangUpAt;  // 0: never
+    ExitStatus status;
+    const char* localText;
+  };
+  const Case cases[] = {
+      {"never reads",
+       "30",
+       {},
+       0,
+       ExitStatus::kInactivity,
+       "No input in 5 minutes!  Returning to BBS."},
+      {"time runs out first", "3", {}, 0, ExitStatus::kTimeLimit, "TIME LIMIT EXCEEDED!"},
+      {"host hangs up",
+       "30",
+       {},
+       10,
+       ExitStatus::kCarrierLost,
+       "Carrier Dropped - Returning to Night Owl"},
+      // Nearly the limit between bytes, three times: the limit counts from
+      // the last byte the caller took.
+      {"slow reader", "30", {290, 580, 870}, 0, ExitStatus::kReturnedToBbs, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    h.SetUpRemoteCaller("GR", "24", c.minutes);
+    h.line.sendDescriptor = kSendFd;
+    h.hangUp.descriptor = kHangUpFd;
+    h.line.callerStopsReading = true;
+    const int64_t start = h.clock.TimeOfDaySeconds();
+    size_t nextRead = 0;
+    const std::string keys = "\r\r3\rY\r";
+    size_t nextKey = 0;
+    h.wait.onWait = [&] {
+      if (h.wait.waits > DoorHarness::kMostWaits) throw std::runtime_error("hung");
+      h.clock.Advance(1);
+      const int64_t now = h.clock.TimeOfDaySeconds() - start;
+      if (h.wait.output >= 0) {
+        EXPECT_EQ(h.wait.output, kSendFd);
+        EXPECT_EQ(h.wait.descriptors, std::vector<int>{kHangUpFd});
+      }
+      if (c.hangUpAt != 0 && now >= c.hangUpAt) h.hangUp.raised = true;
+      if (nextRead < c.readsAt.size() && now >= c.readsAt[nextRead]) {
+        h.line.sent += h.line.held.substr(0, 1);
+        h.line.held.erase(0, 1);
+        h.line.callerStopsReading = ++nextRead < c.readsAt.size();
+      }
+      // Keys come at the door's prompts: it waits there with nothing held.
+      if (h.wait.output < 0 && nextKey < keys.size())
+        h.line.CallerTypes(keys.substr(nextKey++, 1));
+    };
+    EXPECT_EQ(h.Run("SGPT.CFG"), static_cast<int>(c.status));
+    if (*c.localText != '\0') {
+      const std::vector<std::string> lines = h.TextAreaLines();
+      ASSERT_FALSE(lines.empty());
+      EXPECT_NE(lines.back().find(c.localText), std::string::npos) << lines.back();
+    }
+    if (c.status == ExitStatus::kInactivity) {
+      EXPECT_GE(h.clock.TimeOfDaySeconds() - start, 300);
+      EXPECT_LE(h.clock.TimeOfDaySeconds() - start, 302);
+    }
+    EXPECT_FALSE(h.line.IsOpen());
+  }
+}
+
 }  // namespace
 }  // namespace sgpt

@@ -1,6 +1,7 @@
 #include "testing/fake_serial_line.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "platform/pc/dos_error.h"
 
@@ -16,6 +17,7 @@ void FakeSerialChannel::Open(std::string_view text) {
 void FakeSerialChannel::Close() {
   if (open_ && onClose) onClose();
   open_ = false;
+  held.clear();
 }
 
 void FakeSerialChannel::OpenHandedOver(std::string_view text,
@@ -27,7 +29,14 @@ void FakeSerialChannel::OpenHandedOver(std::string_view text,
 void FakeSerialChannel::Write(std::string_view bytes) {
   if (onWrite) onWrite();
   if (failWritesWith != 0) throw DosError(failWritesWith, "line write failed");
-  sent += bytes;
+  ++writes;
+  held += bytes;
+  SendHeld();
+}
+
+size_t FakeSerialChannel::SendHeld() {
+  if (!callerStopsReading) sent += std::exchange(held, {});
+  return held.size();
 }
 
 char FakeSerialChannel::ReadByte() {

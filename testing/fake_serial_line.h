@@ -21,6 +21,8 @@ class FakeSerialChannel : public SerialChannel {
   bool ServesCom0() const override { return servesCom0; }
   bool IsOpen() const override { return open_; }
   void Write(std::string_view bytes) override;
+  size_t SendHeld() override;
+  int SendDescriptor() const override { return sendDescriptor; }
   bool HasInput() override { return !incoming_.empty(); }
   char ReadByte() override;
   void Close() override;
@@ -30,6 +32,12 @@ class FakeSerialChannel : public SerialChannel {
     incoming_.insert(incoming_.end(), bytes.begin(), bytes.end());
   }
   std::string sent;
+  // Write() calls: how many times the door's output reached the line.
+  int writes = 0;
+  // While set the caller takes no byte: what the door writes is held.
+  bool callerStopsReading = false;
+  std::string held;
+  int sendDescriptor = -1;
   std::string openText;
   int opens = 0;
   // The connection of the last OpenHandedOver, if any.

@@ -16,11 +16,15 @@ class FakeWait : public InputWait {
  public:
   WaitResult WaitForInput(std::span<const int> descriptors,
                           std::chrono::milliseconds timeout) override;
+  // Records `output` too (-1 for a wait that watches none).
+  WaitResult WaitForInputOrRoom(std::span<const int> descriptors, int output,
+                                std::chrono::milliseconds timeout) override;
 
   int waits = 0;
   std::chrono::milliseconds longestTimeout{0};
   std::vector<std::chrono::milliseconds> timeouts;
   std::vector<int> descriptors;
+  int output = -1;
   WaitResult result;
   std::function<void()> onWait;
 };

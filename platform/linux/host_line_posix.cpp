@@ -9,20 +9,19 @@
 #include "platform/pc/open_text.h"
 
 namespace sgpt {
-HostSerialChannel::HostSerialChannel(std::function<const char*(int port)> settingFor,
-                                     int wakeFd)
-    : settingFor_(std::move(settingFor)), wakeFd_(wakeFd) {}
+HostSerialChannel::HostSerialChannel(std::function<const char*(int port)> settingFor)
+    : settingFor_(std::move(settingFor)) {}
 
 LineConnection HostSerialChannel::Connect(const ComPortTarget& target) {
   switch (target.kind) {
     case ComPortTarget::Kind::kStandardIo:
-      return LineConnection::StandardIo(wakeFd_);
+      return LineConnection::StandardIo();
     case ComPortTarget::Kind::kDescriptor:
-      return LineConnection::Adopt(target.fd, wakeFd_);
+      return LineConnection::Adopt(target.fd);
     case ComPortTarget::Kind::kDevice:
       break;
   }
-  return LineConnection::OpenDevice(target.device, wakeFd_);
+  return LineConnection::OpenDevice(target.device);
 }
 
 void HostSerialChannel::OpenOn(const OpenText& settings, const ComPortTarget& target,
@@ -79,6 +78,14 @@ void HostSerialChannel::Write(std::string_view bytes) {
   } else {
     connections_[port_]->Write(bytes);
   }
+}
+
+size_t HostSerialChannel::SendHeld() {
+  return open_ ? connections_[port_]->SendHeld() : 0;
+}
+
+int HostSerialChannel::SendDescriptor() const {
+  return open_ ? connections_[port_]->OutputDescriptor() : -1;
 }
 
 bool HostSerialChannel::HasInput() {
@@ -160,8 +167,7 @@ void HostIoPorts::Out(uint16_t address, uint8_t value) {
     connection->SetModemControl(value);
 }
 
-HostLine::HostLine(int wakeFd)
-    : channel_([](int port) { return std::getenv(ComPortSettingName(port).c_str()); },
-               wakeFd) {}
+HostLine::HostLine()
+    : channel_([](int port) { return std::getenv(ComPortSettingName(port).c_str()); }) {}
 
 }  // namespace sgpt

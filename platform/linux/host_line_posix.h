@@ -22,9 +22,8 @@ namespace sgpt {
 class HostSerialChannel : public SerialChannel {
  public:
   // `settingFor` gives the host's setting for COM 1 or 2 (SGPT_COM1, nullptr
-  // when unset; see ComPortTargetFor); `wakeFd` is the host's hang-up
-  // descriptor, which stops a write held up by a stalled caller.
-  HostSerialChannel(std::function<const char*(int port)> settingFor, int wakeFd);
+  // when unset; see ComPortTargetFor).
+  explicit HostSerialChannel(std::function<const char*(int port)> settingFor);
 
   void Open(std::string_view openText) override;
   // A serial descriptor handed over is used as a device is, a telnet socket
@@ -35,6 +34,8 @@ class HostSerialChannel : public SerialChannel {
   bool ServesCom0() const override;
   bool IsOpen() const override { return open_; }
   void Write(std::string_view bytes) override;
+  size_t SendHeld() override;
+  int SendDescriptor() const override;
   bool HasInput() override;
   char ReadByte() override;
   void Close() override;
@@ -52,7 +53,6 @@ class HostSerialChannel : public SerialChannel {
   void OpenOn(const OpenText& settings, const ComPortTarget& target, bool telnet);
 
   std::function<const char*(int)> settingFor_;
-  int wakeFd_;
   std::array<std::optional<LineConnection>, 3> connections_;
   int port_ = 0;
   bool open_ = false;
@@ -82,7 +82,7 @@ class HostIoPorts : public IoPorts {
 // with COM1 and COM2 mapped by SGPT_COM1 and SGPT_COM2.
 class HostLine {
  public:
-  explicit HostLine(int wakeFd);
+  HostLine();
   SerialChannel& channel() { return channel_; }
   IoPorts& ports() { return ports_; }
   BiosDataArea& bios() { return bios_; }

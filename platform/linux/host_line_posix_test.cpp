@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/linux/hang_up_posix.h"
 #include "platform/pc/dos_error.h"
@@ -69,9 +70,9 @@ struct Pty {
 // A line whose COM ports the host maps to `setting` (a device path, or
 // "" for none) and whose handed-over connections are descriptors.
 struct Line {
-  explicit Line(std::string setting, int wakeFd = -1)
+  explicit Line(std::string setting)
       : setting(std::move(setting)),
-        channel([this](int) { return this->setting.c_str(); }, wakeFd),
+        channel([this](int) { return this->setting.c_str(); }),
         ports(channel) {}
   std::string setting;
   HostSerialChannel channel;
@@ -156,6 +157,9 @@ TEST(HostLine, CallerHangingUpDropsCarrierAndLaterWritesAreNotErrors) {
   pty.Release();
   EXPECT_EQ(line.ports.In(0x3FE), kCtsAndCarrier);
   pty.HangUp();
+  // The door looks after every piece it sends: an answer stands for a few
+  // milliseconds before the line is asked again.
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(line.ports.In(0x3FE), uart::kCts);
   EXPECT_NO_THROW(line.channel.Write("after the hang-up"));
   EXPECT_FALSE(line.channel.HasInput());
@@ -230,19 +234,41 @@ TEST(HostLine, WriteFailureOtherThanAHangUpIsACommPortError) {
   EXPECT_EQ(ErrorCodeOf([&] { line.channel.Write("x"); }), error_code::kCommPortIo);
 }
 
-TEST(HostLine, WriteToACallerWhoStoppedReadingEndsWhenTheHostHangsUp) {
+// A caller who stops reading must not hold the door in a write: the line
+// holds what the device cannot take and sends it on as room comes.
+TEST(HostLine, WriteToACallerWhoStoppedReadingHoldsTheRest) {
   Pty pty;
-  int wake[2];
-  ASSERT_EQ(pipe(wake), 0);
-  Line line(Device(pty.path), wake[0]);
+  Line line(Device(pty.path));
   line.channel.Open("COM1:2400,N,8,1,CS,DS,CD");
-  ASSERT_EQ(write(wake[1], "!", 1), 1);
-  // Far more than a pseudo-terminal buffers; the caller reads none of it.
+  pty.Release();
+  // Far more than a pseudo-terminal buffers; the caller reads none of it yet.
+  const std::string bytes = std::string(1 << 20, 'x') + "end";
   const auto start = std::chrono::steady_clock::now();
-  line.channel.Write(std::string(1 << 20, 'x'));
+  line.channel.Write(bytes);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  close(wake[0]);
-  close(wake[1]);
+  size_t held = line.channel.SendHeld();
+  EXPECT_GT(held, 0u);
+  ASSERT_GE(line.channel.SendDescriptor(), 0);
+  std::string received;
+  char buffer[65536];
+  while (held > 0) {
+    pollfd p{line.channel.SendDescriptor(), POLLOUT, 0};
+    if (poll(&p, 1, 0) == 0) {
+      const ssize_t n = read(pty.master, buffer, sizeof buffer);
+      ASSERT_GT(n, 0);
+      received.append(buffer, static_cast<size_t>(n));
+    }
+    held = line.channel.SendHeld();
+  }
+  received += pty.Received();
+  EXPECT_EQ(received.size(), bytes.size());
+  EXPECT_TRUE(received.ends_with("xend"));
+  // What a caller who hangs up never took is dropped.
+  line.channel.Write(std::string(1 << 20, 'y'));
+  EXPECT_GT(line.channel.SendHeld(), 0u);
+  pty.HangUp();
+  EXPECT_EQ(line.ports.In(0x3FE), uart::kCts);
+  EXPECT_EQ(line.channel.SendHeld(), 0u);
 }
 
 TEST(HostLine, HandedOverSerialDescriptorUnlessTheHostMapsThePort) {
@@ -260,10 +286,17 @@ TEST(HostLine, HandedOverSerialDescriptorUnlessTheHostMapsThePort) {
   line.channel.Write("h");
   EXPECT_EQ(handed.Received(), "h");
   const int bbsCopy = dup(fd);  // shares the description, as the BBS's does
-  EXPECT_NE(fcntl(bbsCopy, F_GETFL) & O_NONBLOCK, 0);
+  const int bbsFlags = fcntl(bbsCopy, F_GETFL);
+  // The door reads with nothing waiting and writes without changing the
+  // description the BBS shares: it stays blocking.
+  EXPECT_FALSE(line.channel.HasInput());
+  line.channel.Write("i");
+  EXPECT_EQ(handed.Received(), "i");
+  EXPECT_EQ(fcntl(bbsCopy, F_GETFL), bbsFlags);
+  EXPECT_EQ(bbsFlags & O_NONBLOCK, 0);
   line.channel.Close();
   EXPECT_EQ(fcntl(fd, F_GETFD), -1);  // taken over and closed with the line
-  EXPECT_EQ(fcntl(bbsCopy, F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_EQ(fcntl(bbsCopy, F_GETFL), bbsFlags);
   close(bbsCopy);
   for (const char* handle : {"", "x", "99999", "-1"}) {
     EXPECT_EQ(ErrorCodeOf([&] {
@@ -288,7 +321,7 @@ TEST(HostLine, AHandleNamingOneOfTheDoorsOwnDescriptorsIsRefused) {
   } cases[] = {{HandedOverLine::Kind::kSerial, hangUp.WaitDescriptor()},
                {HandedOverLine::Kind::kTelnet, sockets[0]}};
   for (const auto& c : cases) {
-    Line line("", hangUp.WaitDescriptor());
+    Line line("");
     EXPECT_EQ(ErrorCodeOf([&] {
                 line.channel.OpenHandedOver("COM1:", {c.kind, std::to_string(c.fd)});
               }),

@@ -4,13 +4,15 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
-#include "platform/linux/write_all_posix.h"
 #include "platform/pc/dos_error.h"
 #include "platform/pc/serial_channel.h"
 
@@ -46,11 +48,6 @@ constexpr RateSpeed kSpeeds[] = {
 bool IsHangUpError(int err) {
   return err == EIO || err == EPIPE || err == ECONNRESET || err == ENOTCONN ||
          err == ENXIO || err == ETIMEDOUT;
-}
-
-void SetNonBlocking(int fd) {
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
 }  // namespace
@@ -114,45 +111,63 @@ uint8_t ModemControlBits(int lines) {
                               ((lines & TIOCM_RTS) ? kRts : 0));
 }
 
-LineConnection::LineConnection(int inFd, int outFd, bool ownsFds, int wakeFd)
-    : inFd_(inFd), outFd_(outFd), ownsFds_(ownsFds), wakeFd_(wakeFd) {
-  // A caller gone from a pipe or socket must come back as a failed write
-  // (a hang-up), not end the process.
+LineConnection::LineConnection(Descriptor in, Descriptor out) : inFd_(in), outFd_(out) {
+  // A caller gone from a pipe must come back as a failed write (a hang-up),
+  // not end the process.
   signal(SIGPIPE, SIG_IGN);
 }
 
-LineConnection LineConnection::OpenDevice(const std::string& path, int wakeFd) {
+LineConnection LineConnection::OpenDevice(const std::string& path) {
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) Fail(error_code::kCommPortIo, "cannot open " + path);
-  LineConnection connection(fd, fd, true, wakeFd);
+  LineConnection connection(Descriptor{fd, Access::kOwn, true},
+                            Descriptor{fd, Access::kOwn, false});
   connection.ProbeModemLines();
   return connection;
 }
 
-LineConnection::Saved LineConnection::SaveState(int fd) {
-  Saved saved{fd, fcntl(fd, F_GETFL), std::nullopt};
+std::optional<LineConnection::Saved> LineConnection::SaveState(int fd) {
   termios settings;
-  if (tcgetattr(fd, &settings) == 0) saved.settings = settings;
-  return saved;
+  if (tcgetattr(fd, &settings) != 0) return std::nullopt;
+  return Saved{fd, settings};
 }
 
-LineConnection LineConnection::StandardIo(int wakeFd) {
-  LineConnection connection(STDIN_FILENO, STDOUT_FILENO, false, wakeFd);
+LineConnection::Descriptor LineConnection::Private(int fd, bool owned) {
+  struct stat status {};
+  if (fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode))
+    return {fd, Access::kSocket, owned};
+  // Opening the file again through /proc gives a description of the door's
+  // own (a terminal, a pipe), whose flags the BBS does not see.
+  const int mode = fcntl(fd, F_GETFL);
+  if (mode >= 0) {
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    const int own =
+        open(path.c_str(), (mode & O_ACCMODE) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (own >= 0) return {own, Access::kOwn, true};
+  }
+  return {fd, Access::kPolled, owned};
+}
+
+LineConnection LineConnection::StandardIo() {
+  LineConnection connection(Private(STDIN_FILENO, false), Private(STDOUT_FILENO, false));
   connection.savedIn_ = SaveState(STDIN_FILENO);
   connection.savedOut_ = SaveState(STDOUT_FILENO);
   return connection;
 }
 
-LineConnection LineConnection::Adopt(int fd, int wakeFd) {
-  LineConnection connection(fd, fd, true, wakeFd);
-  // The BBS keeps its own copy of the descriptor for the rest of the call:
-  // the status flags and terminal settings it shares go back as they were.
-  connection.savedIn_ = SaveState(fd);
+LineConnection LineConnection::Adopt(int fd) {
   // The close-on-exec flag is this descriptor's alone: a program the door
   // starts (the SysOp's shell) must not hold the caller's connection.
   const int fdFlags = fcntl(fd, F_GETFD);
   if (fdFlags >= 0) fcntl(fd, F_SETFD, fdFlags | FD_CLOEXEC);
-  SetNonBlocking(fd);
+  Descriptor in = Private(fd, true);
+  Descriptor out = in;
+  out.owned = false;
+  LineConnection connection(in, out);
+  if (in.fd != fd) connection.adoptedFd_ = fd;
+  // The BBS keeps its own copy of the descriptor for the rest of the call:
+  // the terminal settings it shares go back as they were.
+  connection.savedIn_ = SaveState(fd);
   connection.ProbeModemLines();
   return connection;
 }
@@ -164,17 +179,20 @@ LineConnection::LineConnection(LineConnection&& other) noexcept {
 LineConnection& LineConnection::operator=(LineConnection&& other) noexcept {
   if (this != &other) {
     Close();
-    inFd_ = std::exchange(other.inFd_, -1);
-    outFd_ = std::exchange(other.outFd_, -1);
-    ownsFds_ = other.ownsFds_;
-    wakeFd_ = other.wakeFd_;
+    inFd_ = std::exchange(other.inFd_, Descriptor{});
+    outFd_ = std::exchange(other.outFd_, Descriptor{});
+    adoptedFd_ = std::exchange(other.adoptedFd_, -1);
     modemFd_ = std::move(other.modemFd_);
     modemLines_ = other.modemLines_;
     hungUp_ = other.hungUp_;
+    hangUpLookAt_ = other.hangUpLookAt_;
+    statusAt_ = other.statusAt_;
+    status_ = other.status_;
     savedIn_ = std::exchange(other.savedIn_, std::nullopt);
     savedOut_ = std::exchange(other.savedOut_, std::nullopt);
     received_ = std::move(other.received_);
     next_ = other.next_;
+    held_ = std::move(other.held_);
   }
   return *this;
 }
@@ -183,66 +201,114 @@ LineConnection::~LineConnection() { Close(); }
 
 void LineConnection::ProbeModemLines() {
   int lines = 0;
-  modemLines_ = ioctl(inFd_, TIOCMGET, &lines) == 0;
-  if (modemLines_) modemFd_ = UniqueFd(fcntl(inFd_, F_DUPFD_CLOEXEC, 0));
+  modemLines_ = ioctl(inFd_.fd, TIOCMGET, &lines) == 0;
+  if (modemLines_) modemFd_ = UniqueFd(fcntl(inFd_.fd, F_DUPFD_CLOEXEC, 0));
   modemLines_ = modemFd_.get() >= 0;
 }
 
 void LineConnection::ApplySettings(const OpenText& settings) {
-  for (int fd : {inFd_, outFd_}) {
+  for (int fd : {inFd_.fd, outFd_.fd}) {
     termios t;
     if (tcgetattr(fd, &t) != 0) continue;  // a socket or a pipe has no settings
     if (!SetLineTermios(t, settings) || tcsetattr(fd, TCSANOW, &t) != 0) {
       throw DosError(error_code::kBadFileName, "the port refuses these settings");
     }
-    if (outFd_ == inFd_) break;
+    if (outFd_.fd == inFd_.fd) break;
   }
-  // Waits are poll's: a stalled peer must not hold a write past a hang-up.
-  SetNonBlocking(inFd_);
-  SetNonBlocking(outFd_);
 }
 
-bool LineConnection::WaitWritable() {
-  pollfd fds[2] = {{outFd_, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
-  const nfds_t count = wakeFd_ >= 0 ? 2 : 1;
-  for (;;) {
-    const int ready = poll(fds, count, -1);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) Fail(error_code::kCommPortIo, "cannot wait for the line");
-    if (count == 2 && (fds[1].revents & POLLIN)) return false;
-    if (fds[0].revents & (POLLHUP | POLLERR)) {
-      hungUp_ = true;
-      return false;
-    }
-    return true;
+namespace {
+
+// A shared descriptor without a description of the door's own is written
+// after a poll in pieces this small: a terminal with room for some bytes
+// takes them without blocking.
+constexpr size_t kPolledPiece = 256;
+
+bool PollSays(int fd, short events) {
+  pollfd p{fd, events, 0};
+  while (poll(&p, 1, 0) < 0) {
+    if (errno != EINTR) return true;  // the transfer itself tells what is wrong
   }
+  return (p.revents & (events | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+}  // namespace
+
+ssize_t LineConnection::ReadSome(char* buffer, size_t size) {
+  switch (inFd_.access) {
+    case Access::kSocket:
+      return recv(inFd_.fd, buffer, size, MSG_DONTWAIT);
+    case Access::kPolled:
+      if (!PollSays(inFd_.fd, POLLIN)) {
+        errno = EAGAIN;
+        return -1;
+      }
+      break;
+    case Access::kOwn:
+      break;
+  }
+  return read(inFd_.fd, buffer, size);
+}
+
+ssize_t LineConnection::WriteSome(std::string_view bytes) {
+  switch (outFd_.access) {
+    case Access::kSocket:
+      return send(outFd_.fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    case Access::kPolled:
+      if (!PollSays(outFd_.fd, POLLOUT)) {
+        errno = EAGAIN;
+        return -1;
+      }
+      bytes = bytes.substr(0, kPolledPiece);
+      break;
+    case Access::kOwn:
+      break;
+  }
+  return write(outFd_.fd, bytes.data(), bytes.size());
 }
 
 void LineConnection::Write(std::string_view bytes) {
-  while (!hungUp_) {
-    const int err = WritePending(outFd_, bytes);
-    if (err == 0) return;
-    if (err == EAGAIN || err == EWOULDBLOCK) {
-      if (!WaitWritable()) return;
-    } else if (IsHangUpError(err)) {
-      hungUp_ = true;
-    } else {
-      Fail(error_code::kCommPortIo, "cannot write to the line");
+  if (hungUp_ || outFd_.fd < 0) return;
+  held_.append(bytes);
+  SendHeld();
+}
+
+size_t LineConnection::SendHeld() {
+  size_t sent = 0;
+  while (sent < held_.size() && !hungUp_) {
+    const ssize_t written = WriteSome(std::string_view(held_).substr(sent));
+    if (written > 0) {
+      sent += static_cast<size_t>(written);
+      continue;
     }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (written == 0 || !IsHangUpError(errno))
+      Fail(error_code::kCommPortIo, "cannot write to the line");
+    hungUp_ = true;  // a reset, EIO from a closed pseudo-terminal
   }
+  if (hungUp_) {
+    held_.clear();
+  } else {
+    held_.erase(0, sent);
+  }
+  return held_.size();
 }
 
 bool LineConnection::HasInput() {
   if (next_ < received_.size()) return true;
-  if (hungUp_ || inFd_ < 0) return false;
+  if (hungUp_ || inFd_.fd < 0) return false;
   char buffer[4096];
-  const ssize_t count = read(inFd_, buffer, sizeof buffer);
+  ssize_t count;
+  do {
+    count = ReadSome(buffer, sizeof buffer);
+  } while (count < 0 && errno == EINTR);
   if (count > 0) {
     received_.assign(buffer, static_cast<size_t>(count));
     next_ = 0;
     return true;
   }
-  if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+  if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
     hungUp_ = true;  // end of file, EIO from a closed pseudo-terminal, a reset
   }
   return false;
@@ -252,10 +318,34 @@ char LineConnection::ReadByte() {
   return next_ < received_.size() ? received_[next_++] : 0;
 }
 
+namespace {
+
+int64_t MonotonicNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+// How long an answer of the kernel about the line is taken as standing: the
+// door asks after every piece it sends, and a hang-up or a modem line need
+// only be seen within a few milliseconds.
+constexpr int64_t kAnswerStandsFor = 2'000'000;
+
+// Whether an answer taken at `at` (0: never) is to be asked again; if so,
+// `at` becomes now.
+bool Stale(int64_t& at) {
+  const int64_t now = MonotonicNanoseconds();
+  if (at != 0 && now - at < kAnswerStandsFor) return false;
+  at = now;
+  return true;
+}
+
+}  // namespace
+
 void LineConnection::CheckForHangUp() {
-  if (hungUp_ || inFd_ < 0) return;
-  pollfd fds[2] = {{inFd_, POLLIN | POLLRDHUP, 0}, {outFd_, 0, 0}};
-  const nfds_t count = outFd_ != inFd_ ? 2 : 1;
+  if (hungUp_ || inFd_.fd < 0 || !Stale(hangUpLookAt_)) return;
+  pollfd fds[2] = {{inFd_.fd, POLLIN | POLLRDHUP, 0}, {outFd_.fd, 0, 0}};
+  const nfds_t count = outFd_.fd != inFd_.fd ? 2 : 1;
   if (poll(fds, count, 0) <= 0) return;
   for (nfds_t i = 0; i < count; ++i) {
     if (fds[i].revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL)) hungUp_ = true;
@@ -270,12 +360,14 @@ bool LineConnection::HungUp() {
 uint8_t LineConnection::ModemStatus() {
   if (HungUp()) return kCts;
   if (!modemLines_) return kCts | kCarrierDetect;
+  if (!Stale(statusAt_)) return status_;
   int lines = 0;
   if (ioctl(modemFd_.get(), TIOCMGET, &lines) != 0) {
     hungUp_ = true;  // the device has gone (a USB adapter pulled out)
     return kCts;
   }
-  return ModemStatusBits(lines);
+  status_ = ModemStatusBits(lines);
+  return status_;
 }
 
 std::optional<uint8_t> LineConnection::ModemControl() {
@@ -295,16 +387,16 @@ void LineConnection::SetModemControl(uint8_t value) {
 
 void LineConnection::Close() {
   for (std::optional<Saved>* saved : {&savedIn_, &savedOut_}) {
-    if (!*saved) continue;
-    if ((*saved)->settings) tcsetattr((*saved)->fd, TCSANOW, &*(*saved)->settings);
-    if ((*saved)->flags >= 0) fcntl((*saved)->fd, F_SETFL, (*saved)->flags);
+    if (*saved) tcsetattr((*saved)->fd, TCSANOW, &(*saved)->settings);
     saved->reset();
   }
-  if (ownsFds_) {
-    if (inFd_ >= 0) close(inFd_);
-    if (outFd_ >= 0 && outFd_ != inFd_) close(outFd_);
+  for (const Descriptor& d : {inFd_, outFd_}) {
+    if (d.owned && d.fd >= 0) close(d.fd);
   }
-  inFd_ = outFd_ = -1;
+  if (adoptedFd_ >= 0) close(adoptedFd_);
+  inFd_ = outFd_ = Descriptor{};
+  adoptedFd_ = -1;
+  held_.clear();
 }
 
 }  // namespace sgpt

@@ -19,20 +19,28 @@ namespace sgpt {
 //
 // A connection notices the other side hanging up (POLLHUP, end of file, EIO,
 // a reset) and from then on is HungUp(): writes are dropped, no input comes,
-// and the modem status reads carrier off. Writes and reads never block on a
-// stalled peer once `wakeFd` (the host's hang-up signal) becomes readable.
+// and the modem status reads carrier off. Nothing it does waits: what the
+// peer cannot take yet is held, and the door waits for room with its own
+// deadlines (OutputDescriptor()).
+//
+// A descriptor shared with the BBS (standard I/O, one handed over) keeps its
+// file status flags as the BBS set them, whatever ends the door, a SIGKILL
+// included: a socket is read and written with MSG_DONTWAIT, anything else
+// through a private open file description of the same file, opened
+// non-blocking; where the kernel gives none, it is polled before each read
+// and written in small pieces after a poll.
 class LineConnection {
  public:
   // Opens a device by path: O_NOCTTY, non-blocking. Throws DosError 57 when
   // it is missing or cannot be opened.
-  static LineConnection OpenDevice(const std::string& path, int wakeFd);
+  static LineConnection OpenDevice(const std::string& path);
   // The door's standard input and output; neither is closed with the
   // connection, and a terminal there gets its settings back on Close().
-  static LineConnection StandardIo(int wakeFd);
+  static LineConnection StandardIo();
   // A descriptor the door inherited (a socket or a serial descriptor); it is
-  // taken over and closed with the connection, its shared status flags and
-  // terminal settings given back as they were.
-  static LineConnection Adopt(int fd, int wakeFd);
+  // taken over and closed with the connection, its terminal settings given
+  // back as they were.
+  static LineConnection Adopt(int fd);
 
   LineConnection(LineConnection&& other) noexcept;
   LineConnection& operator=(LineConnection&& other) noexcept;
@@ -43,20 +51,28 @@ class LineConnection {
   // Throws DosError 64 when the terminal refuses the settings.
   void ApplySettings(const OpenText& settings);
 
-  // Writes every byte, retrying short writes. A write the hang-up stopped is
-  // dropped (HungUp() tells); any other failure throws DosError 57.
+  // Sends the bytes after those still held, as far as the peer takes them
+  // now; the rest is held. Bytes for a peer that hung up are dropped
+  // (HungUp() tells); any other failure throws DosError 57.
   void Write(std::string_view bytes);
+  // Sends what is held as far as the peer takes it now; the bytes still held.
+  size_t SendHeld();
   // True when a received byte is waiting; never blocks.
   bool HasInput();
   // The next received byte; only after HasInput() said so.
   char ReadByte();
-  // Closes the data descriptors; the modem lines keep answering.
+  // Closes the data descriptors and drops what is held; the modem lines keep
+  // answering.
   void Close();
 
   bool HungUp();
-  int InputDescriptor() const { return inFd_; }
+  int InputDescriptor() const { return inFd_.fd; }
+  // The descriptor that becomes writable when held bytes can move on.
+  int OutputDescriptor() const { return outFd_.fd; }
   // Modem status register bits (CTS 10h, carrier detect 80h) as the lines
-  // stand. Without modem lines CTS is on and carrier on until a hang-up.
+  // stand. Without modem lines CTS is on and carrier on until a hang-up. An
+  // answer a few milliseconds old is given again without asking the device:
+  // the door looks after every line it sends.
   uint8_t ModemStatus();
   // Modem control register bits DTR (01h) and RTS (02h); nothing without
   // modem lines.
@@ -64,31 +80,54 @@ class LineConnection {
   void SetModemControl(uint8_t value);
 
  private:
-  LineConnection(int inFd, int outFd, bool ownsFds, int wakeFd);
+  // How bytes move on one descriptor without waiting.
+  enum class Access {
+    kOwn,     // a description of the door's own, non-blocking
+    kSocket,  // a shared socket: MSG_DONTWAIT on every call
+    kPolled,  // shared and not to be reopened: poll, then a small transfer
+  };
+  struct Descriptor {
+    int fd = -1;
+    Access access = Access::kOwn;
+    bool owned = false;  // closed with the connection
+  };
+  // The descriptor to move bytes on for `fd`, which the BBS shares.
+  static Descriptor Private(int fd, bool owned);
+
+  LineConnection(Descriptor in, Descriptor out);
   void ProbeModemLines();
   void CheckForHangUp();
-  bool WaitWritable();
+  // read(2) or write(2) as the descriptor's access allows; EAGAIN when it
+  // would have to wait.
+  ssize_t ReadSome(char* buffer, size_t size);
+  ssize_t WriteSome(std::string_view bytes);
 
-  int inFd_ = -1;
-  int outFd_ = -1;
-  bool ownsFds_ = false;
-  int wakeFd_ = -1;
+  Descriptor inFd_;
+  Descriptor outFd_;
+  // A descriptor the BBS handed over, closed with the connection after the
+  // private one made from it.
+  int adoptedFd_ = -1;
   // A second descriptor of the device for the modem lines: it outlives
   // Close(), so DTR can be raised after the port is closed, as on a UART.
   UniqueFd modemFd_;
   bool modemLines_ = false;
   bool hungUp_ = false;
+  // When the hang-up check and the modem status were last asked of the
+  // kernel (CLOCK_MONOTONIC nanoseconds), and the status then.
+  int64_t hangUpLookAt_ = 0;
+  int64_t statusAt_ = 0;
+  uint8_t status_ = 0;
   // What standard input and output, or an inherited descriptor, had before
-  // the door changed them: the descriptions are shared with the BBS.
+  // the door changed them: the terminal is shared with the BBS.
   struct Saved {
     int fd;
-    int flags;
-    std::optional<termios> settings;
+    termios settings;
   };
   std::optional<Saved> savedIn_, savedOut_;
-  static Saved SaveState(int fd);
+  static std::optional<Saved> SaveState(int fd);
   std::string received_;
   size_t next_ = 0;
+  std::string held_;
 };
 
 // Raw mode, CLOCAL, no HUPCL, no hardware flow control, then the speed,

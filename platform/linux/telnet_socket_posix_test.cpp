@@ -26,11 +26,9 @@ using Kind = HandedOverLine::Kind;
 // with SGPT_COM0 and SGPT_COM1 set to these values (nullptr: unset).
 struct Line {
   explicit Line(const char* com1 = nullptr, const char* com0 = nullptr)
-      : channel(
-            [com0, com1](int port) {
-              return port == 0 ? com0 : port == 1 ? com1 : nullptr;
-            },
-            -1),
+      : channel([com0, com1](int port) {
+          return port == 0 ? com0 : port == 1 ? com1 : nullptr;
+        }),
         ports(channel) {}
   HostSerialChannel channel;
   HostIoPorts ports;
@@ -135,7 +133,11 @@ TEST_F(HandedOverTest, ClosingLeavesTheBbsCopyOpenAndAsTheBbsSetIt) {
   {
     Line line;
     line.channel.OpenHandedOver("COM1:", telnet);
-    EXPECT_TRUE(fcntl(bbs_, F_GETFL) & O_NONBLOCK) << "shared while the door has it";
+    // The socket stays blocking; a read with nothing waiting returns at once.
+    EXPECT_FALSE(line.channel.HasInput());
+    line.channel.Write("x");
+    EXPECT_EQ(CallerReceives(), "x");
+    EXPECT_EQ(fcntl(bbs_, F_GETFL), flags) << "changed while the door has it";
     line.channel.Close();
     EXPECT_FALSE(line.channel.IsOpen());
     EXPECT_EQ(ErrorCodeOf([&] { line.channel.Write("x"); }), error_code::kCommPortIo);

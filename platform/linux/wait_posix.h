@@ -12,6 +12,8 @@ class PollWait : public InputWait {
  public:
   WaitResult WaitForInput(std::span<const int> descriptors,
                           std::chrono::milliseconds timeout) override;
+  WaitResult WaitForInputOrRoom(std::span<const int> descriptors, int output,
+                                std::chrono::milliseconds timeout) override;
 };
 
 }  // namespace sgpt

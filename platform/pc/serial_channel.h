@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,8 +35,15 @@ class SerialChannel {
   // console.
   virtual bool ServesCom0() const { return false; }
   virtual bool IsOpen() const = 0;
-  // Sends the bytes unchanged. Throws DosError 57 on a device failure.
+  // Sends the bytes unchanged, after any still held, as far as the line
+  // takes them now; never waits: the rest is held, in order, for SendHeld().
+  // Throws DosError 57 on a device failure.
   virtual void Write(std::string_view bytes) = 0;
+  // Sends what is held as far as the line takes it now; the bytes still
+  // held. A line that hung up holds nothing; Close() drops what is held.
+  virtual size_t SendHeld() { return 0; }
+  // A descriptor that becomes writable when held bytes can move on, or -1.
+  virtual int SendDescriptor() const { return -1; }
   virtual bool HasInput() = 0;
   // One received byte; only after HasInput() said so.
   virtual char ReadByte() = 0;

@@ -21,9 +21,13 @@ class WaitResult {
   void SetHungUp(size_t place) { hungUp_ |= Bit(place); }
   bool Readable(size_t place) const { return (readable_ & Bit(place)) != 0; }
   bool HungUp(size_t place) const { return (hungUp_ & Bit(place)) != 0; }
+  // The output descriptor of WaitForInputOrRoom can take bytes (or has hung
+  // up: the next write tells).
+  void SetRoom() { room_ = true; }
+  bool Room() const { return room_; }
   // True when nothing was reported: the time ran out (or a signal ended the
   // wait early).
-  bool Quiet() const { return readable_ == 0 && hungUp_ == 0; }
+  bool Quiet() const { return readable_ == 0 && hungUp_ == 0 && !room_; }
 
  private:
   static uint32_t Bit(size_t place) {
@@ -31,6 +35,7 @@ class WaitResult {
   }
   uint32_t readable_ = 0;
   uint32_t hungUp_ = 0;
+  bool room_ = false;
 };
 
 // Blocks until one of the given descriptors has input or hangs up, or the
@@ -43,6 +48,10 @@ class InputWait {
   // timeout below 0 counts as 0.
   virtual WaitResult WaitForInput(std::span<const int> descriptors,
                                   std::chrono::milliseconds timeout) = 0;
+  // As WaitForInput, and until `output` has room for bytes (Room()); an
+  // `output` below 0 is not watched.
+  virtual WaitResult WaitForInputOrRoom(std::span<const int> descriptors, int output,
+                                        std::chrono::milliseconds timeout) = 0;
 };
 
 }  // namespace sgpt
