@@ -113,9 +113,15 @@ void Door::AppendBulletin() {
   // SGPT.CFG applies to the next listing without a restart.
   const BulletinPaths paths = ReadBulletinPaths(platform_.files);
   if (session.commandLine == "LOCAL" || paths.bulletinAnsiPath.empty()) ShowReturning();
-  platform_.files.Append(paths.bulletinAnsiPath, BulletinEntry(listing, true));
-  if (paths.bulletinAsciiPath.empty()) ShowReturning();
-  platform_.files.Append(paths.bulletinAsciiPath, BulletinEntry(listing, false));
+  std::unique_ptr<LockedBulletins> bulletins =
+      platform_.bulletins.Lock(paths.bulletinAnsiPath, paths.bulletinAsciiPath,
+                               {platform_.clock, platform_.wait, platform_.hangUp});
+  // A hang-up while another program held the bulletins: nothing was saved.
+  if (!bulletins) DropCarrier();
+  bulletins->Append(BulletinEntry(listing, true), paths.bulletinAsciiPath.empty()
+                                                      ? std::string()
+                                                      : BulletinEntry(listing, false));
+  bulletins.reset();
   ShowReturning();
 }
 

@@ -6,6 +6,7 @@
 
 #include "common/program_info.h"
 #include "door/door.h"
+#include "platform/linux/bulletin_files_posix.h"
 #include "platform/linux/clock_posix.h"
 #include "platform/linux/console_ncurses.h"
 #include "platform/linux/console_server_posix.h"
@@ -25,6 +26,7 @@ int RunDoor(const std::string& arguments) {
   sgpt::TextScreen screen;
   sgpt::SystemClock clock;
   sgpt::HostDosFiles files;
+  sgpt::HostBulletinFiles bulletins(files);
   sgpt::HostLine line;
   sgpt::PollWait wait;
   sgpt::ConsoleServer server(*console.view, *console.keyboard, *console.shell,
@@ -32,7 +34,8 @@ int RunDoor(const std::string& arguments) {
   sgpt::Platform platform{screen,         server.view(), server.keyboard(),
                           clock,          files,         line.channel(),
                           line.ports(),   line.bios(),   wait,
-                          server.shell(), hangUp,        &server};
+                          server.shell(), hangUp,        bulletins,
+                          &server};
   sgpt::Door door(platform);
   const int status = door.Run(arguments);
   const std::string ending =

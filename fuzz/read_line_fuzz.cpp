@@ -133,8 +133,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FakeWait wait;
   NoCommandShell shell;
   FakeHangUp hangUp;
-  Platform platform{screen, view, keyboard, clock, files, line,
-                    ports,  bios, wait,     shell, hangUp};
+  MemoryBulletinFiles bulletins(files);
+  Platform platform{screen, view, keyboard, clock, files,  line,
+                    ports,  bios, wait,     shell, hangUp, bulletins};
   Door door(platform);
   wait.onWait = [&] { clock.Advance(1); };
   ports.registers[0x3FE] = uart::kCts | uart::kCarrierDetect;

@@ -8,8 +8,9 @@ namespace sgpt {
 
 DoorHarness::DoorHarness()
     : files(dir.path(), dir.path()),
-      platform{screen, view, keyboard, clock, files, line,
-               ports,  bios, wait,     shell, hangUp},
+      bulletins(files),
+      platform{screen, view, keyboard, clock, files,  line,
+               ports,  bios, wait,     shell, hangUp, bulletins},
       door(platform) {
   wait.onWait = [this] {
     if (wait.waits > kMostWaits) {

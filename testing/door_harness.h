@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "door/door.h"
+#include "platform/linux/bulletin_files_posix.h"
 #include "platform/linux/dos_files_posix.h"
 #include "platform/pc/bios_data_area.h"
 #include "platform/pc/text_screen.h"
@@ -69,6 +70,7 @@ class DoorHarness {
   FakeKeyboard keyboard;
   FakeClock clock;
   HostDosFiles files;
+  HostBulletinFiles bulletins;
   FakeSerialChannel line;
   FakeIoPorts ports;
   MemoryBiosDataArea bios;

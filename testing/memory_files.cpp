@@ -1,6 +1,9 @@
 #include "testing/memory_files.h"
 
+#include <array>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/pc/dos_error.h"
 
@@ -26,7 +29,68 @@ class MemoryLineReader : public LineReader {
   LineScanner scanner_;
 };
 
+class StringByteReader : public ByteReader {
+ public:
+  explicit StringByteReader(std::string bytes) : bytes_(std::move(bytes)) {}
+  size_t Read(std::span<char> buffer) override {
+    const size_t n = bytes_.copy(buffer.data(), buffer.size(), at_);
+    at_ += n;
+    return n;
+  }
+
+ private:
+  std::string bytes_;
+  size_t at_ = 0;
+};
+
+class StringByteWriter : public ByteWriter {
+ public:
+  void Write(std::string_view bytes) override { text += bytes; }
+  std::string text;
+};
+
+class MemoryLockedBulletins : public LockedBulletins {
+ public:
+  MemoryLockedBulletins(MemoryDosFiles& files, std::string_view ansiPath,
+                        std::string_view plainPath)
+      : files_(files), paths_{std::string(ansiPath), std::string(plainPath)} {}
+
+  void Append(std::string_view ansiEntry, std::string_view plainEntry) override {
+    const std::string_view entries[] = {ansiEntry, plainEntry};
+    for (size_t i = 0; i < paths_.size(); ++i) {
+      if (!paths_[i].empty()) files_.Append(paths_[i], entries[i]);
+    }
+  }
+  std::unique_ptr<ByteReader> Read(Bulletin which) override {
+    const std::string& path = paths_[static_cast<size_t>(which)];
+    return std::make_unique<StringByteReader>(files_.Exists(path) ? files_.Content(path)
+                                                                  : std::string());
+  }
+  ByteWriter& Rewrite(Bulletin which) override {
+    std::optional<StringByteWriter>& slot = rewrites_[static_cast<size_t>(which)];
+    slot.emplace();
+    return *slot;
+  }
+  void Commit() override {
+    for (size_t i = 0; i < paths_.size(); ++i) {
+      if (rewrites_[i]) files_.CreateOrReplace(paths_[i], rewrites_[i]->text);
+      rewrites_[i].reset();
+    }
+  }
+
+ private:
+  MemoryDosFiles& files_;
+  std::array<std::string, 2> paths_;
+  std::array<std::optional<StringByteWriter>, 2> rewrites_;
+};
+
 }  // namespace
+
+std::unique_ptr<LockedBulletins> MemoryBulletinFiles::Lock(std::string_view ansiPath,
+                                                           std::string_view plainPath,
+                                                           const BulletinLockWait&) {
+  return std::make_unique<MemoryLockedBulletins>(files_, ansiPath, plainPath);
+}
 
 std::unique_ptr<LineReader> MemoryDosFiles::OpenForReading(std::string_view dosPath) {
   auto file = files.find(dosPath);

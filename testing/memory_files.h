@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/pc/bulletin_files.h"
 #include "platform/pc/dos_files.h"
 
 namespace sgpt {
@@ -32,6 +33,20 @@ class MemoryDosFiles : public DosFiles {
   void CheckWritable(std::string_view dosPath) const;
 
   std::map<std::string, int, std::less<>> failures_;
+};
+
+// Bulletin pairs kept in a MemoryDosFiles, under a lock nobody else holds:
+// appends and rewrites change its files at once, and its write failures
+// apply to them.
+class MemoryBulletinFiles : public BulletinFiles {
+ public:
+  explicit MemoryBulletinFiles(MemoryDosFiles& files) : files_(files) {}
+  std::unique_ptr<LockedBulletins> Lock(std::string_view ansiPath,
+                                        std::string_view plainPath,
+                                        const BulletinLockWait& wait) override;
+
+ private:
+  MemoryDosFiles& files_;
 };
 
 }  // namespace sgpt

@@ -29,14 +29,6 @@ struct DirCloser {
 };
 using UniqueDir = std::unique_ptr<DIR, DirCloser>;
 
-[[noreturn]] void Fail(int code, std::string_view action, std::string_view dosPath,
-                       const std::string& hostPath, int err) {
-  std::string what = std::string(action) + " " + std::string(dosPath);
-  if (!hostPath.empty()) what += " (" + hostPath + ")";
-  if (err != 0) what += std::string(": ") + std::strerror(err);
-  throw DosError(code, what, std::string(dosPath));
-}
-
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -83,15 +75,17 @@ std::optional<std::string> FindEntry(const std::string& dir, std::string_view na
   struct stat st;
   if (::lstat(exact.c_str(), &st) == 0) return std::string(name);
   int err = errno;
-  if (err == ENOTDIR) Fail(error_code::kPathNotFound, "resolve", dosPath, exact, err);
-  if (err != ENOENT) Fail(ErrorCodeFromErrno(err), "resolve", dosPath, exact, err);
+  if (err == ENOTDIR)
+    FailFileOperation(error_code::kPathNotFound, "resolve", dosPath, exact, err);
+  if (err != ENOENT)
+    FailFileOperation(ErrorCodeFromErrno(err), "resolve", dosPath, exact, err);
 
   UniqueDir entries(::opendir(dir.c_str()));
   if (!entries) {
     err = errno;
     int code = (err == ENOENT || err == ENOTDIR) ? error_code::kPathNotFound
                                                  : ErrorCodeFromErrno(err);
-    Fail(code, "resolve", dosPath, dir, err);
+    FailFileOperation(code, "resolve", dosPath, dir, err);
   }
   std::optional<std::string> best;
   while (dirent* entry = ::readdir(entries.get())) {
@@ -117,7 +111,9 @@ class FileLineReader : public LineReader {
   bool AtEnd() override { return !Peek(); }
 
   std::string ReadLine() override {
-    if (!Peek()) Fail(error_code::kInputPastEnd, "read past the end of", dosPath_, "", 0);
+    if (!Peek())
+      FailFileOperation(error_code::kInputPastEnd, "read past the end of", dosPath_, "",
+                        0);
     std::string line;
     while (Peek()) {
       if (line.size() == kMaxLineBytes) {
@@ -184,7 +180,7 @@ class FileLineReader : public LineReader {
       if (got < 0) {
         int err = errno;
         if (err == EINTR) continue;
-        Fail(ErrorCodeFromErrno(err), "read", dosPath_, hostPath_, err);
+        FailFileOperation(ErrorCodeFromErrno(err), "read", dosPath_, hostPath_, err);
       }
       begin_ = 0;
       end_ = static_cast<size_t>(got);
@@ -210,40 +206,6 @@ std::string CurrentDirectory() {
   return buffer.data();
 }
 
-// Opens `hostPath` without waiting on it (a FIFO with no writer, or one with
-// no reader, must not hold the door), then makes sure it is something a file
-// can be: a regular file, or for writing a character device (DOS too writes
-// to its devices; /dev/full stays a full disk). Anything else, a FIFO, a
-// socket or a directory, is refused with a path/file access error. The
-// descriptor is left blocking.
-UniqueFd OpenChecked(std::string_view action, std::string_view dosPath,
-                     const std::string& hostPath, int flags, struct stat& st) {
-  bool writing = (flags & O_ACCMODE) != O_RDONLY;
-  UniqueFd fd(::open(hostPath.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0644));
-  if (fd.get() < 0) {
-    int err = errno;
-    // The directories were found a moment ago; one that is gone now is a
-    // missing path, not a missing file.
-    int code =
-        writing && err == ENOENT ? error_code::kPathNotFound : ErrorCodeFromErrno(err);
-    Fail(code, action, dosPath, hostPath, err);
-  }
-  if (::fstat(fd.get(), &st) != 0) {
-    int err = errno;
-    Fail(ErrorCodeFromErrno(err), action, dosPath, hostPath, err);
-  }
-  if (!S_ISREG(st.st_mode) && !(writing && S_ISCHR(st.st_mode))) {
-    Fail(error_code::kPathFileAccess, action, dosPath, hostPath,
-         S_ISDIR(st.st_mode) ? EISDIR : 0);
-  }
-  int status = ::fcntl(fd.get(), F_GETFL);
-  if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) {
-    int err = errno;
-    Fail(ErrorCodeFromErrno(err), action, dosPath, hostPath, err);
-  }
-  return fd;
-}
-
 // Takes an exclusive lock on the whole file, waiting for it, so that doors
 // on this machine and on others sharing the file take turns. The lock
 // belongs to the open file, not the process, and goes with its last close.
@@ -265,13 +227,6 @@ int FlushByClosingDuplicate(int fd) {
   return ::close(duplicate) == 0 ? 0 : errno;
 }
 
-[[noreturn]] void FailWrite(std::string_view action, std::string_view dosPath,
-                            const std::string& hostPath, int err) {
-  if (err == kNothingWritten)
-    Fail(error_code::kPathFileAccess, action, dosPath, hostPath, 0);
-  Fail(ErrorCodeFromErrno(err), action, dosPath, hostPath, err);
-}
-
 void Replace(std::string_view dosPath, const std::string& hostPath,
              std::string_view bytes) {
   struct stat st;
@@ -281,7 +236,7 @@ void Replace(std::string_view dosPath, const std::string& hostPath,
     FailWrite("create", dosPath, hostPath, err);
   }
   if (int err = fd.Close(); err != 0) {
-    Fail(ErrorCodeFromErrno(err), "create", dosPath, hostPath, err);
+    FailFileOperation(ErrorCodeFromErrno(err), "create", dosPath, hostPath, err);
   }
 }
 
@@ -299,7 +254,7 @@ void AppendLocked(std::string_view dosPath, const std::string& hostPath,
     LockWholeFile(fd.get());
     if (::fstat(fd.get(), &st) != 0) {
       int err = errno;
-      Fail(ErrorCodeFromErrno(err), "append", dosPath, hostPath, err);
+      FailFileOperation(ErrorCodeFromErrno(err), "append", dosPath, hostPath, err);
     }
     sizeBefore = st.st_size;
   }
@@ -313,11 +268,56 @@ void AppendLocked(std::string_view dosPath, const std::string& hostPath,
     FailWrite("append", dosPath, hostPath, err);
   }
   if (int closeErr = fd.Close(); closeErr != 0) {
-    Fail(ErrorCodeFromErrno(closeErr), "append", dosPath, hostPath, closeErr);
+    FailFileOperation(ErrorCodeFromErrno(closeErr), "append", dosPath, hostPath,
+                      closeErr);
   }
 }
 
 }  // namespace
+
+[[noreturn]] void FailFileOperation(int code, std::string_view action,
+                                    std::string_view dosPath, const std::string& hostPath,
+                                    int err) {
+  std::string what = std::string(action) + " " + std::string(dosPath);
+  if (!hostPath.empty()) what += " (" + hostPath + ")";
+  if (err != 0) what += std::string(": ") + std::strerror(err);
+  throw DosError(code, what, std::string(dosPath));
+}
+
+[[noreturn]] void FailWrite(std::string_view action, std::string_view dosPath,
+                            const std::string& hostPath, int err) {
+  if (err == kNothingWritten)
+    FailFileOperation(error_code::kPathFileAccess, action, dosPath, hostPath, 0);
+  FailFileOperation(ErrorCodeFromErrno(err), action, dosPath, hostPath, err);
+}
+
+UniqueFd OpenChecked(std::string_view action, std::string_view dosPath,
+                     const std::string& hostPath, int flags, struct stat& st) {
+  bool writing = (flags & O_ACCMODE) != O_RDONLY;
+  UniqueFd fd(::open(hostPath.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0644));
+  if (fd.get() < 0) {
+    int err = errno;
+    // The directories were found a moment ago; one that is gone now is a
+    // missing path, not a missing file.
+    int code =
+        writing && err == ENOENT ? error_code::kPathNotFound : ErrorCodeFromErrno(err);
+    FailFileOperation(code, action, dosPath, hostPath, err);
+  }
+  if (::fstat(fd.get(), &st) != 0) {
+    int err = errno;
+    FailFileOperation(ErrorCodeFromErrno(err), action, dosPath, hostPath, err);
+  }
+  if (!S_ISREG(st.st_mode) && !(writing && S_ISCHR(st.st_mode))) {
+    FailFileOperation(error_code::kPathFileAccess, action, dosPath, hostPath,
+                      S_ISDIR(st.st_mode) ? EISDIR : 0);
+  }
+  int status = ::fcntl(fd.get(), F_GETFL);
+  if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) {
+    int err = errno;
+    FailFileOperation(ErrorCodeFromErrno(err), action, dosPath, hostPath, err);
+  }
+  return fd;
+}
 
 HostDosFiles::HostDosFiles(std::string root, std::string current)
     : root_(root.empty() ? "/" : std::move(root)),
@@ -331,10 +331,11 @@ std::string HostDosFiles::Resolve(std::string_view dosPath) const {
     rest.remove_prefix(2);
   }
   for (char c : rest) {
-    if (IsForbidden(c)) Fail(error_code::kBadFileName, "resolve", dosPath, "", 0);
+    if (IsForbidden(c))
+      FailFileOperation(error_code::kBadFileName, "resolve", dosPath, "", 0);
   }
   if (rest.empty() || IsSeparator(rest.back())) {
-    Fail(error_code::kBadFileName, "resolve", dosPath, "", 0);
+    FailFileOperation(error_code::kBadFileName, "resolve", dosPath, "", 0);
   }
   if (IsSeparator(rest.front())) dir = root_;
 
@@ -348,7 +349,8 @@ std::string HostDosFiles::Resolve(std::string_view dosPath) const {
   for (size_t i = 0; i + 1 < components.size(); ++i) {
     std::optional<std::string> found = FindEntry(dir, components[i], dosPath);
     if (!found) {
-      Fail(error_code::kPathNotFound, "resolve", dosPath, Join(dir, components[i]), 0);
+      FailFileOperation(error_code::kPathNotFound, "resolve", dosPath,
+                        Join(dir, components[i]), 0);
     }
     dir = Join(dir, *found);
   }

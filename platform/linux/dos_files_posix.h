@@ -1,9 +1,12 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/linux/unique_fd_posix.h"
 #include "platform/pc/dos_files.h"
 
 namespace sgpt {
@@ -33,5 +36,26 @@ class HostDosFiles : public DosFiles {
   std::string root_;
   std::string current_;
 };
+
+// The host side of DosFiles, shared with the other code that opens files by
+// DOS path.
+
+// Throws the DosError `code` for `action` on `dosPath`, its text naming the
+// host path and the system's reason (`err`, 0 for none).
+[[noreturn]] void FailFileOperation(int code, std::string_view action,
+                                    std::string_view dosPath, const std::string& hostPath,
+                                    int err);
+// The same for a failed write: `err` is an errno or kNothingWritten.
+[[noreturn]] void FailWrite(std::string_view action, std::string_view dosPath,
+                            const std::string& hostPath, int err);
+
+// Opens `hostPath` without waiting on it (a FIFO with no writer, or one with
+// no reader, must not hold the door), then makes sure it is something a file
+// can be: a regular file, or for writing a character device (DOS too writes
+// to its devices; /dev/full stays a full disk). Anything else, a FIFO, a
+// socket or a directory, is refused with a path/file access error. The
+// descriptor is left blocking; `st` describes the file opened.
+UniqueFd OpenChecked(std::string_view action, std::string_view dosPath,
+                     const std::string& hostPath, int flags, struct stat& st);
 
 }  // namespace sgpt

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/pc/bulletin_files.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/command_shell.h"
 #include "platform/pc/console_service.h"
@@ -27,6 +28,7 @@ struct Platform {
   InputWait& wait;
   CommandShell& shell;
   HangUpSignal& hangUp;
+  BulletinFiles& bulletins;
   // Where the door offers its console to the SysOp's other terminals; none
   // when nothing serves it.
   ConsoleService* consoleService = nullptr;

@@ -321,8 +321,11 @@ class DoorAtTerminalTest(unittest.TestCase):
             self.assertEqual(read_file(directory, "BULL", "BULL1.BBS"),
                              expected_entry(listing, ansi=False))
             self.assertEqual(sorted(os.listdir(directory)), ["BULL", "DOOR.SYS", "SGPT.CFG"])
+            # Beside the bulletins, their lock file, with no change left
+            # recorded in it.
             self.assertEqual(sorted(os.listdir(os.path.join(directory, "BULL"))),
-                             ["BULL1.BBS", "BULL1.SCR"])
+                             ["BULL1.BBS", "BULL1.SCR", "BULL1.SCR.lock"])
+            self.assertEqual(read_file(directory, "BULL", "BULL1.SCR.lock"), b"")
 
     def test_twenty_doors_saving_at_once_leave_twenty_whole_entries(self):
         count = 20

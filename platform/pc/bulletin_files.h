@@ -1,0 +1,120 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "platform/pc/clock.h"
+#include "platform/pc/hang_up.h"
+#include "platform/pc/wait.h"
+
+namespace sgpt {
+
+// The two bulletin files of a board (the ANSI one and the plain one) are
+// shared data: the doors of every node append listings to them, and the
+// SysOp's tools read them and rewrite them, all at the same moment. Every
+// program that changes them does so only through a LockedBulletins, which
+// keeps three promises:
+//
+// - One lock serves the pair. It is taken on a lock file beside the ANSI
+//   bulletin (its name with ".lock" added), which is never replaced, so a
+//   bulletin replaced by rename cannot leave a waiter holding the lock of a
+//   file that is gone. The lock is an open-file-description lock on the
+//   whole lock file, shared with other machines where the file system
+//   shares locks.
+// - Every change is first written, with what it needs to be finished, to an
+//   intent record in the lock file and synced; only then are the bulletins
+//   touched; the record is cleared once the change is synced. Whoever takes
+//   the lock next first finishes what a killed or crashed holder left:
+//   an append is completed in both files (a torn tail is completed, never
+//   left under a new entry), a rewrite is put in place in both. A record
+//   that was itself torn is discarded: nothing had been touched yet. So
+//   each bulletin always holds whole entries, and a listing is in both or in
+//   neither; once Append has returned it is in both, on disk.
+// - A failure that is not a crash (a full disk, a refused write) undoes the
+//   holder's own change before it is reported: the files are as they were.
+//
+// A remover (or any tool that rewrites the bulletins) must:
+//   1. Lock the pair (Lock below); the lock is held until the LockedBulletins
+//      goes, and recovery of an interrupted holder has been done by then.
+//   2. Read the files through Read, never through another descriptor opened
+//      before the lock was taken: what it rewrites must be what is there
+//      under the lock.
+//   3. Write each new file through Rewrite (a temporary file beside the
+//      bulletin, with the bulletin's permissions and owner), then Commit:
+//      the temporary files are synced, the intent record names them, and
+//      they are renamed over the bulletins. A crash after the record is
+//      synced leaves the rename for the next holder to finish; one before it
+//      leaves the old files, and the next holder removes the temporary ones.
+//   4. Never write the bulletins any other way, and never give the lock up
+//      between reading and committing.
+// Both bulletins are named by DOS paths as SGPT.CFG holds them; symbolic
+// links are followed, so a rewrite replaces the file a link names.
+
+enum class Bulletin { kAnsi, kPlain };
+
+// What a wait for the lock watches. The wait ends when the lock is free,
+// when the host hangs up, or when `limit` has passed on `clock`.
+struct BulletinLockWait {
+  Clock& clock;
+  InputWait& wait;
+  HangUpSignal& hangUp;
+  std::chrono::seconds limit = std::chrono::seconds(30);
+};
+
+// A file's bytes in pieces, so that a file of any size reads in flat memory.
+class ByteReader {
+ public:
+  virtual ~ByteReader() = default;
+  // Fills the front of `buffer`; returns how many bytes, 0 at the end.
+  virtual size_t Read(std::span<char> buffer) = 0;
+};
+
+// Where a new version of a bulletin is written, piece by piece.
+class ByteWriter {
+ public:
+  virtual ~ByteWriter() = default;
+  virtual void Write(std::string_view bytes) = 0;
+};
+
+// The pair while this program holds its lock. Every failure is a DosError
+// naming the DOS path of the file concerned.
+class LockedBulletins {
+ public:
+  // Lets the lock go. A rewrite begun and not committed is dropped.
+  virtual ~LockedBulletins() = default;
+
+  // Appends `ansiEntry` to the ANSI bulletin and `plainEntry` to the plain
+  // one (left out when the pair has no plain file), creating a missing file.
+  // On return both are on disk; on a failure neither file has changed.
+  virtual void Append(std::string_view ansiEntry, std::string_view plainEntry) = 0;
+
+  // The bulletin as it stands; a missing file reads as empty.
+  virtual std::unique_ptr<ByteReader> Read(Bulletin which) = 0;
+  // Starts a new version of the bulletin; nothing changes until Commit.
+  // Asking again for the same file starts it again.
+  virtual ByteWriter& Rewrite(Bulletin which) = 0;
+  // Puts every rewritten file in place, all or none as a crash sees it.
+  // On a failure every bulletin is as it was and the rewrites are dropped.
+  virtual void Commit() = 0;
+};
+
+// Bulletin pairs by their DOS paths. Abstract so that the door's tests can
+// hold the lock, fail a step or look at the files in a scratch directory.
+class BulletinFiles {
+ public:
+  virtual ~BulletinFiles() = default;
+  // Takes the lock of the pair whose ANSI bulletin is `ansiPath` (`plainPath`
+  // may be empty: the pair has no plain file; an empty `ansiPath` makes the
+  // plain file the key), waiting as `wait` says, then finishes what an
+  // interrupted holder left. Returns nullptr when the host hung up during
+  // the wait: nothing has been changed. Throws DosError 75 naming the file
+  // whose lock stayed held once the limit has passed.
+  virtual std::unique_ptr<LockedBulletins> Lock(std::string_view ansiPath,
+                                                std::string_view plainPath,
+                                                const BulletinLockWait& wait) = 0;
+};
+
+}  // namespace sgpt
