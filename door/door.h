@@ -1,5 +1,35 @@
 #pragma once
 
+// The door: the visit's state (Session, a record of records), the listing
+// the caller types, and the Door class whose routines run the visit.
+//
+// How a visit runs. Run() calls StartUp, then the first screen. The screens
+// call one another and never return to Run: the intro calls the menu, which
+// loops; the form, its review and the preview call on down to the bulletin
+// and the closing screen. A screen that returns (the instructions, the quit
+// question answered N, the review answered N) returns to the loop that
+// called it. Every end of a visit is an exit routine that runs its exit
+// steps (the line closed, DTR, the BIOS bytes) and throws DoorExit: the
+// normal end (ExitToBbs), the time limit (ExitOnTimeLimit, from the time
+// check), inactivity, a lost carrier or a host hang-up and F10 (EndProcess),
+// and the error handler (HandleRunTimeError), which a failure thrown
+// anywhere below Run reaches. Run catches the DoorExit and returns its
+// status.
+//
+// What runs nested. The output routines (Emit, ShowColoured), the CTS wait
+// and the input waits run the SysOp key check first, and a SysOp key's
+// action runs there and then, inside the routine that was interrupted: F2,
+// F7 and Alt-D write to the screens themselves (with Emit, so another
+// action may run inside them), Up and Down redraw the minutes figure; they
+// return, and the interrupted output then goes out whole. F10 ends the
+// visit from inside it. The time checks at the end of Emit may end the
+// visit there too. An action never runs inside itself.
+//
+// The routines communicate through Session's fields, as the door always
+// has; the few that take arguments take what their caller chooses (a colour
+// and a text, a place, an error code). The caller's line is reached only
+// through CallerLine, the other platform objects only through Platform.
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -10,6 +40,7 @@
 #include <string_view>
 
 #include "common/door_config.h"
+#include "door/caller_line.h"
 #include "door/door_exit.h"
 #include "door/drop_file.h"
 #include "door/ending.h"
@@ -153,11 +184,13 @@ std::optional<SysopAction> SysopActionOf(const PcKey& key);
 // for a key without one.
 std::string KeyText(const PcKey& key);
 
-// One door instance: the session, the listing and the platform it runs on.
-// Every routine that ends the visit runs its exit steps and throws DoorExit.
+// One door instance: the session, the listing and the platform it runs on;
+// how a visit runs is told at the top of this file.
 class Door {
  public:
   explicit Door(Platform& platform);
+  Door(const Door&) = delete;
+  Door& operator=(const Door&) = delete;
 
   // Start-up to exit; returns the exit status.
   int Run(std::string_view arguments);
@@ -166,6 +199,9 @@ class Door {
 
   Session session;
   ListingRecord listing;
+
+  // The steps below are public for the tests, which run a visit a piece at
+  // a time; the rest of the door is private.
 
   // Start-up and exits.
   // Fills Session from the command line, SGPT.CFG and the drop file, opens the
@@ -178,7 +214,57 @@ class Door {
   // BIOS bytes restored; throws DoorExit 3.
   [[noreturn]] void ExitOnTimeLimit();
   int64_t TimeOfDaySeconds();
+  // Returns while the carrier is there; otherwise shows the carrier-lost
+  // message locally and ends the visit with status 2. A hang-up of the host
+  // counts as a lost carrier in every session, the console's included.
+  void CheckCarrier();
+  // Appends the DPERR.LOG line, shows the messages for `code` on both
+  // screens, closes the line keeping DTR's value and leaves the BIOS bytes
+  // patched; throws DoorExit 1 (or the exit of a carrier lost or a time
+  // limit reached while the messages went out).
+  [[noreturn]] void HandleRunTimeError(int code, int line);
 
+  // Output.
+  // After the key check and the minutes figure, writes OutText to both
+  // screens (ending the line unless noLineEnd), the queued pendingAnsi first
+  // to the caller; then the page pause when lineCount reaches the page
+  // exactly and the time checks; empties OutText and clears noLineEnd.
+  void Emit();
+  // `text` in one of the PC colours of the screens: sets OutText and shows
+  // it through that colour's routine (bright white for a colour without
+  // one), without a line end.
+  void WriteInColour(int colour, std::string_view text);
+  // The cursor to a place on both screens; the caller's move goes out at
+  // once, as an ANSI sequence (none in monochrome).
+  void PlaceCursor(int row, int column);
+
+  // Input and paging.
+  // Sends what OutText holds (no line end), then reads a line into
+  // InputLine: keys typed ahead first, then the console's and the caller's,
+  // each echoed to both screens, Backspace erasing, Enter ending it. The text
+  // after a ';' is typed ahead for the next reads, ';' as Enter. Minutes
+  // without a key end the visit (status 4). lineCount starts again.
+  void ReadLine();
+  // "Press [ENTER] to continue..." and a ReadLine; lineCount starts again.
+  void PressEnter();
+  // Unless nonStop, asks until the answer's last character is C, N or none
+  // (N sets nonStop); either way lineCount starts again.
+  void MorePrompt();
+
+  // Time and status bar.
+  // Clears the whole screen and draws the status bar and key legend on rows
+  // 24 and 25, then leaves rows 1 to 23 writable with the cursor at the top.
+  void DrawStatusBar();
+  // Up and Down: the caller's end time five minutes later or earlier, no
+  // bound either way; the figure on the status bar follows at once.
+  void AddFiveMinutes();
+  void TakeFiveMinutes();
+
+  // Screens a test starts in the middle of a visit.
+  [[noreturn]] void PreviewListing();
+  void ShowInstructions();
+
+ private:
   // Serial line.
   // Works out port, registers, speed and settings from the drop file and
   // SGPT.CFG, patches the BIOS COM2 word for COM2, sets up colour or
@@ -188,29 +274,16 @@ class Door {
   // carrier lost or a host hang-up while it waits ends the visit as
   // CheckCarrier does.
   void WaitForCts();
-  // Returns while the carrier is there; otherwise shows the carrier-lost
-  // message locally and ends the visit with status 2. A hang-up of the host
-  // counts as a lost carrier in every session, the console's included.
-  void CheckCarrier();
-  // DTR on again, after-close variant: the modem control register is read
-  // after the port was closed and written back with DTR set.
-  void RaiseDtr();
-  // Kept-value variant: DtrKeptValue() reads the register with DTR set
-  // before the close, RaiseDtr(value) writes that value after it, so the
-  // other bits keep the state they had while the port was open. Nothing is
-  // read or written without a port.
-  std::optional<uint8_t> DtrKeptValue();
-  void RaiseDtr(std::optional<uint8_t> keptValue);
-  // Puts back the BIOS COM2 bytes that start-up changed; bytes it found
-  // right were never changed and are not written.
-  void RestoreBiosCom2();
+  // Whether the host has ended the call: its hang-up signal in any session,
+  // or in a console session the SysOp's terminal gone.
+  bool HostHungUp();
+  void SendToModem(std::string_view bytes);
+  // WaitForCts, then the bytes to the caller (an empty text still waits).
+  // A reference, not a view: a SysOp action in the wait may reuse a session
+  // string's storage; the check puts its text back before the bytes are read.
+  void SendAfterCts(const std::string& bytes);
 
   // Output.
-  // After the key check and the minutes figure, writes OutText to both
-  // screens (ending the line unless noLineEnd), the queued pendingAnsi first
-  // to the caller; then the page pause when lineCount reaches the page
-  // exactly and the time checks; empties OutText and clears noLineEnd.
-  void Emit();
   // After the key check, writes OutText without a line end, paging or time
   // checks: locally in the colour set, to the caller after pendingAnsi;
   // empties both.
@@ -224,89 +297,22 @@ class Door {
   void ShowLightRed();
   void ShowYellow();
   void ShowBrightWhite();
+  // The local colour `foreground` on black, the caller's `sequence`, then
+  // OutText through ShowColoured.
+  void ShowIn(int foreground, const std::string& sequence);
   // The colour routines' sequences: ANSI colour codes, or all empty (mono).
   void SetupColour();
   void SetupMono();
-
-  // Input and paging.
-  void ReadLine();
-  // "Press [ENTER] to continue..." and a ReadLine; lineCount starts again.
-  void PressEnter();
-  // Unless nonStop, asks until the answer's last character is C, N or none
-  // (N sets nonStop); either way lineCount starts again.
-  void MorePrompt();
-
-  // Time and status bar.
-  // Redraws the status bar's minutes figure when it changed; the cursor
-  // stays where it was, rows 1 to 23 writable, the local colour 14 on 0.
-  void RefreshMinutes();
-  // Past the caller's end time (once start-up has fixed it): OutText again
-  // in light red, "TIME LIMIT EXCEEDED!" on both screens, exit status 3.
-  void CheckTimeLimit();
-  // In the last three minutes, each time the whole minutes left change: the
-  // warning line on both screens, the bell to the caller, OutText again.
-  void CheckTimeWarning();
-  // Clears the whole screen and draws the status bar and key legend on rows
-  // 24 and 25, then leaves rows 1 to 23 writable with the cursor at the top.
-  void DrawStatusBar();
-  // Up and Down: the caller's end time five minutes later or earlier, no
-  // bound either way; the figure on the status bar follows at once.
-  void AddFiveMinutes();
-  void TakeFiveMinutes();
-
-  // SysOp keys. The key check takes every key waiting at the local keyboard:
-  // a SysOp key's action runs at once, nested in what the door was doing
-  // (never while the same action runs); other keys wait, in order, for the
-  // door's input routines.
-  void CheckSysopKeys();
-  // F7: both sides type until ESC (or F8) at the console; the chat's time is
-  // given back, InputLine is emptied and a waiting ReadLine has 240 seconds.
-  void ChatWithCaller();
-  // F10: the closing lines, then the exit with status 5.
-  [[noreturn]] void ReturnCallerToBbs();
-  // Alt-D: the console's shell between two lines to the caller; the status
-  // bar is drawn again. Without a shell one local line says so.
-  void DropToDos();
-  // F2: the caller's record on the local screen (password masked) until any
-  // key; the caller is told to wait and when it is over.
-  void ShowCallerRecord();
-
-  // Error handler.
-  // Appends the DPERR.LOG line, shows the messages for `code` on both
-  // screens, closes the line keeping DTR's value and leaves the BIOS bytes
-  // patched; throws DoorExit 1 (or the exit of a carrier lost or a time
-  // limit reached while the messages went out).
-  [[noreturn]] void HandleRunTimeError(int code, int line);
-
-  // Screens.
-  void ShowTitle();
-  void ShowIntro();
-  void MainMenu();
-  void ConfirmQuit();
-  void EnterListing();
-  void ReviewListing();
-  [[noreturn]] void PreviewListing();
-  [[noreturn]] void AppendBulletin();
-  [[noreturn]] void ShowReturning();
-  void ShowInstructions();
-
   // Screen steps shared by the screens.
-  void WriteInColour(int colour, std::string_view text);
   void EndLine();
   void ClearScreen();
-  void PlaceCursor(int row, int column);
   void PlaceCursorFixed(int row, int column);
+  void PlaceCursorWith(std::string_view escape, int row, int column);
   void Beep();
-
- private:
-  void SendToModem(std::string_view bytes);
-  // WaitForCts, then the bytes to the caller (an empty text still waits).
-  // A reference, not a view: a SysOp action in the wait may reuse a session
-  // string's storage; the check puts its text back before the bytes are read.
-  void SendAfterCts(const std::string& bytes);
   void WriteLocal(std::string_view text);
   void WriteLocalLine(std::string_view text);
-  void PlaceCursorWith(std::string_view escape, int row, int column);
+
+  // Input.
   // Paints the console and sleeps until input or the next second, or
   // `longest` if that comes first. A wait that leaves the caller's bytes
   // unread must not watch the line (`watchLine` false): it would find it
@@ -319,13 +325,6 @@ class Door {
   // as past the limit (status 3), a hang-up as a lost carrier.
   void WaitUntilSent();
   [[noreturn]] void EndOnStalledLine();
-  // The key check as the output routines run it: the interrupted output's
-  // text, queued sequence and local colour are held aside while an action
-  // runs, so that they still go out whole, and in their colour, after it.
-  void CheckSysopKeysBeforeOutput();
-  // Runs the key's action, unless that action is running already (the key
-  // is then used up).
-  void RunSysopAction(SysopAction action);
   // The next key typed at the local keyboard that was no SysOp key, as the
   // key check kept it; the check runs first, so that no SysOp key is taken
   // for a typed one.
@@ -344,21 +343,68 @@ class Door {
   void SkipFinalByte();
   // The console's keyboard has ended or hung up: no key comes again.
   bool NoMoreLocalKeys() const;
-  // Whether the host has ended the call: its hang-up signal in any session,
-  // or in a console session the SysOp's terminal gone.
-  bool HostHungUp();
+
+  // Time and status bar.
+  // Redraws the status bar's minutes figure when it changed; the cursor
+  // stays where it was, rows 1 to 23 writable, the local colour 14 on 0.
+  void RefreshMinutes();
+  // Past the caller's end time (once start-up has fixed it): OutText again
+  // in light red, "TIME LIMIT EXCEEDED!" on both screens, exit status 3.
+  void CheckTimeLimit();
+  // In the last three minutes, each time the whole minutes left change: the
+  // warning line on both screens, the bell to the caller, OutText again.
+  void CheckTimeWarning();
   std::string MinutesFigure();
   // The end time a visit starting at `start` gets from the minutes the drop
   // file grants: one minute less than granted.
   int64_t GrantedEndSeconds(int64_t start) const;
+
+  // SysOp keys. The key check takes every key waiting at the local keyboard:
+  // a SysOp key's action runs at once, nested in what the door was doing
+  // (never while the same action runs); other keys wait, in order, for the
+  // door's input routines.
+  void CheckSysopKeys();
+  // The key check as the output routines run it: the interrupted output's
+  // text, queued sequence and local colour are held aside while an action
+  // runs, so that they still go out whole, and in their colour, after it.
+  void CheckSysopKeysBeforeOutput();
+  // Runs the key's action, unless that action is running already (the key
+  // is then used up).
+  void RunSysopAction(SysopAction action);
+  // F7: both sides type until ESC (or F8) at the console; the chat's time is
+  // given back, InputLine is emptied and a waiting ReadLine has 240 seconds.
+  void ChatWithCaller();
+  // F10: the closing lines, then the exit with status 5.
+  [[noreturn]] void ReturnCallerToBbs();
+  // Alt-D: the console's shell between two lines to the caller; the status
+  // bar is drawn again. Without a shell one local line says so.
+  void DropToDos();
+  // F2: the caller's record on the local screen (password masked) until any
+  // key; the caller is told to wait and when it is over.
+  void ShowCallerRecord();
+
+  // Screens.
+  void ShowTitle();
+  [[noreturn]] void ShowIntro();
+  [[noreturn]] void MainMenu();
+  void ConfirmQuit();
+  [[noreturn]] void EnterListing();
+  void ReviewListing();
+  // One question of the form: the prompt in light green at column 5 of its
+  // row, the answer echoed in bright white.
+  void Ask(int row, std::string_view prompt);
+  // A comment question takes its answer on the row below, over the full
+  // width.
+  void AskComment(int row, std::string_view prompt);
+  [[noreturn]] void AppendBulletin();
+  [[noreturn]] void ShowReturning();
+
+  // Exits.
   // The other ends (inactivity, carrier lost, F10): the line closed, DTR
   // raised after the close, the BIOS bytes left patched; throws DoorExit.
   [[noreturn]] void EndProcess(ExitStatus status);
   // Shows the carrier-lost message locally and ends the visit (status 2).
   [[noreturn]] void DropCarrier();
-  // Every exit's port steps: close the line, then RaiseDtr in one variant.
-  void CloseLineRaisingDtr();
-  void CloseLineKeepingDtrValue();
   // A console session without a terminal ends at once, nothing shown or
   // logged: DoorExit 1 with ending().noConsole set.
   [[noreturn]] void RefuseWithoutConsole();
@@ -372,6 +418,7 @@ class Door {
   char ReadCallerByte();
 
   Platform& platform_;
+  CallerLine line_;
   DoorEnding ending_;
   // The time checks apply once start-up has fixed the caller's end time; a
   // failure before that must not be taken for a used-up limit.

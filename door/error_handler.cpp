@@ -64,7 +64,7 @@ void Door::HandleRunTimeError(int code, int line) {
   } catch (const std::exception&) {
     // So did memory or a library; a DoorExit (carrier lost) still goes through.
   }
-  CloseLineKeepingDtrValue();
+  line_.CloseKeepingDtrValue();
   throw DoorExit{ExitStatus::kRunTimeError};
 }
 

@@ -36,9 +36,8 @@ bool IsSequenceBody(char byte) { return byte >= 0x20 && byte <= 0x3F; }
 // seconds, so the wait sleeps until input or the next second at the latest.
 void Door::PaintAndWait(bool watchLine, std::chrono::milliseconds longest) {
   platform_.view.Paint(platform_.screen);
-  const int lineFd = !watchLine || session.localMode || !platform_.line.IsOpen()
-                         ? -1
-                         : platform_.line.WaitDescriptor();
+  const int lineFd =
+      !watchLine || session.localMode || !line_.IsOpen() ? -1 : line_.WaitDescriptor();
   const int descriptors[] = {platform_.keyboard.WaitDescriptor(), lineFd,
                              platform_.hangUp.WaitDescriptor()};
   const WaitResult result = platform_.wait.WaitForInput(
@@ -53,12 +52,11 @@ void Door::PaintAndWait(bool watchLine, std::chrono::milliseconds longest) {
 
 std::optional<char> Door::CallerByte(bool waitForIt) {
   if (heldCallerByte_) return std::exchange(heldCallerByte_, std::nullopt);
-  SerialChannel& line = platform_.line;
-  if (waitForIt && !line.HasInput()) {
-    const int descriptors[] = {line.WaitDescriptor()};
+  if (waitForIt && !line_.HasInput()) {
+    const int descriptors[] = {line_.WaitDescriptor()};
     platform_.wait.WaitForInput(descriptors, kSequenceGap);
   }
-  if (!line.HasInput()) return std::nullopt;
+  if (!line_.HasInput()) return std::nullopt;
   return ReadCallerByte();
 }
 
@@ -98,11 +96,10 @@ std::optional<std::string> Door::NextCallerKey() {
 }
 
 void Door::WaitUntilSent() {
-  SerialChannel& line = platform_.line;
-  size_t held = line.SendHeld();
+  size_t held = line_.SendHeld();
   const auto stallLimit = [this] { return TimeOfDaySeconds() + kInactivityMinutes * 60; };
   int64_t stalledUntil = held > 0 ? stallLimit() : 0;
-  while (held > 0 && !lineAbandoned_ && line.IsOpen()) {
+  while (held > 0 && !lineAbandoned_ && line_.IsOpen()) {
     CheckCarrier();
     if (TimeOfDaySeconds() > stalledUntil) EndOnStalledLine();
     if (timeLimitFixed_ && TimeOfDaySeconds() > session.time.endSeconds) {
@@ -112,10 +109,10 @@ void Door::WaitUntilSent() {
     platform_.view.Paint(platform_.screen);
     const int descriptors[] = {platform_.hangUp.WaitDescriptor()};
     const WaitResult result = platform_.wait.WaitForInputOrRoom(
-        descriptors, line.SendDescriptor(), platform_.clock.UntilNextSecond());
+        descriptors, line_.SendDescriptor(), platform_.clock.UntilNextSecond());
     if (result.Readable(0)) platform_.hangUp.NoteInputReady();
     const size_t before = held;
-    held = line.SendHeld();
+    held = line_.SendHeld();
     if (held < before) stalledUntil = stallLimit();
   }
 }
@@ -153,7 +150,7 @@ void Door::ReadLine() {
       const std::optional<PcKey> key = NextLocalKey();
       s.input.lastKey = key ? KeyText(*key) : "";
     }
-    if (s.input.lastKey.empty() && !s.localMode && platform_.line.IsOpen()) {
+    if (s.input.lastKey.empty() && !s.localMode && line_.IsOpen()) {
       s.input.lastKey = NextCallerKey().value_or("");
     }
     if (s.input.lastKey.empty()) {

@@ -94,30 +94,23 @@ void Door::ConfirmQuit() {
   }
 }
 
-namespace {
-
-// Asks one question of the form: the prompt in light green at column 5 of its
-// row, the answer echoed in bright white.
-void Ask(Door& door, int row, std::string_view prompt) {
-  door.PlaceCursor(row, 5);
-  door.WriteInColour(10, prompt);
-  door.WriteInColour(15, "");
-  door.ReadLine();
+void Door::Ask(int row, std::string_view prompt) {
+  PlaceCursor(row, 5);
+  WriteInColour(10, prompt);
+  WriteInColour(15, "");
+  ReadLine();
 }
 
-// A comment question takes its answer on the row below, over the full width.
-void AskComment(Door& door, int row, std::string_view prompt) {
-  door.PlaceCursor(row, 5);
-  door.WriteInColour(10, prompt);
-  door.WriteInColour(15, "");
-  door.EndLine();
-  door.PlaceCursor(row + 1, 1);
-  door.WriteInColour(10, "");
-  door.WriteInColour(15, "");
-  door.ReadLine();
+void Door::AskComment(int row, std::string_view prompt) {
+  PlaceCursor(row, 5);
+  WriteInColour(10, prompt);
+  WriteInColour(15, "");
+  EndLine();
+  PlaceCursor(row + 1, 1);
+  WriteInColour(10, "");
+  WriteInColour(15, "");
+  ReadLine();
 }
-
-}  // namespace
 
 void Door::EnterListing() {
   Session& s = session;
@@ -126,13 +119,13 @@ void Door::EnterListing() {
     ClearScreen();
     s.output.nonStop = true;
     MorePrompt();
-    Ask(*this, 2, "BBS Name:  ");
+    Ask(2, "BBS Name:  ");
     l.boardName = s.input.InputLine;
     for (;;) {
-      Ask(*this, 4, "Multi-Line BBS? (Y/N):  ");
+      Ask(4, "Multi-Line BBS? (Y/N):  ");
       const std::string answer = UpperCase(s.input.InputLine);
       if (answer == "Y") {
-        Ask(*this, 6, "How many nodes?:  ");
+        Ask(6, "How many nodes?:  ");
         l.nodeCount = ParseNumber(s.input.InputLine);
         break;
       }
@@ -145,34 +138,32 @@ void Door::EnterListing() {
       s.output.OutText = kBlanks79;
       Emit();
     }
-    Ask(*this, 8, "Where is the BBS located (City, ST)?:  ");
+    Ask(8, "Where is the BBS located (City, ST)?:  ");
     l.location = s.input.InputLine;
-    Ask(*this, 10, "What are the hours of operation?:  ");
+    Ask(10, "What are the hours of operation?:  ");
     l.hours = s.input.InputLine;
     if (l.nodeCount == 1) {
-      Ask(*this, 12, "Enter the BBS Area Code & telephone number:  ");
+      Ask(12, "Enter the BBS Area Code & telephone number:  ");
       l.phoneNode1 = s.input.InputLine;
       l.phoneNode2.clear();
     } else if (l.nodeCount > 1) {
-      Ask(*this, 12, "Enter the BBS Area Code & telephone number for Node 1:  ");
+      Ask(12, "Enter the BBS Area Code & telephone number for Node 1:  ");
       l.phoneNode1 = s.input.InputLine;
-      Ask(*this, 13, "Enter the BBS Area Code & telephone number for Node 2:  ");
+      Ask(13, "Enter the BBS Area Code & telephone number for Node 2:  ");
       l.phoneNode2 = s.input.InputLine;
     }
-    Ask(*this, 14, "What is the SysOp's Name?:  ");
+    Ask(14, "What is the SysOp's Name?:  ");
     l.sysopName = s.input.InputLine;
-    AskComment(*this, 16,
-               "Enter any comments on your BBS (Line 1 of 2 - NO WORD WRAP!):  ");
+    AskComment(16, "Enter any comments on your BBS (Line 1 of 2 - NO WORD WRAP!):  ");
     l.comment1 = s.input.InputLine;
-    AskComment(*this, 19,
-               "Enter any comments on your BBS (Line 2 of 2 - NO WORD WRAP!):  ");
+    AskComment(19, "Enter any comments on your BBS (Line 2 of 2 - NO WORD WRAP!):  ");
     l.comment2 = s.input.InputLine;
-    Ask(*this, 22, "BBS Software you are running:  ");
+    Ask(22, "BBS Software you are running:  ");
     l.software = s.input.InputLine;
     ClearScreen();
-    Ask(*this, 2, "Lowest baud rate you support:  ");
+    Ask(2, "Lowest baud rate you support:  ");
     l.lowestBaud = ParseNumber(s.input.InputLine);
-    Ask(*this, 4, "Highest baud rate you support:  ");
+    Ask(4, "Highest baud rate you support:  ");
     l.highestBaud = ParseNumber(s.input.InputLine);
     ReviewListing();
   }

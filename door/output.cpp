@@ -27,8 +27,8 @@ constexpr Palette kPalettes[] = {kRed,      kWhite,  kLightBlue,  kLightGreen,
 }  // namespace
 
 void Door::SendToModem(std::string_view bytes) {
-  if (bytes.empty() || !platform_.line.IsOpen()) return;
-  platform_.line.Write(bytes);
+  if (bytes.empty() || !line_.IsOpen()) return;
+  line_.Send(bytes);
   WaitUntilSent();
 }
 
@@ -87,23 +87,27 @@ void Door::ShowColoured() {
   s.output.pendingAnsi.clear();
 }
 
-namespace {
-
-void ShowIn(Door& door, TextScreen& screen, const Palette& palette) {
-  screen.SetColour(palette.foreground, 0);
-  door.session.output.pendingAnsi = door.session.output.*palette.field;
-  door.ShowColoured();
+void Door::ShowIn(int foreground, const std::string& sequence) {
+  platform_.screen.SetColour(foreground, 0);
+  session.output.pendingAnsi = sequence;
+  ShowColoured();
 }
 
-}  // namespace
-
-void Door::ShowRed() { ShowIn(*this, platform_.screen, kRed); }
-void Door::ShowWhite() { ShowIn(*this, platform_.screen, kWhite); }
-void Door::ShowLightBlue() { ShowIn(*this, platform_.screen, kLightBlue); }
-void Door::ShowLightGreen() { ShowIn(*this, platform_.screen, kLightGreen); }
-void Door::ShowLightRed() { ShowIn(*this, platform_.screen, kLightRed); }
-void Door::ShowYellow() { ShowIn(*this, platform_.screen, kYellow); }
-void Door::ShowBrightWhite() { ShowIn(*this, platform_.screen, kBrightWhite); }
+void Door::ShowRed() { ShowIn(kRed.foreground, session.output.*kRed.field); }
+void Door::ShowWhite() { ShowIn(kWhite.foreground, session.output.*kWhite.field); }
+void Door::ShowLightBlue() {
+  ShowIn(kLightBlue.foreground, session.output.*kLightBlue.field);
+}
+void Door::ShowLightGreen() {
+  ShowIn(kLightGreen.foreground, session.output.*kLightGreen.field);
+}
+void Door::ShowLightRed() {
+  ShowIn(kLightRed.foreground, session.output.*kLightRed.field);
+}
+void Door::ShowYellow() { ShowIn(kYellow.foreground, session.output.*kYellow.field); }
+void Door::ShowBrightWhite() {
+  ShowIn(kBrightWhite.foreground, session.output.*kBrightWhite.field);
+}
 
 void Door::SetupColour() {
   session.output.ansiEsc = std::string(1, kEsc);
@@ -124,7 +128,7 @@ void Door::WriteInColour(int colour, std::string_view text) {
   for (const Palette& candidate : kPalettes) {
     if (candidate.foreground == colour) palette = &candidate;
   }
-  ShowIn(*this, platform_.screen, *palette);
+  ShowIn(palette->foreground, session.output.*palette->field);
 }
 
 void Door::EndLine() {

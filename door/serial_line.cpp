@@ -9,10 +9,6 @@
 namespace sgpt {
 namespace {
 
-constexpr uint16_t kBiosCom2Low = 0x02;
-constexpr uint16_t kBiosCom2High = 0x03;
-constexpr uint8_t kCom2BaseLow = 0xF8;
-constexpr uint8_t kCom2BaseHigh = 0x02;
 // CTS is a modem line, which no descriptor reports: the CTS wait looks at it
 // again this often.
 constexpr std::chrono::milliseconds kCtsRecheck{15};
@@ -48,22 +44,7 @@ std::optional<HandedOverLine> HandedOverLineOf(
 void Door::OpenModemChannel() {
   Session& s = session;
   s.line.portName = s.CallerInfo[1];
-  // COM0: comes here only when the host serves it (a caller on standard
-  // I/O), which has no UART of its own: its line answers at COM1's registers.
-  if (s.line.portName == "COM1:" || s.line.portName == "COM0:") {
-    s.line.mcrPort = 0x3FC;
-    s.line.msrPort = 0x3FE;
-  }
-  if (s.line.portName == "COM2:") {
-    s.line.mcrPort = 0x2FC;
-    s.line.msrPort = 0x2FE;
-    BiosDataArea& bios = platform_.bios;
-    s.line.savedBiosCom2Low = bios.Read(kBiosCom2Low);
-    s.line.savedBiosCom2High = bios.Read(kBiosCom2High);
-    if (s.line.savedBiosCom2Low != kCom2BaseLow) bios.Write(kBiosCom2Low, kCom2BaseLow);
-    if (s.line.savedBiosCom2High != kCom2BaseHigh)
-      bios.Write(kBiosCom2High, kCom2BaseHigh);
-  }
+  line_.SelectPort();
   const std::string rate = RateText(s.CallerInfo[2]);
   s.DoorConfig.lockedBaud = UpperCase(s.DoorConfig.lockedBaud);
   if (s.DoorConfig.lockedBaud == "NO") s.DoorConfig.lockedBaud = rate;
@@ -73,20 +54,15 @@ void Door::OpenModemChannel() {
   const std::string settings = LineSettings(s.CallerInfo[3]);
   s.line.baudText = rate;
   const std::string openText = s.line.portName + speed + settings;
-  if (const std::optional<HandedOverLine> handedOver =
-          HandedOverLineOf(s.line.door32Channel)) {
-    platform_.line.OpenHandedOver(openText, *handedOver);
-  } else {
-    platform_.line.Open(openText);
-  }
+  line_.Open(openText, HandedOverLineOf(s.line.door32Channel));
 }
 
 // Both line checks need a port that was set up: before that (or for a port
 // name the door does not know) there is no register to read.
 void Door::WaitForCts() {
   const Session& s = session;
-  if (s.localMode || s.inErrorHandler || s.line.msrPort == 0) return;
-  while ((platform_.ports.In(s.line.msrPort) & uart::kCts) == 0) {
+  if (s.localMode || s.inErrorHandler || !line_.HasPort()) return;
+  while (!line_.CtsOn()) {
     // A hang-up, the host's or the line's, must not be kept waiting for a
     // CTS that never comes: a modem switched off drops CTS and carrier alike.
     CheckCarrier();
@@ -99,7 +75,7 @@ void Door::WaitForCts() {
 
 char Door::ReadCallerByte() {
   lastInputSeconds_ = TimeOfDaySeconds();
-  return platform_.line.ReadByte();
+  return line_.ReadByte();
 }
 
 // With a caller on the line a SysOp's terminal that goes away only leaves
@@ -111,8 +87,7 @@ bool Door::HostHungUp() {
 void Door::CheckCarrier() {
   Session& s = session;
   if (HostHungUp()) DropCarrier();
-  if (s.localMode || s.line.msrPort == 0) return;
-  if (platform_.ports.In(s.line.msrPort) & uart::kCarrierDetect) return;
+  if (s.localMode || !line_.HasPort() || line_.CarrierOn()) return;
   DropCarrier();
 }
 
@@ -127,43 +102,6 @@ void Door::DropCarrier() {
   screen.MoveTo(screen.row(), std::max(1, (51 - length) / 2));
   WriteLocalLine("Carrier Dropped - Returning to " + s.DoorConfig.bbsName);
   EndProcess(ExitStatus::kCarrierLost);
-}
-
-void Door::RaiseDtr() {
-  const uint16_t mcr = session.line.mcrPort;
-  if (mcr != 0) platform_.ports.Out(mcr, platform_.ports.In(mcr) | uart::kDtr);
-}
-
-std::optional<uint8_t> Door::DtrKeptValue() {
-  const uint16_t mcr = session.line.mcrPort;
-  if (mcr == 0) return std::nullopt;
-  return static_cast<uint8_t>(platform_.ports.In(mcr) | uart::kDtr);
-}
-
-void Door::RaiseDtr(std::optional<uint8_t> keptValue) {
-  if (session.line.mcrPort != 0 && keptValue)
-    platform_.ports.Out(session.line.mcrPort, *keptValue);
-}
-
-void Door::CloseLineRaisingDtr() {
-  if (platform_.line.IsOpen()) platform_.line.Close();
-  RaiseDtr();
-}
-
-void Door::CloseLineKeepingDtrValue() {
-  const std::optional<uint8_t> keptValue = DtrKeptValue();
-  if (platform_.line.IsOpen()) platform_.line.Close();
-  RaiseDtr(keptValue);
-}
-
-void Door::RestoreBiosCom2() {
-  const Session& s = session;
-  if (s.line.portName != "COM2:") return;
-  if (s.line.savedBiosCom2Low != kCom2BaseLow)
-    platform_.bios.Write(kBiosCom2Low, s.line.savedBiosCom2Low);
-  if (s.line.savedBiosCom2High != kCom2BaseHigh) {
-    platform_.bios.Write(kBiosCom2High, s.line.savedBiosCom2High);
-  }
 }
 
 }  // namespace sgpt

@@ -33,7 +33,9 @@ std::string CommandLineText(std::string_view arguments) {
 
 }  // namespace
 
-Door::Door(Platform& platform) : platform_(platform) {}
+Door::Door(Platform& platform)
+    : platform_(platform),
+      line_(platform.line, platform.ports, platform.bios, session.line) {}
 
 int Door::Run(std::string_view arguments) {
   ending_ = DoorEnding{};
@@ -91,7 +93,7 @@ void Door::StartUp(std::string_view arguments) {
     s.CallerInfo = dropFile.callerInfo;
     s.line.door32Channel = dropFile.door32;
     s.callerName = s.CallerInfo[10];
-    if (s.CallerInfo[1] == "COM0:" && !platform_.line.ServesCom0()) {
+    if (s.CallerInfo[1] == "COM0:" && !line_.ServesCom0()) {
       s.localMode = true;
       s.line.baudText = "Local";
       s.line.portName = "COM0:";
@@ -124,7 +126,7 @@ VisitFacts Door::Facts() {
   VisitFacts facts;
   facts.callerName = s.callerName;
   facts.minutesLeft = (s.time.endSeconds - now) / 60;
-  facts.channel = s.localMode ? "console" : platform_.line.ChannelName();
+  facts.channel = s.localMode ? "console" : line_.ChannelName();
   facts.idleSeconds = now - lastInputSeconds_;
   return facts;
 }
@@ -147,14 +149,14 @@ void Door::ExitToBbs() {
   WriteInColour(9, " ....");
   WriteInColour(15, " \xAF");
   EndLine();
-  CloseLineRaisingDtr();
-  RestoreBiosCom2();
+  line_.CloseRaisingDtr();
+  line_.RestoreBiosCom2();
   throw DoorExit{ExitStatus::kReturnedToBbs};
 }
 
 void Door::ExitOnTimeLimit() {
-  CloseLineKeepingDtrValue();
-  RestoreBiosCom2();
+  line_.CloseKeepingDtrValue();
+  line_.RestoreBiosCom2();
   throw DoorExit{ExitStatus::kTimeLimit};
 }
 
@@ -166,7 +168,7 @@ void Door::RefuseWithoutConsole() {
 }
 
 void Door::EndProcess(ExitStatus status) {
-  CloseLineRaisingDtr();
+  line_.CloseRaisingDtr();
   throw DoorExit{status};
 }
 

@@ -157,7 +157,7 @@ void Door::ChatWithCaller() {
     std::string typed;
     bool fromCaller = false;
     std::optional<std::string> callerKey;
-    if (!s.localMode && platform_.line.IsOpen()) callerKey = NextCallerKey();
+    if (!s.localMode && line_.IsOpen()) callerKey = NextCallerKey();
     if (callerKey) {
       typed = *callerKey;
       fromCaller = true;

@@ -1,0 +1,86 @@
+// The caller's COM port: its registers, DTR on the way out and the BIOS COM2
+// word.
+#include "door/caller_line.h"
+
+#include "door/door.h"
+
+namespace sgpt {
+namespace {
+
+constexpr uint16_t kBiosCom2Low = 0x02;
+constexpr uint16_t kBiosCom2High = 0x03;
+constexpr uint8_t kCom2BaseLow = 0xF8;
+constexpr uint8_t kCom2BaseHigh = 0x02;
+
+}  // namespace
+
+CallerLine::CallerLine(SerialChannel& channel, IoPorts& ports, BiosDataArea& bios,
+                       LineState& state)
+    : channel_(channel), ports_(ports), bios_(bios), state_(state) {}
+
+void CallerLine::SelectPort() {
+  LineState& s = state_;
+  // COM0: comes here only when the host serves it (a caller on standard
+  // I/O), which has no UART of its own: its line answers at COM1's registers.
+  if (s.portName == "COM1:" || s.portName == "COM0:") {
+    s.mcrPort = 0x3FC;
+    s.msrPort = 0x3FE;
+  }
+  if (s.portName == "COM2:") {
+    s.mcrPort = 0x2FC;
+    s.msrPort = 0x2FE;
+    s.savedBiosCom2Low = bios_.Read(kBiosCom2Low);
+    s.savedBiosCom2High = bios_.Read(kBiosCom2High);
+    if (s.savedBiosCom2Low != kCom2BaseLow) bios_.Write(kBiosCom2Low, kCom2BaseLow);
+    if (s.savedBiosCom2High != kCom2BaseHigh) bios_.Write(kBiosCom2High, kCom2BaseHigh);
+  }
+}
+
+void CallerLine::Open(std::string_view openText,
+                      const std::optional<HandedOverLine>& handedOver) {
+  if (handedOver) {
+    channel_.OpenHandedOver(openText, *handedOver);
+  } else {
+    channel_.Open(openText);
+  }
+}
+
+bool CallerLine::HasPort() const { return state_.msrPort != 0; }
+
+bool CallerLine::CtsOn() { return (ports_.In(state_.msrPort) & uart::kCts) != 0; }
+
+bool CallerLine::CarrierOn() {
+  return (ports_.In(state_.msrPort) & uart::kCarrierDetect) != 0;
+}
+
+void CallerLine::Send(std::string_view bytes) {
+  if (!bytes.empty() && channel_.IsOpen()) channel_.Write(bytes);
+}
+
+void CallerLine::CloseChannel() {
+  if (channel_.IsOpen()) channel_.Close();
+}
+
+void CallerLine::CloseRaisingDtr() {
+  CloseChannel();
+  const uint16_t mcr = state_.mcrPort;
+  if (mcr != 0) ports_.Out(mcr, ports_.In(mcr) | uart::kDtr);
+}
+
+void CallerLine::CloseKeepingDtrValue() {
+  const uint16_t mcr = state_.mcrPort;
+  const std::optional<uint8_t> keptValue =
+      mcr == 0 ? std::nullopt : std::optional<uint8_t>(ports_.In(mcr) | uart::kDtr);
+  CloseChannel();
+  if (keptValue) ports_.Out(mcr, *keptValue);
+}
+
+void CallerLine::RestoreBiosCom2() {
+  const LineState& s = state_;
+  if (s.portName != "COM2:") return;
+  if (s.savedBiosCom2Low != kCom2BaseLow) bios_.Write(kBiosCom2Low, s.savedBiosCom2Low);
+  if (s.savedBiosCom2High != kCom2BaseHigh)
+    bios_.Write(kBiosCom2High, s.savedBiosCom2High);
+}
+
+}  // namespace sgpt
