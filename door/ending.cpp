@@ -17,10 +17,9 @@ std::string ErrorText(const DoorEnding& ending) {
   return text;
 }
 
-}  // namespace
-
-std::string EndingLine(std::string_view program, const DoorEnding& ending,
-                       std::string_view consoleProblem) {
+// The line without a word on the console's drop.
+std::string VisitLine(std::string_view program, const DoorEnding& ending,
+                      std::string_view consoleProblem) {
   std::string what;
   if (ending.noConsole) {
     what = "a console session needs a terminal to draw on, and ";
@@ -47,6 +46,18 @@ std::string EndingLine(std::string_view program, const DoorEnding& ending,
     }
   }
   return std::string(program) + ": " + what;
+}
+
+}  // namespace
+
+std::string EndingLine(std::string_view program, const DoorEnding& ending,
+                       std::string_view consoleProblem, bool consoleDropped) {
+  std::string line = VisitLine(program, ending, consoleProblem);
+  if (!consoleDropped) return line;
+  constexpr std::string_view kDropped =
+      "the console stopped taking output and was dropped";
+  if (line.empty()) return std::string(program) + ": " + std::string(kDropped);
+  return line + "; " + std::string(kDropped);
 }
 
 }  // namespace sgpt

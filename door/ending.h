@@ -25,8 +25,10 @@ struct DoorEnding {
 // The stderr line of an ending, without its line end: the program's name and
 // what happened ("sgpt: File not found: C:\BBS\DOOR.SYS (logged in
 // DPERR.LOG)", "sgpt: carrier lost"). Empty for the normal return to the
-// BBS, which needs no word. `consoleProblem` says why there was no terminal.
+// BBS, which needs no word. `consoleProblem` says why there was no terminal;
+// `consoleDropped` adds that the console stopped taking output and the door
+// went on without it (a word even after the normal return).
 std::string EndingLine(std::string_view program, const DoorEnding& ending,
-                       std::string_view consoleProblem);
+                       std::string_view consoleProblem, bool consoleDropped = false);
 
 }  // namespace sgpt

@@ -40,6 +40,15 @@ TEST(Ending, LineForEachWayTheDoorEnds) {
   }
 }
 
+// A console that stopped taking output is worth a word even after the
+// caller's normal return.
+TEST(Ending, LineSaysTheConsoleWasDropped) {
+  EXPECT_EQ(EndingLine("sgpt", {.status = ExitStatus::kReturnedToBbs}, "", true),
+            "sgpt: the console stopped taking output and was dropped");
+  EXPECT_EQ(EndingLine("sgpt", {.status = ExitStatus::kCarrierLost}, "", true),
+            "sgpt: carrier lost; the console stopped taking output and was dropped");
+}
+
 TEST(Ending, RunRecordsTheErrorAndWhetherItWasLogged) {
   DoorHarness h;
   EXPECT_EQ(h.Run("NOSUCH.CFG"), 1);

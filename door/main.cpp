@@ -22,7 +22,7 @@ namespace {
 int RunDoor(const std::string& arguments) {
   // First, so that a hang-up during start-up is seen, not fatal.
   sgpt::SignalFdHangUp hangUp;
-  sgpt::Console console = sgpt::OpenDoorConsole();
+  sgpt::Console console = sgpt::OpenDoorConsole(hangUp);
   sgpt::TextScreen screen;
   sgpt::SystemClock clock;
   sgpt::HostDosFiles files;
@@ -43,9 +43,11 @@ int RunDoor(const std::string& arguments) {
   server.End(ending);
   // The screen closes first: the line must stay on the terminal after it.
   console.view->Suspend();
-  sgpt::TellSysopOnStandardError(ending);
+  sgpt::TellSysopOnStandardError(
+      sgpt::EndingLine("sgpt", door.ending(), console.headlessReason, console.dropped()),
+      &hangUp);
   if (!server.problem().empty())
-    sgpt::TellSysopOnStandardError("sgpt: " + server.problem());
+    sgpt::TellSysopOnStandardError("sgpt: " + server.problem(), &hangUp);
   return status;
 }
 

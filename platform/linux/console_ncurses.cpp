@@ -47,12 +47,13 @@ Console CursesConsole(std::shared_ptr<CursesTerminal> terminal,
   console.keyboard = std::make_unique<NcursesKeyboard>(terminal);
   console.shell =
       std::make_unique<PosixCommandShell>([terminal] { terminal->HandOver(); });
+  console.dropped = [terminal] { return terminal->dropped(); };
   return console;
 }
 
 }  // namespace
 
-Console OpenDoorConsole() {
+Console OpenDoorConsole(HangUpSignal& hangUp) {
   std::string reason;
   if (AnyComPortOnStandardIo()) {
     reason = "standard input and output are the caller's";
@@ -60,7 +61,8 @@ Console OpenDoorConsole() {
     reason = "standard input and output are not a terminal";
   } else {
     auto rescue = std::make_unique<TerminalRescue>(STDOUT_FILENO);
-    if (auto terminal = CursesTerminal::Open(stdout, stdin))
+    if (auto terminal = CursesTerminal::Open(stdout, stdin, nullptr,
+                                             {&hangUp, kDoorConsoleStallLimit}))
       return CursesConsole(terminal, std::move(rescue));
     reason = UnusableTerminalText();
   }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/linux/terminal_rescue_posix.h"
 #include "platform/pc/command_shell.h"
+#include "platform/pc/hang_up.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/screen_view.h"
 
@@ -24,14 +26,19 @@ struct Console {
   bool scriptedKeys = false;
   // The shell the SysOp can drop to on this console; none when headless.
   std::unique_ptr<CommandShell> shell = std::make_unique<NoCommandShell>();
+  // True once the terminal stopped taking output and was dropped: the
+  // program went on headless.
+  std::function<bool()> dropped = [] { return false; };
 };
 
 // The door's console: the terminal on standard input and output when both
 // are terminals; otherwise headless, with no keys. Headless too when a COM
 // port is mapped to standard input and output (SGPT_COM0, SGPT_COM1 or
 // SGPT_COM2 set to "-"): that terminal is the caller's, who must never see
-// the SysOp's screen or reach the SysOp's keys.
-Console OpenDoorConsole();
+// the SysOp's screen or reach the SysOp's keys. Output to the terminal waits
+// with `hangUp`, and a terminal that takes no byte for
+// kDoorConsoleStallLimit is dropped, so that the caller never waits on it.
+Console OpenDoorConsole(HangUpSignal& hangUp);
 
 // The console of `sgpt --watch`: the terminal on standard input and output,
 // as a door's, with `statusLine` shown in reverse below the 25 rows of the

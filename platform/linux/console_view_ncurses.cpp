@@ -1,7 +1,7 @@
 #include "platform/linux/console_view_ncurses.h"
 
 #include <curses.h>
-#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -87,17 +87,11 @@ TerminalGlyph GlyphFor(uint8_t byte, const std::array<chtype, 256>& lineDrawing)
   return TerminalGlyph{std::string(1, Cp437ToAscii(byte)), false};
 }
 
-// Writes all of `bytes`, through interruptions and short writes. False when
-// the terminal has gone (EIO, ENXIO, a hang-up while waiting to write); any
-// other failure drops the rest of the bytes.
-bool WriteToTerminal(int descriptor, std::string_view bytes) {
-  for (;;) {
-    const int err = WritePending(descriptor, bytes);
-    if (err != EAGAIN && err != EWOULDBLOCK) return err != EIO && err != ENXIO;
-    pollfd ready{descriptor, POLLOUT, 0};
-    if (poll(&ready, 1, -1) == 1 && (ready.revents & (POLLHUP | POLLERR)) != 0)
-      return false;
-  }
+// The terminal's bell, or its visible bell where it has none, as curses
+// chooses.
+std::string BellString() {
+  std::string bell = TerminfoString("bel");
+  return bell.empty() ? TerminfoString("flash") : bell;
 }
 
 }  // namespace
@@ -149,16 +143,26 @@ struct CursesTerminal::Curses {
   SCREEN* screen;
   WINDOW* input;
   TerminalPainter painter;
+  // The bell goes out as the painter's bytes do, never through curses,
+  // whose writes would wait on a terminal that stopped reading.
+  std::string bell = BellString();
+  // The terminal's modes before curses changed them, for giving a dropped
+  // terminal back without writing to it.
+  termios shellModes{};
+  bool shellModesKnown = false;
   SizeNoticeStrings notice{TerminfoString("sc"), TerminfoString("rc"),
                            TerminfoString("cup"), TerminfoString("rev"),
                            TerminfoString("sgr0")};
 };
 
 std::shared_ptr<CursesTerminal> CursesTerminal::Open(std::FILE* out, std::FILE* in,
-                                                     const char* type) {
+                                                     const char* type,
+                                                     ConsoleOutputLimits limits) {
   // Only the character set matters: numbers, dates and messages are the
   // door's own, and loading every category slows start-up.
   std::setlocale(LC_CTYPE, "");
+  termios shellModes{};
+  const bool shellModesKnown = tcgetattr(fileno(out), &shellModes) == 0;
   SCREEN* screen = newterm(type, out, in);
   if (screen == nullptr) return nullptr;
   set_term(screen);
@@ -187,13 +191,18 @@ std::shared_ptr<CursesTerminal> CursesTerminal::Open(std::FILE* out, std::FILE* 
   for (int byte = 0; byte < 256; ++byte)
     glyphs[byte] = GlyphFor(static_cast<uint8_t>(byte), lineDrawing);
   auto curses = std::make_unique<Curses>(screen, input, capabilities, glyphs);
+  curses->shellModes = shellModes;
+  curses->shellModesKnown = shellModesKnown;
   return std::shared_ptr<CursesTerminal>(
-      new CursesTerminal(std::move(curses), out, fileno(in)));
+      new CursesTerminal(std::move(curses), out, fileno(in), limits));
 }
 
 CursesTerminal::CursesTerminal(std::unique_ptr<Curses> curses, std::FILE* out,
-                               int inputDescriptor)
-    : curses_(std::move(curses)), out_(out), inputDescriptor_(inputDescriptor) {
+                               int inputDescriptor, ConsoleOutputLimits limits)
+    : curses_(std::move(curses)),
+      out_(out),
+      output_(fileno(out), limits.hangUp, limits.stallLimit),
+      inputDescriptor_(inputDescriptor) {
   buffer_.reserve(16384);
 }
 
@@ -239,15 +248,21 @@ void CursesTerminal::SetStatusLine(std::string text) {
 }
 
 void CursesTerminal::Beep() {
-  if (!suspended_ && !hungUp_) beep();
+  if (suspended_ || hungUp_) return;
+  buffer_ += curses_->bell;
+  Send();
 }
 
 void CursesTerminal::Suspend() {
   ++paints_;
   if (suspended_ && !handedOver_) return;
   if (!suspended_) Release();
-  // After a hand-over the screen is still the program's: endwin leaves it.
-  endwin();
+  if (dropped_) {
+    RestoreShellModes();
+  } else {
+    // After a hand-over the screen is still the program's: endwin leaves it.
+    endwin();
+  }
   suspended_ = true;
   handedOver_ = false;
 }
@@ -258,9 +273,19 @@ void CursesTerminal::HandOver() {
   Release();
   // The terminal's modes as curses found them, without endwin's leaving
   // of the screen: what runs next starts below the frame.
-  reset_shell_mode();
+  if (dropped_) {
+    RestoreShellModes();
+  } else {
+    reset_shell_mode();
+  }
   suspended_ = true;
   handedOver_ = true;
+}
+
+void CursesTerminal::RestoreShellModes() {
+  // Everything curses sends on leaving would wait on a terminal that takes
+  // nothing; its modes are all that can be given back.
+  if (curses_->shellModesKnown) tcsetattr(fileno(out_), TCSANOW, &curses_->shellModes);
 }
 
 void CursesTerminal::Release() {
@@ -302,7 +327,17 @@ void CursesTerminal::SendWithSizeNotice() {
 void CursesTerminal::Send() {
   // Anything a stdio user left in the stream goes first.
   std::fflush(out_);
-  if (!WriteToTerminal(fileno(out_), buffer_)) hungUp_ = true;
+  switch (output_.Write(buffer_)) {
+    case TerminalOutput::Result::kWritten:
+      break;
+    case TerminalOutput::Result::kStalled:
+      dropped_ = true;
+      hungUp_ = true;
+      break;
+    case TerminalOutput::Result::kGone:
+      hungUp_ = true;
+      break;
+  }
   buffer_.clear();
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/linux/terminal_output_posix.h"
+#include "platform/pc/hang_up.h"
 #include "platform/pc/screen_view.h"
 #include "platform/pc/text_screen.h"
 
@@ -39,6 +42,19 @@ void AppendSizeNotice(const SizeNoticeStrings& strings, int rows, int columns,
 void AppendStatusLine(const SizeNoticeStrings& strings, int rows, int columns,
                       std::string_view text, std::string& out);
 
+// How the console's output may wait on a terminal that stops reading: with
+// the host's hang-up (none when null), and for at most `stallLimit` without
+// the terminal taking a byte, after which the console is dropped. The
+// default waits as long as the terminal takes.
+struct ConsoleOutputLimits {
+  HangUpSignal* hangUp = nullptr;
+  std::chrono::milliseconds stallLimit = std::chrono::milliseconds::max();
+};
+
+// The door's console is let go after this long without taking a byte: the
+// caller must not wait on a SysOp's frozen terminal.
+inline constexpr std::chrono::seconds kDoorConsoleStallLimit{10};
+
 // One curses session on the console's terminal. The view paints through it
 // and the keyboard reads through it: curses keeps one screen per process, and
 // a resize is reported to the keyboard but must be repainted by the view, so
@@ -49,8 +65,8 @@ void AppendStatusLine(const SizeNoticeStrings& strings, int rows, int columns,
 // painted by a TerminalPainter, each paint in one write. Curses never paints
 // over it: keys are read through a pad of its own, which curses does not
 // refresh, and stdscr is never drawn on, so the only curses output after
-// start-up is its terminal modes, the bell, and what leaving and resuming
-// curses sends (after which the screen is painted whole again).
+// start-up is its terminal modes and what leaving and resuming curses sends (after which
+// the screen is painted whole again).
 //
 // Painting follows the model only: every cell is drawn as a glyph in its
 // colours, so no byte of the model (a caller's text, a file's contents) ever
@@ -61,9 +77,11 @@ class CursesTerminal {
   // `in` (the locale is taken from the environment first, so that the glyphs
   // can be drawn in its character set). The terminal type is `type`, or
   // $TERM when null. Nothing when the type is unknown or cannot place the
-  // cursor.
+  // cursor. Its output waits as `limits` say; curses' own (the modes at the
+  // start and the end) is not bounded.
   static std::shared_ptr<CursesTerminal> Open(std::FILE* out, std::FILE* in,
-                                              const char* type = nullptr);
+                                              const char* type = nullptr,
+                                              ConsoleOutputLimits limits = {});
   ~CursesTerminal();
   CursesTerminal(const CursesTerminal&) = delete;
   CursesTerminal& operator=(const CursesTerminal&) = delete;
@@ -96,6 +114,10 @@ class CursesTerminal {
   // wait on.
   void HangUp() { hungUp_ = true; }
   bool hungUp() const { return hungUp_; }
+  // The terminal stopped taking output (for the stall limit, or when the
+  // host hung up) and was dropped: from then on it is treated as gone, and
+  // giving it back restores its modes without writing to it.
+  bool dropped() const { return dropped_; }
   // Counts the paints, redraws and hand-overs: a keyboard that looked for
   // input since the last of them may take the terminal to be as it found it.
   uint64_t paints() const { return paints_; }
@@ -112,15 +134,20 @@ class CursesTerminal {
  private:
   struct Curses;  // the curses screen, the pad keys are read through, the painter
 
-  CursesTerminal(std::unique_ptr<Curses> curses, std::FILE* out, int inputDescriptor);
+  CursesTerminal(std::unique_ptr<Curses> curses, std::FILE* out, int inputDescriptor,
+                 ConsoleOutputLimits limits);
   void Send();
   // Attributes off and the cursor shown, as another program expects them.
   void Release();
+  // The terminal's modes as they were before curses, set without a byte
+  // written: for a dropped terminal.
+  void RestoreShellModes();
   // Send, with the size notice after the painter's bytes.
   void SendWithSizeNotice();
 
   std::unique_ptr<Curses> curses_;
   std::FILE* out_;
+  TerminalOutput output_;
   int inputDescriptor_;
   std::string buffer_;
   const TextScreen* lastScreen_ = nullptr;
@@ -130,6 +157,7 @@ class CursesTerminal {
   // Suspended by HandOver: curses mode was left without endwin.
   bool handedOver_ = false;
   bool hungUp_ = false;
+  bool dropped_ = false;
   uint64_t paints_ = 0;
   std::string statusLine_;
   bool statusLineShown_ = false;

@@ -7,9 +7,12 @@
 #include <string>
 
 #include "platform/linux/com_port_map_posix.h"
+#include "platform/linux/terminal_output_posix.h"
 
 namespace sgpt {
 namespace {
+
+constexpr std::chrono::seconds kTerminalLineWait{2};
 
 bool SameFile(int first, int second) {
   struct stat a {};
@@ -25,10 +28,15 @@ bool StandardErrorIsCallersLine() {
                                       SameFile(STDERR_FILENO, STDOUT_FILENO));
 }
 
-void TellSysopOnStandardError(std::string_view line) {
+void TellSysopOnStandardError(std::string_view line, HangUpSignal* hangUp) {
   if (line.empty() || StandardErrorIsCallersLine()) return;
   std::string text(line);
   text += '\n';
+  if (isatty(STDERR_FILENO)) {
+    // The SysOp's terminal, which may be the console that stopped reading.
+    (void)TerminalOutput(STDERR_FILENO, hangUp, kTerminalLineWait).Write(text);
+    return;
+  }
   // One write, so that a host logging several doors' stderr keeps the line
   // whole.
   [[maybe_unused]] ssize_t written = write(STDERR_FILENO, text.data(), text.size());

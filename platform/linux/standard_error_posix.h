@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/pc/hang_up.h"
+
 namespace sgpt {
 
 // True when standard error is the caller's own connection: a COM port is
@@ -12,7 +14,8 @@ namespace sgpt {
 bool StandardErrorIsCallersLine();
 
 // Writes `line` and a line end to standard error, unless it is empty or
-// standard error is the caller's connection.
-void TellSysopOnStandardError(std::string_view line);
+// standard error is the caller's connection. A terminal there that stopped
+// reading gets a moment to take the line, none once `hangUp` is raised.
+void TellSysopOnStandardError(std::string_view line, HangUpSignal* hangUp = nullptr);
 
 }  // namespace sgpt

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+#include <string_view>
+
+#include "platform/linux/unique_fd_posix.h"
+#include "platform/pc/hang_up.h"
+
+namespace sgpt {
+
+// Writes to a terminal that may stop reading (a frozen ssh session, a
+// stopped tmux client) without letting it hold the program. The writes go
+// through a description of the terminal of its own, opened non-blocking, so
+// that the descriptor the program shares with its parent keeps its flags;
+// a write that finds no room waits for it together with the host's hang-up.
+class TerminalOutput {
+ public:
+  enum class Result {
+    kWritten,  // every byte went out
+    kGone,     // the terminal has gone (hung up, EIO)
+    kStalled,  // it took no byte for the stall limit, or the host hung up
+               // while it took none
+  };
+
+  // Writes to the terminal at `descriptor`. Without a description of its own
+  // (the terminal has no name to open it by) the writes block on
+  // `descriptor` itself, as any program's do. `hangUp` may be null; a
+  // `stallLimit` of milliseconds::max() waits as long as it takes.
+  TerminalOutput(int descriptor, HangUpSignal* hangUp,
+                 std::chrono::milliseconds stallLimit);
+
+  // Writes all of `bytes`. Waits for room only while the host has not hung
+  // up, and no longer than the stall limit since the terminal last took a
+  // byte; what is not written when it gives up is dropped.
+  Result Write(std::string_view bytes);
+
+  // The descriptor the writes go through.
+  int descriptor() const { return own_.get() >= 0 ? own_.get() : shared_; }
+
+ private:
+  int shared_;
+  UniqueFd own_;
+  HangUpSignal* hangUp_;
+  std::chrono::milliseconds stallLimit_;
+};
+
+}  // namespace sgpt
