@@ -285,12 +285,12 @@ class WatchFaultsTest(unittest.TestCase):
         door = SocketDoor(self, watch_dir, node=4)
         door.wait_for(b"Press [")
         # The other user may even pass the directory's mode: the door itself
-        # must close on them.
+        # must close on them (before or after their request is sent).
         client = ("import socket,sys\n"
                   "s=socket.socket(socket.AF_UNIX,socket.SOCK_SEQPACKET)\n"
-                  "s.connect(sys.argv[1]); s.send(b'L'); s.settimeout(10)\n"
-                  "try: sys.stdout.write(repr(s.recv(8192)))\n"
-                  "except ConnectionResetError: pass\n")
+                  "s.connect(sys.argv[1]); s.settimeout(10)\n"
+                  "try: s.send(b'L'); sys.stdout.write(repr(s.recv(8192)))\n"
+                  "except (ConnectionResetError, BrokenPipeError): pass\n")
         path = os.path.join(watch_dir, "node4.sock")
         as_nobody = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups",
                      "--inh-caps=+dac_override", "--ambient-caps=+dac_override"]
