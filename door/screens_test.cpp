@@ -1,8 +1,12 @@
 // Whole visits as a remote caller receives them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/text_routines.h"
+#include "platform/term/caller_terminal.h"
 #include "testing/door_harness.h"
+#include "testing/terminal_model.h"
 
 namespace sgpt {
 namespace {
@@ -116,6 +120,111 @@ TEST(DoorVisit, RefusedMenuChoiceAndQuitAnswerRingAndRedraw) {
                                QuitScreen(c, "yes") + bell + QuitScreen(c, "n") +
                                MenuScreen(c, "3") + QuitScreen(c, "y") + ClosingLine(c);
   EXPECT_EQ(h.line.sent, expected);
+}
+
+using Kind = CallerTerminal::Kind;
+using Charset = CallerTerminal::Charset;
+using Source = CallerTerminalHint::Source;
+
+// The visit of the first test (title, intro, menu, quit) for each caller's
+// terminal, told by the line or the host's settings: the stream of an
+// ANSI-BBS caller on code page 437, with each FF followed by the clear
+// sequence for a VT caller and the code page 437 characters in UTF-8 for a
+// UTF-8 caller.
+TEST(DoorVisit, EachCallersTerminalGetsTheStreamItNeeds) {
+  struct Case {
+    const char* name;
+    CallerTerminalSettings settings;
+    CallerTerminalHint hint;
+    CallerTerminal terminal;
+  };
+  const CallerTerminal ansiBbs{}, vtUtf8{Kind::kVt, Charset::kUtf8};
+  const Case cases[] = {
+      {"telnet XTERM-256COLOR", {}, {Source::kTelnet, "XTERM-256COLOR"}, vtUtf8},
+      {"telnet ANSI", {}, {Source::kTelnet, "ANSI"}, ansiBbs},
+      {"telnet refusing", {}, {Source::kTelnet, ""}, ansiBbs},
+      {"standard I/O with TERM=xterm",
+       {},
+       {Source::kStandardIo, "xterm"},
+       {Kind::kVt, Charset::kCp437}},
+      {"a serial line", {}, {}, ansiBbs},
+      {"the settings over the telnet client",
+       {"ansi-bbs", Charset::kUtf8},
+       {Source::kTelnet, "xterm"},
+       {Kind::kAnsiBbs, Charset::kUtf8}},
+      {"the settings over TERM",
+       {"vt100", Charset::kUtf8},
+       {Source::kStandardIo, "syncterm"},
+       vtUtf8},
+  };
+  DoorHarness reference;
+  reference.SetUpRemoteCaller();
+  reference.line.CallerTypes("\r\r3\rY\r");
+  ASSERT_EQ(reference.Run("SGPT.CFG"), 0);
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    DoorHarness h(test.settings);
+    h.line.terminalHint = test.hint;
+    h.SetUpRemoteCaller();
+    h.line.CallerTypes("\r\r3\rY\r");
+    EXPECT_EQ(h.Run("SGPT.CFG"), 0);
+    EXPECT_EQ(h.callerLine.terminal(), test.terminal);
+    EXPECT_EQ(h.line.sent, ForCallerTerminal(reference.line.sent, test.terminal));
+  }
+}
+
+// A VT caller on UTF-8 saves a listing, the board's name typed in UTF-8 with
+// the cursor keys pressed in it.
+TEST(DoorVisit, AVtCallerOnUtf8SeesEveryScreenClearAndSavesCodePage437) {
+  const std::string answers =
+      "n\rEastvale, ST\r24 hours\r555-0100\rSam Sysop\rFiles and doors\rSince "
+      "1989\rWildcat\r2400\r19200\ry\r\r\r\r";
+  DoorHarness reference;
+  reference.SetUpRemoteCaller();
+  reference.dir.MakeDir("BULL");
+  reference.line.CallerTypes("\r\r1\rCaf\x82 Owl\r" + answers);
+  ASSERT_EQ(reference.Run("SGPT.CFG"), 0);
+
+  DoorHarness h;
+  h.line.terminalHint = {Source::kTelnet, "XTERM-256COLOR"};
+  h.SetUpRemoteCaller();
+  h.dir.MakeDir("BULL");
+  h.line.CallerTypes("\r\r1\rCaf\xC3\xA9\x1B[D\x1B[C\x1BOD Owl\r" + answers);
+  ASSERT_EQ(h.Run("SGPT.CFG"), 0);
+
+  for (const char* name : {"BULL/BULL1.SCR", "BULL/BULL1.BBS"}) {
+    SCOPED_TRACE(name);
+    const std::string bulletin = h.dir.ReadFile(name);
+    EXPECT_NE(bulletin.find("Caf\x82 Owl"), std::string::npos);
+    EXPECT_EQ(bulletin, reference.dir.ReadFile(name));
+  }
+  const std::string& sent = h.line.sent;
+  EXPECT_EQ(sent, ForCallerTerminal(reference.line.sent, {Kind::kVt, Charset::kUtf8}));
+  EXPECT_NE(sent.find("\xE2\x95\x94" /* the menu's corner */), std::string::npos);
+  EXPECT_NE(sent.find("Caf\xC3\xA9 Owl"), std::string::npos);  // the echo and review
+
+  // Read back on a terminal: once each screen's clear has gone out, nothing
+  // of the screen before it is left and the cursor is home.
+  TerminalModel terminal(TextScreen::kRows, TextScreen::kColumns);
+  const std::string clear = "\f\x1B[H\x1B[2J";
+  size_t fed = 0, screens = 0;
+  for (size_t at = sent.find('\f'); at != std::string::npos;
+       at = sent.find('\f', at + 1)) {
+    SCOPED_TRACE("screen " + std::to_string(++screens));
+    const size_t end = std::min(at + clear.size(), sent.size());
+    terminal.Feed(std::string_view(sent).substr(fed, end - fed));
+    fed = end;
+    for (int row = 1; row <= terminal.rows(); ++row) {
+      for (int column = 1; column <= terminal.columns(); ++column) {
+        ASSERT_EQ(terminal.At(row, column).text, " ") << row << "," << column;
+      }
+    }
+    EXPECT_EQ(terminal.row(), 1);
+    EXPECT_EQ(terminal.column(), 1);
+  }
+  terminal.Feed(std::string_view(sent).substr(fed));
+  EXPECT_GE(screens, 6u);
+  EXPECT_TRUE(terminal.unknown().empty()) << terminal.unknown().front();
 }
 
 TEST(DoorVisit, ConsoleSessionShowsTheMenuOnTheLocalScreen) {

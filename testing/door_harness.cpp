@@ -3,13 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace sgpt {
 
-DoorHarness::DoorHarness()
+DoorHarness::DoorHarness(CallerTerminalSettings terminalSettings)
     : files(dir.path(), dir.path()),
       bulletins(files),
-      platform{screen, view, keyboard, clock, files,  line,
+      callerLine(line, std::move(terminalSettings)),
+      platform{screen, view, keyboard, clock, files,  callerLine,
                ports,  bios, wait,     shell, hangUp, bulletins},
       door(platform) {
   wait.onWait = [this] {

@@ -10,6 +10,7 @@
 #include "platform/linux/dos_files_posix.h"
 #include "platform/pc/bios_data_area.h"
 #include "platform/pc/text_screen.h"
+#include "platform/term/caller_terminal.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_command_shell.h"
 #include "testing/fake_hang_up.h"
@@ -26,7 +27,7 @@ namespace sgpt {
 // carrier on, and a clock that moves a second whenever the door waits.
 class DoorHarness {
  public:
-  DoorHarness();
+  explicit DoorHarness(CallerTerminalSettings terminalSettings = {});
 
   // Each wait lets a second pass; a door that waits this often is taken as
   // hung, and the test fails instead of spinning.
@@ -72,6 +73,9 @@ class DoorHarness {
   HostDosFiles files;
   HostBulletinFiles bulletins;
   FakeSerialChannel line;
+  // The door's channel on `line`: the caller's terminal decided, as the line
+  // opens, from its hint and the settings given to the harness.
+  CallerTerminalChannel callerLine;
   FakeIoPorts ports;
   MemoryBiosDataArea bios;
   FakeWait wait;

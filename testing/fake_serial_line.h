@@ -27,6 +27,7 @@ class FakeSerialChannel : public SerialChannel {
   char ReadByte() override;
   void Close() override;
   int WaitDescriptor() const override { return waitDescriptor; }
+  CallerTerminalHint TerminalHint() const override { return terminalHint; }
 
   void CallerTypes(std::string_view bytes) {
     incoming_.insert(incoming_.end(), bytes.begin(), bytes.end());
@@ -46,6 +47,8 @@ class FakeSerialChannel : public SerialChannel {
   // What WaitDescriptor() gives: a wait that watches it and finds the
   // caller's bytes unread returns at once, as poll does.
   int waitDescriptor = -1;
+  // What the line tells of the caller's terminal.
+  CallerTerminalHint terminalHint;
   // When set, Open or Write throws this error code.
   int failOpenWith = 0;
   int failWritesWith = 0;

@@ -96,7 +96,14 @@ void TerminalModel::Control(char byte) {
       pendingWrap_ = false;
       break;
     case '\n':
+    case '\f':  // as xterm and its kin take it: no clear
       LineFeed();
+      break;
+    case '\b':
+      if (column_ > 0) --column_;
+      pendingWrap_ = false;
+      break;
+    case '\a':
       break;
     case '\x0e':
       shiftedOut_ = true;

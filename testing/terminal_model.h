@@ -13,6 +13,7 @@ namespace sgpt {
 // painter tests check what the terminal ends up showing instead of the
 // optimiser's exact bytes. It follows the sequences of the terminfo strings
 // below (cursor addressing, hpa, cuf, cr, lf, clear, el, sgr and its parts,
+// backspace, the bell, FF as a line feed as xterm takes it,
 // 8 and 16 colours, smacs/rmacs in both the xterm and the vt100 spelling,
 // cursor visibility, auto-margin, insert mode and ich), with a deferred wrap
 // at the margin as xterm has it. Anything else it is sent is recorded as

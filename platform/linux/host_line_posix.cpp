@@ -32,6 +32,7 @@ void HostSerialChannel::OpenOn(const OpenText& settings, const ComPortTarget& ta
   port_ = settings.port == 0 ? 1 : settings.port;
   connections_[port_].reset();
   connections_[port_] = Connect(target);
+  standardIo_ = target.kind == ComPortTarget::Kind::kStandardIo;
   connections_[port_]->ApplySettings(settings);
   channelName_ = telnet                                            ? "telnet"
                  : target.kind == ComPortTarget::Kind::kStandardIo ? "standard I/O"
@@ -109,6 +110,12 @@ int HostSerialChannel::WaitDescriptor() const {
   return open_ ? connections_[port_]->InputDescriptor() : -1;
 }
 
+CallerTerminalHint HostSerialChannel::TerminalHint() const {
+  if (!open_ || !standardIo_) return {};
+  const char* term = std::getenv("TERM");
+  return {CallerTerminalHint::Source::kStandardIo, term != nullptr ? term : ""};
+}
+
 LineConnection* HostSerialChannel::ConnectionOf(int port) {
   if (port < 1 || port > 2 || !connections_[port]) return nullptr;
   return &*connections_[port];
@@ -168,6 +175,8 @@ void HostIoPorts::Out(uint16_t address, uint8_t value) {
 }
 
 HostLine::HostLine()
-    : channel_([](int port) { return std::getenv(ComPortSettingName(port).c_str()); }) {}
+    : channel_([](int port) { return std::getenv(ComPortSettingName(port).c_str()); }),
+      terminal_(channel_, CallerTerminalSettingsOf(std::getenv("SGPT_CALLER_TERM"),
+                                                   std::getenv("SGPT_CALLER_CHARSET"))) {}
 
 }  // namespace sgpt

@@ -12,6 +12,7 @@
 #include "platform/pc/bios_data_area.h"
 #include "platform/pc/open_text.h"
 #include "platform/pc/serial_channel.h"
+#include "platform/term/caller_terminal.h"
 
 namespace sgpt {
 
@@ -41,6 +42,8 @@ class HostSerialChannel : public SerialChannel {
   void Close() override;
   int WaitDescriptor() const override;
   std::string ChannelName() const override { return channelName_; }
+  // TERM for a caller on standard I/O.
+  CallerTerminalHint TerminalHint() const override;
 
   // The connection last opened for COM `port`, or nullptr.
   LineConnection* ConnectionOf(int port);
@@ -57,6 +60,7 @@ class HostSerialChannel : public SerialChannel {
   int port_ = 0;
   bool open_ = false;
   std::string channelName_ = "serial";
+  bool standardIo_ = false;
   // Set while the open connection is a telnet socket the BBS handed over.
   std::optional<TelnetStream> telnet_;
 };
@@ -80,10 +84,13 @@ class HostIoPorts : public IoPorts {
 
 // The caller's line of the host: channel, UART registers and BIOS bytes,
 // with COM1 and COM2 mapped by SGPT_COM1 and SGPT_COM2.
+// The caller's terminal is decided as the line opens, from SGPT_CALLER_TERM
+// and SGPT_CALLER_CHARSET and what the line tells, and the door's channel
+// translates for it.
 class HostLine {
  public:
   HostLine();
-  SerialChannel& channel() { return channel_; }
+  SerialChannel& channel() { return terminal_; }
   IoPorts& ports() { return ports_; }
   BiosDataArea& bios() { return bios_; }
 
@@ -91,6 +98,7 @@ class HostLine {
   HostSerialChannel channel_;
   HostIoPorts ports_{channel_};
   MemoryBiosDataArea bios_;
+  CallerTerminalChannel terminal_;
 };
 
 }  // namespace sgpt

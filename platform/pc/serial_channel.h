@@ -15,6 +15,17 @@ struct HandedOverLine {
   bool operator==(const HandedOverLine&) const = default;
 };
 
+// What a line can tell of the terminal at the caller's end: the terminal
+// type a telnet client gave, or the host's TERM for a caller on the door's
+// standard input and output (BBS software that runs doors on a
+// pseudo-terminal sets it to the caller's type).
+struct CallerTerminalHint {
+  enum class Source { kNone, kTelnet, kStandardIo };
+  Source source = Source::kNone;
+  std::string name;  // empty when the line was told none
+  bool operator==(const CallerTerminalHint&) const = default;
+};
+
 // The caller's line as the serial driver offers it. Abstract so tests can
 // play the caller and record every byte the door sends.
 class SerialChannel {
@@ -53,6 +64,8 @@ class SerialChannel {
   // How the caller is connected, for the SysOp's listing of the doors:
   // "serial", "standard I/O", "telnet" or "connect".
   virtual std::string ChannelName() const { return "serial"; }
+  // What the open line tells of the caller's terminal.
+  virtual CallerTerminalHint TerminalHint() const { return {}; }
 };
 
 // The UART registers the door reads and writes by address: the modem control

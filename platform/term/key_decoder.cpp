@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/term/code_page_437.h"
+#include "platform/term/utf8.h"
 
 namespace sgpt {
 
@@ -235,42 +236,6 @@ PcKey DecodeSs3(int modifier, char final) {
   if (final == 'M') return kEnter;
   if (auto key = KeypadCharacter(final)) return *key;
   return kUnknownKey;
-}
-
-// The length of the UTF-8 character at the start of `bytes` and its code
-// point; 0 when more bytes are needed; nothing when the first byte is not
-// the start of a valid character.
-std::optional<std::pair<size_t, char32_t>> Utf8Character(std::string_view bytes) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  const unsigned char lead = byte(0);
-  size_t length = 0;
-  char32_t point = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    point = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    point = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    point = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return std::nullopt;
-  }
-  for (size_t i = 1; i < length; ++i) {
-    if (i >= bytes.size()) return std::pair<size_t, char32_t>{0, 0};
-    const unsigned char next = byte(i);
-    const unsigned char min = i == 1 ? low : 0x80;
-    const unsigned char max = i == 1 ? high : 0xBF;
-    if (next < min || next > max) return std::nullopt;
-    point = (point << 6) | (next & 0x3F);
-  }
-  return std::pair<size_t, char32_t>{length, point};
 }
 
 PcKey CharacterKey(char32_t point) {

@@ -234,6 +234,7 @@ class Com0StandardIoTest(unittest.TestCase):
                            b"DOOR.SYS")
             env = dict(os.environ, SGPT_COM0="-")
             env.pop("SGPT_COM1", None)
+            env.pop("TERM", None)  # nothing tells the caller's terminal: ANSI-BBS
             with subprocess.Popen([PROGRAM, "SGPT.CFG"], cwd=directory, env=env,
                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                   stderr=subprocess.DEVNULL) as door:

@@ -223,8 +223,9 @@ class SocketCaller:
 
 
 class LineTest(unittest.TestCase):
-    def start(self, graphics="GR", stdio=False):
-        """The door in a fresh directory with the caller on COM1."""
+    def start(self, graphics="GR", stdio=False, env=None):
+        """The door in a fresh directory with the caller on COM1; a caller on
+        standard I/O has an ANSI-BBS terminal, as TERM tells the door."""
         directory = tempfile.TemporaryDirectory()
         self.addCleanup(directory.cleanup)
         os.mkdir(os.path.join(directory.name, "BULL"))
@@ -233,13 +234,13 @@ class LineTest(unittest.TestCase):
                 file.write(data)
         if stdio:
             door = PtyProgram(PROGRAM, ["SGPT.CFG"], directory.name, timeout=30,
-                              env={"SGPT_COM1": "-"})
+                              env={"SGPT_COM1": "-", "TERM": "ansi", **(env or {})})
             caller = StdioCaller(door.child)
         else:
             caller = PtyCaller()
             self.addCleanup(caller.close)
             door = PtyProgram(PROGRAM, ["SGPT.CFG"], directory.name, timeout=30,
-                              env={"SGPT_COM1": caller.path})
+                              env={"SGPT_COM1": caller.path, **(env or {})})
         self.addCleanup(lambda: door.child.close(force=True))
         return door, caller
 
@@ -251,26 +252,28 @@ class LineTest(unittest.TestCase):
                 self.fail(f"the caller never received {data[-60:]!r}; "
                           f"last bytes {caller.received[-200:]!r}")
 
-    def walk_to_menu(self, caller, stream):
-        self.wait_for(caller, stream.title())
+    def walk_to_menu(self, caller, stream, terminal=lambda b: b):
+        self.wait_for(caller, terminal(stream.title()))
         caller.send(b"\r")
-        self.wait_for(caller, stream.intro())
+        self.wait_for(caller, terminal(stream.intro()))
         caller.send(b"\r")
-        self.wait_for(caller, stream.menu())
+        self.wait_for(caller, terminal(stream.menu()))
 
-    def visit_and_return(self, graphics, stdio):
-        door, caller = self.start(graphics, stdio)
+    def visit_and_return(self, graphics, stdio, env=None, terminal=lambda b: b):
+        """The visit and what the caller must receive: the ANSI-BBS stream on
+        code page 437 as `terminal` translates it for the caller's terminal."""
+        door, caller = self.start(graphics, stdio, env)
         stream = Stream(graphics == "GR")
-        self.walk_to_menu(caller, stream)
+        self.walk_to_menu(caller, stream, terminal)
         caller.send(b"3\r")
-        self.wait_for(caller, b"3" + CRLF + stream.quit())
+        self.wait_for(caller, terminal(b"3" + CRLF + stream.quit()))
         caller.send(b"Y\r")
         expected = (stream.clear() + stream.title() + CRLF + stream.intro() + CRLF +
                     stream.menu() + b"3" + CRLF + stream.quit() + b"Y" + CRLF +
                     stream.closing())
-        self.wait_for(caller, stream.closing())
+        self.wait_for(caller, terminal(stream.closing()))
         self.assertEqual(door.finish(), 0)
-        return caller.received, expected
+        return caller.received, terminal(expected)
 
     def test_caller_on_a_pseudo_terminal_visits_and_returns(self):
         received, expected = self.visit_and_return("GR", stdio=False)
@@ -279,6 +282,25 @@ class LineTest(unittest.TestCase):
     def test_caller_on_standard_io_visits_and_returns(self):
         received, expected = self.visit_and_return("GR", stdio=True)
         self.assertEqual(received, expected)
+
+    def test_the_callers_terminal_from_term_and_from_the_hosts_settings(self):
+        def vt(data):
+            return data.replace(b"\f", b"\f\x1b[H\x1b[2J")
+
+        def vt_utf8(data):
+            return vt(data).decode("cp437").encode()
+
+        cases = [
+            ("TERM of a terminal host", True, {"TERM": "xterm-256color"}, vt),
+            ("the settings on a serial line", False,
+             {"SGPT_CALLER_TERM": "xterm", "SGPT_CALLER_CHARSET": "utf-8"}, vt_utf8),
+            ("the settings over TERM", True,
+             {"TERM": "xterm", "SGPT_CALLER_TERM": "syncterm"}, lambda b: b),
+        ]
+        for name, stdio, env, terminal in cases:
+            with self.subTest(name):
+                received, expected = self.visit_and_return("GR", stdio, env, terminal)
+                self.assertEqual(received, expected)
 
     def test_monochrome_caller_receives_only_the_fixed_cursor_positions(self):
         received, expected = self.visit_and_return("NG", stdio=False)
@@ -314,7 +336,8 @@ class LineTest(unittest.TestCase):
                 file.write(data)
         caller = SocketCaller()
         door = subprocess.Popen([PROGRAM, "SGPT.CFG"], cwd=directory.name,
-                                env=dict(os.environ, SGPT_COM1="-"), stdin=caller.doors,
+                                env=dict(os.environ, SGPT_COM1="-", TERM="ansi"),
+                                stdin=caller.doors,
                                 stdout=caller.doors, stderr=subprocess.PIPE)
         caller.doors.close()
         self.addCleanup(door.kill)
