@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include "testing/door_harness.h"
 
 namespace sgpt {
@@ -111,6 +115,39 @@ TEST(BulletinVisit, EmptyBulletinLinesSkipTheirFiles) {
     EXPECT_EQ(h.dir.Exists("BULL/B.SCR"), c.ansiWritten);
     EXPECT_EQ(h.dir.Exists("BULL/B.BBS"), c.asciiWritten);
     EXPECT_EQ(h.Row(12), std::string(14, ' ') + "Returning to \xAENight Owl\xAF ...");
+  }
+}
+
+// Another program holds the bulletins' lock for the whole visit: the door
+// saves nothing, and ends on the host's hang-up or, past the wait's limit,
+// with error 75 naming the lock file.
+TEST(BulletinVisit, ALockHeldElsewhereEndsTheSaveOnAHangUpOrAtTheLimit) {
+  for (const bool hangUp : {true, false}) {
+    SCOPED_TRACE(hangUp ? "hang-up" : "limit");
+    DoorHarness h;
+    h.SetUpConsoleCaller("BULL\\B.SCR", "BULL\\B.BBS");
+    h.TypeSingleLineVisit();
+    const std::unique_ptr<LockedBulletins> other =
+        h.bulletins.Lock("BULL\\B.SCR", "", {h.clock, h.wait, h.hangUp});
+    h.hangUp.descriptor = 42;
+    int lockWaits = 0;
+    const std::function<void()> passTime = h.wait.onWait;
+    h.wait.onWait = [&] {
+      passTime();
+      // The wait for the lock watches the hang-up descriptor alone.
+      if (h.wait.descriptors == std::vector<int>{42} && ++lockWaits == 5) {
+        h.hangUp.raised = hangUp;
+      }
+    };
+    EXPECT_EQ(h.Run("SGPT.CFG"), hangUp ? 2 : 1);
+    EXPECT_GE(lockWaits, 5);
+    EXPECT_FALSE(h.dir.Exists("BULL/B.SCR"));
+    EXPECT_FALSE(h.dir.Exists("BULL/B.BBS"));
+    EXPECT_EQ(h.dir.Exists("DPERR.LOG"), !hangUp);
+    if (!hangUp) {
+      EXPECT_EQ(h.door.ending().errorCode, 75);
+      EXPECT_EQ(h.door.ending().errorFile, "BULL\\B.SCR.lock");
+    }
   }
 }
 
