@@ -279,6 +279,44 @@ class WatchedHeadlessDoorTest(unittest.TestCase):
         self.watcher.wait_for_text("Sysop has returned from DOS")
 
 
+    def test_a_watcher_that_goes_away_in_its_shell_ends_the_shell(self):
+        self.watcher.child.close(force=True)
+        shell = make_fake_shell(self.door.directory)
+        self.watcher = Watcher(self.watch_dir, 2, env={"SHELL": shell})
+        self.watcher.wait_for_text("Press [ENTER] to continue...")
+        self.watcher.child.send(ALT_D)
+        self.watcher.wait_for_text("IN THE FAKE SHELL")
+        self.watcher.child.kill(9)
+        self.door.wait_for(b"Sysop has returned from DOS, You may now resume...")
+
+    def test_two_watchers_see_the_screen_and_either_one_types(self):
+        second = Watcher(self.watch_dir, 2)
+        self.addCleanup(lambda: second.child.close(force=True))
+        second.wait_for_text("Press [ENTER] to continue...")
+        second.child.send("\r")
+        for watcher in (self.watcher, second):
+            watcher.wait_for_text("A door game for")
+        self.watcher.child.send("\r")
+        for watcher in (self.watcher, second):
+            watcher.wait_for_text("Enter your selection")
+
+    def test_a_watcher_whose_terminal_goes_away_ends(self):
+        # SIGHUP ignored: the closed terminal alone must end the watcher.
+        watcher = pexpect.spawn("/bin/sh", ["-c", f"trap '' HUP; exec {PROGRAM} --watch 2"],
+                                dimensions=(26, 80),
+                                env=dict(os.environ, TERM="xterm", SGPT_WATCH_DIR=self.watch_dir))
+        watcher.expect("Press", timeout=20)
+        pid = watcher.pid
+        os.close(watcher.child_fd)
+        deadline = time.monotonic() + 20
+        while os.waitpid(pid, os.WNOHANG) == (0, 0):
+            self.assertLess(time.monotonic(), deadline, "the watcher did not end")
+            time.sleep(0.1)
+        # The door goes on.
+        self.door.send(b"\r")
+        self.door.wait_for(b"A door game for")
+
+
 class WatchFaultsTest(unittest.TestCase):
     def test_a_peer_of_another_user_is_refused(self):
         watch_dir = private_directory(self)
