@@ -55,20 +55,20 @@ void Door::PreviewListing() {
   const ListingRecord& l = listing;
   ClearScreen();
   PlaceCursor(2, 1);
-  WriteInColour(15,
+  WriteInColour(colour::kBrightWhite,
                 CentreText("BBS LISTING FOR " + l.boardName + " WILL LOOK LIKE THIS"));
   EndLine();
   PlaceCursor(3, 1);
-  WriteInColour(4, std::string(79, '\xCD'));
+  WriteInColour(colour::kRed, std::string(79, '\xCD'));
   EndLine();
   PlaceCursor(5, 1);
-  WriteInColour(9, kRule);
+  WriteInColour(colour::kLightBlue, kRule);
   EndLine();
   auto field = [this](int row, int column, std::string_view label,
                       std::string_view value) {
     PlaceCursor(row, column);
-    WriteInColour(15, label);
-    WriteInColour(10, value);
+    WriteInColour(colour::kBrightWhite, label);
+    WriteInColour(colour::kLightGreen, value);
     EndLine();
   };
   field(6, 1, "BBS Name: ", l.boardName);
@@ -80,14 +80,14 @@ void Door::PreviewListing() {
   field(9, 1, "Hours of Operation: ", l.hours);
   field(9, 40, "Baud Rates Supported: ", BaudRatesText(l));
   PlaceCursor(10, 1);
-  WriteInColour(15, "Special Comments: ");
+  WriteInColour(colour::kBrightWhite, "Special Comments: ");
   EndLine();
-  WriteInColour(10, l.comment1);
+  WriteInColour(colour::kLightGreen, l.comment1);
   EndLine();
-  WriteInColour(10, l.comment2);
+  WriteInColour(colour::kLightGreen, l.comment2);
   EndLine();
   PlaceCursor(14, 1);
-  WriteInColour(9, kRule);
+  WriteInColour(colour::kLightBlue, kRule);
   EndLine();
   PlaceCursor(22, 1);
   PressEnter();
@@ -95,11 +95,12 @@ void Door::PreviewListing() {
   ClearScreen();
   PlaceCursor(11, 1);
   WriteInColour(
-      12, CentreText("Look for your BBS advertisment to appear in the bulletins menu."));
+      colour::kLightRed,
+      CentreText("Look for your BBS advertisment to appear in the bulletins menu."));
   EndLine();
   PlaceCursor(13, 1);
   WriteInColour(
-      14,
+      colour::kYellow,
       CentreText("Thanks for using the Signpost from Quorvel Systems International!"));
   EndLine();
   PlaceCursor(22, 1);
@@ -127,11 +128,11 @@ void Door::AppendBulletin() {
 
 void Door::ShowReturning() {
   PlaceCursorFixed(12, 15);
-  WriteInColour(15, "Returning to ");
-  WriteInColour(9, "\xAE");
-  WriteInColour(10, session.DoorConfig.bbsName);
-  WriteInColour(9, "\xAF");
-  WriteInColour(15, " ...");
+  WriteInColour(colour::kBrightWhite, "Returning to ");
+  WriteInColour(colour::kLightBlue, "\xAE");
+  WriteInColour(colour::kLightGreen, session.DoorConfig.bbsName);
+  WriteInColour(colour::kLightBlue, "\xAF");
+  WriteInColour(colour::kBrightWhite, " ...");
   EndLine();
   PlaceCursorFixed(14, 15);
   PressEnter();

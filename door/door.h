@@ -233,7 +233,7 @@ class Door {
   // `text` in one of the PC colours of the screens: sets OutText and shows
   // it through that colour's routine (bright white for a colour without
   // one), without a line end.
-  void WriteInColour(int colour, std::string_view text);
+  void WriteInColour(colour::PcColour foreground, std::string_view text);
   // The cursor to a place on both screens; the caller's move goes out at
   // once, as an ANSI sequence (none in monochrome).
   void PlaceCursor(int row, int column);
@@ -299,7 +299,7 @@ class Door {
   void ShowBrightWhite();
   // The local colour `foreground` on black, the caller's `sequence`, then
   // OutText through ShowColoured.
-  void ShowIn(int foreground, const std::string& sequence);
+  void ShowIn(colour::PcColour foreground, const std::string& sequence);
   // The colour routines' sequences: ANSI colour codes, or all empty (mono).
   void SetupColour();
   void SetupMono();

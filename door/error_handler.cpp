@@ -57,7 +57,8 @@ void Door::HandleRunTimeError(int code, int line) {
     Emit();
     s.output.lineCount = 1;
     EndLine();
-    WriteInColour(15, "\xAE Closing Door and Returning to your BBS -- Please Wait \xAF");
+    WriteInColour(colour::kBrightWhite,
+                  "\xAE Closing Door and Returning to your BBS -- Please Wait \xAF");
     EndLine();
   } catch (const DosError&) {
     // The line failed while the messages went out; the exit steps still run.

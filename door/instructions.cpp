@@ -20,7 +20,7 @@ void Door::ShowInstructions() {
     std::unique_ptr<LineReader> text = platform_.files.OpenForReading("SGPT.TXT");
     while (!text->AtEnd()) {
       ++s.output.lineCount;
-      WriteInColour(15, text->ReadLine());
+      WriteInColour(colour::kBrightWhite, text->ReadLine());
       EndLine();
       if (s.output.lineCount > kPauseAfterCount) {
         s.output.nonStop = false;

@@ -192,9 +192,9 @@ void Door::ReadLine() {
 
 void Door::PressEnter() {
   session.output.lineCount = 0;
-  WriteInColour(15, "Press [");
-  WriteInColour(10, "ENTER");
-  WriteInColour(15, "] to continue...");
+  WriteInColour(colour::kBrightWhite, "Press [");
+  WriteInColour(colour::kLightGreen, "ENTER");
+  WriteInColour(colour::kBrightWhite, "] to continue...");
   session.output.OutText.clear();
   ReadLine();
 }
@@ -204,13 +204,13 @@ void Door::MorePrompt() {
   if (!s.output.nonStop) {
     EndLine();
     for (;;) {
-      WriteInColour(15, "More: (");
-      WriteInColour(10, "Enter");
-      WriteInColour(15, ") or (");
-      WriteInColour(10, "C");
-      WriteInColour(15, ")ontinue, or (");
-      WriteInColour(10, "N");
-      WriteInColour(15, ")onstop? ");
+      WriteInColour(colour::kBrightWhite, "More: (");
+      WriteInColour(colour::kLightGreen, "Enter");
+      WriteInColour(colour::kBrightWhite, ") or (");
+      WriteInColour(colour::kLightGreen, "C");
+      WriteInColour(colour::kBrightWhite, ")ontinue, or (");
+      WriteInColour(colour::kLightGreen, "N");
+      WriteInColour(colour::kBrightWhite, ")onstop? ");
       ReadLine();
       s.input.InputLine =
           s.input.InputLine.empty()

@@ -20,21 +20,22 @@ void Door::ShowIntro() {
   ShowTitle();
   ClearScreen();
   PlaceCursorFixed(8, 1);
-  WriteInColour(10, CentreText(UpperCase(s.productName)));
+  WriteInColour(colour::kLightGreen, CentreText(UpperCase(s.productName)));
   EndLine();
   EndLine();
-  WriteInColour(9, CentreText(s.versionText));
+  WriteInColour(colour::kLightBlue, CentreText(s.versionText));
   EndLine();
   EndLine();
   if (s.DoorConfig.bbsType == "1") {
-    WriteInColour(4, CentreText("A door game for Wildcat Version 1.x & 2.x"));
+    WriteInColour(colour::kRed, CentreText("A door game for Wildcat Version 1.x & 2.x"));
     EndLine();
   } else if (s.DoorConfig.bbsType == "2") {
-    WriteInColour(4, CentreText("A door game for Wildcat Version 3.x & Other BBS'"));
+    WriteInColour(colour::kRed,
+                  CentreText("A door game for Wildcat Version 3.x & Other BBS'"));
     EndLine();
   }
   EndLine();
-  WriteInColour(10, CentreText("Quorvel Systems International"));
+  WriteInColour(colour::kLightGreen, CentreText("Quorvel Systems International"));
   EndLine();
   PlaceCursorFixed(22, 1);
   PressEnter();
@@ -51,20 +52,21 @@ void Door::MainMenu() {
   for (;;) {
     ClearScreen();
     PlaceCursorFixed(8, 26);
-    WriteInColour(9, "\xC9" + Repeat('\xCD', 28) + "\xBB");
+    WriteInColour(colour::kLightBlue, "\xC9" + Repeat('\xCD', 28) + "\xBB");
     EndLine();
     for (const char* item : kItems) {
-      WriteInColour(9, indent + "\xBA");
-      WriteInColour(15, item);
-      WriteInColour(9, " \xBA");
+      WriteInColour(colour::kLightBlue, indent + "\xBA");
+      WriteInColour(colour::kBrightWhite, item);
+      WriteInColour(colour::kLightBlue, " \xBA");
       EndLine();
     }
     session.output.OutText = indent + "\xC8" + Repeat('\xCD', 28) + "\xBC";
     Emit();
     EndLine();
     EndLine();
-    WriteInColour(15, std::string(26, ' ') + "Enter your selection ==> ");
-    WriteInColour(10, "");
+    WriteInColour(colour::kBrightWhite,
+                  std::string(26, ' ') + "Enter your selection ==> ");
+    WriteInColour(colour::kLightGreen, "");
     ReadLine();
     const std::string choice = session.input.InputLine;
     if (choice == "1") {
@@ -83,9 +85,9 @@ void Door::ConfirmQuit() {
   for (;;) {
     ClearScreen();
     PlaceCursorFixed(12, 20);
-    WriteInColour(9, "Do you really want to quit ");
-    WriteInColour(15, "<Y/N>? ");
-    WriteInColour(10, "");
+    WriteInColour(colour::kLightBlue, "Do you really want to quit ");
+    WriteInColour(colour::kBrightWhite, "<Y/N>? ");
+    WriteInColour(colour::kLightGreen, "");
     ReadLine();
     const std::string answer = UpperCase(session.input.InputLine);
     if (answer == "Y") ExitToBbs();
@@ -96,19 +98,19 @@ void Door::ConfirmQuit() {
 
 void Door::Ask(int row, std::string_view prompt) {
   PlaceCursor(row, 5);
-  WriteInColour(10, prompt);
-  WriteInColour(15, "");
+  WriteInColour(colour::kLightGreen, prompt);
+  WriteInColour(colour::kBrightWhite, "");
   ReadLine();
 }
 
 void Door::AskComment(int row, std::string_view prompt) {
   PlaceCursor(row, 5);
-  WriteInColour(10, prompt);
-  WriteInColour(15, "");
+  WriteInColour(colour::kLightGreen, prompt);
+  WriteInColour(colour::kBrightWhite, "");
   EndLine();
   PlaceCursor(row + 1, 1);
-  WriteInColour(10, "");
-  WriteInColour(15, "");
+  WriteInColour(colour::kLightGreen, "");
+  WriteInColour(colour::kBrightWhite, "");
   ReadLine();
 }
 
@@ -173,15 +175,15 @@ void Door::ReviewListing() {
   const ListingRecord& l = listing;
   ClearScreen();
   PlaceCursor(1, 1);
-  WriteInColour(15, CentreText("BBS LISTING FOR " + l.boardName));
+  WriteInColour(colour::kBrightWhite, CentreText("BBS LISTING FOR " + l.boardName));
   EndLine();
   PlaceCursor(2, 1);
-  WriteInColour(4, Repeat('\xCD', 79));
+  WriteInColour(colour::kRed, Repeat('\xCD', 79));
   EndLine();
   auto show = [this](int row, std::string_view label, std::string_view value) {
     PlaceCursor(row, 5);
-    WriteInColour(15, label);
-    WriteInColour(9, value);
+    WriteInColour(colour::kBrightWhite, label);
+    WriteInColour(colour::kLightBlue, value);
     EndLine();
   };
   show(4, "BBS Name:  ", l.boardName);
@@ -199,9 +201,9 @@ void Door::ReviewListing() {
   show(11, "Hours of Operation:  ", l.hours);
   auto showComment = [this](int row, std::string_view label, std::string_view comment) {
     PlaceCursor(row, 5);
-    WriteInColour(15, label);
+    WriteInColour(colour::kBrightWhite, label);
     EndLine();
-    WriteInColour(9, comment);
+    WriteInColour(colour::kLightBlue, comment);
     EndLine();
   };
   showComment(12, "Comments (Line 1 of 2):  ", l.comment1);
@@ -209,8 +211,8 @@ void Door::ReviewListing() {
   show(16, "Baud Rates Supported:  ", BaudRatesText(l));
   for (;;) {
     PlaceCursor(18, 5);
-    WriteInColour(15, "Is this information correct (Y/N)? ");
-    WriteInColour(14, "");
+    WriteInColour(colour::kBrightWhite, "Is this information correct (Y/N)? ");
+    WriteInColour(colour::kYellow, "");
     ReadLine();
     const std::string answer = UpperCase(session.input.InputLine);
     if (answer == "Y") PreviewListing();

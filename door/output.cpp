@@ -9,18 +9,21 @@ constexpr char kEsc = '\x1B';
 constexpr double kLocalPageThreshold = 21;
 
 struct Palette {
-  int foreground;
+  colour::PcColour foreground;
   const char* sequence;  // behind the escape character
   std::string OutputState::*field;
 };
 
-constexpr Palette kRed{4, "[0;31;40m", &OutputState::ansiRed};
-constexpr Palette kWhite{7, "[0;37;40m", &OutputState::ansiWhite};
-constexpr Palette kLightBlue{9, "[1;34;40m", &OutputState::ansiLightBlue};
-constexpr Palette kLightGreen{10, "[1;32;40m", &OutputState::ansiLightGreen};
-constexpr Palette kLightRed{12, "[1;31;40m", &OutputState::ansiLightRed};
-constexpr Palette kYellow{14, "[1;33;40m", &OutputState::ansiYellow};
-constexpr Palette kBrightWhite{15, "[1;37;40m", &OutputState::ansiBrightWhite};
+constexpr Palette kRed{colour::kRed, "[0;31;40m", &OutputState::ansiRed};
+constexpr Palette kWhite{colour::kWhite, "[0;37;40m", &OutputState::ansiWhite};
+constexpr Palette kLightBlue{colour::kLightBlue, "[1;34;40m",
+                             &OutputState::ansiLightBlue};
+constexpr Palette kLightGreen{colour::kLightGreen, "[1;32;40m",
+                              &OutputState::ansiLightGreen};
+constexpr Palette kLightRed{colour::kLightRed, "[1;31;40m", &OutputState::ansiLightRed};
+constexpr Palette kYellow{colour::kYellow, "[1;33;40m", &OutputState::ansiYellow};
+constexpr Palette kBrightWhite{colour::kBrightWhite, "[1;37;40m",
+                               &OutputState::ansiBrightWhite};
 constexpr Palette kPalettes[] = {kRed,      kWhite,  kLightBlue,  kLightGreen,
                                  kLightRed, kYellow, kBrightWhite};
 
@@ -87,8 +90,8 @@ void Door::ShowColoured() {
   s.output.pendingAnsi.clear();
 }
 
-void Door::ShowIn(int foreground, const std::string& sequence) {
-  platform_.screen.SetColour(foreground, 0);
+void Door::ShowIn(colour::PcColour foreground, const std::string& sequence) {
+  platform_.screen.SetColour(foreground, colour::kBlack);
   session.output.pendingAnsi = sequence;
   ShowColoured();
 }
@@ -121,12 +124,12 @@ void Door::SetupMono() {
   for (const Palette& palette : kPalettes) (session.output.*palette.field).clear();
 }
 
-void Door::WriteInColour(int colour, std::string_view text) {
+void Door::WriteInColour(colour::PcColour foreground, std::string_view text) {
   session.output.OutText = std::string(text);
   // A colour without a routine of its own is written bright white.
   const Palette* palette = &kBrightWhite;
   for (const Palette& candidate : kPalettes) {
-    if (candidate.foreground == colour) palette = &candidate;
+    if (candidate.foreground == foreground) palette = &candidate;
   }
   ShowIn(palette->foreground, session.output.*palette->field);
 }

@@ -11,13 +11,17 @@ TEST(ColourRoutines, ReplaceWhatWasPending) {
   const CallerStream c;
   struct Case {
     const char* graphics;
-    int colour;
+    colour::PcColour colour;
     std::string sent;
   } cases[] = {
-      {"GR", 4, c.Red() + "x"},          {"GR", 7, c.White() + "x"},
-      {"GR", 9, c.LightBlue() + "x"},    {"GR", 10, c.LightGreen() + "x"},
-      {"GR", 12, c.LightRed() + "x"},    {"GR", 14, c.Yellow() + "x"},
-      {"GR", 15, c.BrightWhite() + "x"}, {"NG", 4, "x"},
+      {"GR", colour::kRed, c.Red() + "x"},
+      {"GR", colour::kWhite, c.White() + "x"},
+      {"GR", colour::kLightBlue, c.LightBlue() + "x"},
+      {"GR", colour::kLightGreen, c.LightGreen() + "x"},
+      {"GR", colour::kLightRed, c.LightRed() + "x"},
+      {"GR", colour::kYellow, c.Yellow() + "x"},
+      {"GR", colour::kBrightWhite, c.BrightWhite() + "x"},
+      {"NG", colour::kRed, "x"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.graphics) + " " + std::to_string(k.colour));

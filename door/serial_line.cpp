@@ -97,7 +97,7 @@ void Door::DropCarrier() {
   screen.SetWindow(1, TextScreen::kRows);
   screen.ClearWindow();
   for (int i = 0; i < 4; ++i) screen.NewLine();
-  screen.SetColour(12, 0);
+  screen.SetColour(colour::kLightRed, colour::kBlack);
   const int length = static_cast<int>(s.DoorConfig.bbsName.size());
   screen.MoveTo(screen.row(), std::max(1, (51 - length) / 2));
   WriteLocalLine("Carrier Dropped - Returning to " + s.DoorConfig.bbsName);

@@ -60,7 +60,7 @@ TEST(SerialLine, NothingIsSentWhileCtsIsOff) {
     EXPECT_EQ(h.line.sent, "");
     if (++waitsWithCtsOff == 3) h.ports.registers[0x3FE] = kCtsAndCarrier;
   };
-  h.door.WriteInColour(15, "held");
+  h.door.WriteInColour(colour::kBrightWhite, "held");
   EXPECT_EQ(waitsWithCtsOff, 3);
   EXPECT_EQ(h.line.sent, CallerStream().BrightWhite() + "held");
 }
@@ -86,7 +86,7 @@ TEST(SerialLine, WaitForCtsSleepsWhileTheCallersBytesWaitUnread) {
     EXPECT_NE(std::find(fds.begin(), fds.end(), kHangUpFd), fds.end());
     if (slept >= 300ms) h.ports.registers[0x3FE] = kCtsAndCarrier;
   };
-  h.door.WriteInColour(15, "held");
+  h.door.WriteInColour(colour::kBrightWhite, "held");
   EXPECT_EQ(h.line.sent, CallerStream().BrightWhite() + "held");
   // CTS is looked at again soon after it may have come on.
   for (std::chrono::milliseconds timeout : h.wait.timeouts) {
@@ -277,7 +277,7 @@ TEST(SerialLine, ErrorHandlerDoesNotWaitForCts) {
   DoorHarness h;
   StartWithCtsOff(h);
   h.door.session.inErrorHandler = true;
-  h.door.WriteInColour(15, "x");
+  h.door.WriteInColour(colour::kBrightWhite, "x");
   EXPECT_EQ(h.wait.waits, 0);
   EXPECT_EQ(h.line.sent, CallerStream().BrightWhite() + "x");
 }

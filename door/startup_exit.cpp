@@ -75,7 +75,7 @@ void Door::StartUp(std::string_view arguments) {
     WriteLocalLine("Invalid command line parameters.");
     s.localMode = true;
   }
-  screen.SetColour(13, 0);
+  screen.SetColour(colour::kLightMagenta, colour::kBlack);
   // From here on every failure reaches HandleRunTimeError through Run().
   if (s.commandLine == "LOCAL") {
     s.localMode = true;
@@ -143,11 +143,11 @@ void Door::ExitToBbs() {
   Session& s = session;
   s.output.lineCount = 1;
   Emit();
-  WriteInColour(15, "\xAE ");
-  WriteInColour(9, "Closing Door and Returning to ");
-  WriteInColour(12, "BBS");
-  WriteInColour(9, " ....");
-  WriteInColour(15, " \xAF");
+  WriteInColour(colour::kBrightWhite, "\xAE ");
+  WriteInColour(colour::kLightBlue, "Closing Door and Returning to ");
+  WriteInColour(colour::kLightRed, "BBS");
+  WriteInColour(colour::kLightBlue, " ....");
+  WriteInColour(colour::kBrightWhite, " \xAF");
   EndLine();
   line_.CloseRaisingDtr();
   line_.RestoreBiosCom2();

@@ -36,14 +36,14 @@ constexpr SysopKey kSysopKeys[] = {
 };
 
 // Texts for the SysOp's eyes only: the local screen, in a colour pair.
-void WriteLocalIn(TextScreen& screen, int foreground, int background,
-                  std::string_view text) {
+void WriteLocalIn(TextScreen& screen, colour::PcColour foreground,
+                  colour::PcColour background, std::string_view text) {
   screen.SetColour(foreground, background);
   screen.Write(text);
 }
 
-void WriteLocalLineIn(TextScreen& screen, int foreground, int background,
-                      std::string_view text) {
+void WriteLocalLineIn(TextScreen& screen, colour::PcColour foreground,
+                      colour::PcColour background, std::string_view text) {
   WriteLocalIn(screen, foreground, background, text);
   screen.NewLine();
 }
@@ -145,11 +145,12 @@ void Door::ChatWithCaller() {
   std::string chatWord;
   EndLine();
   EndLine();
-  WriteInColour(10, "Sysop CHAT active...");
+  WriteInColour(colour::kLightGreen, "Sysop CHAT active...");
   EndLine();
-  WriteLocalLineIn(platform_.screen, 15, 0, "Sysop, press F8 to exit.");
+  WriteLocalLineIn(platform_.screen, colour::kBrightWhite, colour::kBlack,
+                   "Sysop, press F8 to exit.");
   EndLine();
-  platform_.screen.SetColour(14, 0);
+  platform_.screen.SetColour(colour::kYellow, colour::kBlack);
   platform_.screen.MoveTo(platform_.screen.row(), 1);
   CheckCarrier();
   for (;;) {
@@ -217,7 +218,8 @@ void Door::ChatWithCaller() {
   s.input.inputDeadline = TimeOfDaySeconds() + kSecondsToAnswerAfterChat;
   EndLine();
   s.input.InputLine.clear();
-  WriteInColour(10, "Sysop CHAT Deactivated.  Press <ENTER> to continue...");
+  WriteInColour(colour::kLightGreen,
+                "Sysop CHAT Deactivated.  Press <ENTER> to continue...");
   EndLine();
   EndLine();
   s.output.OutText = kept;
@@ -230,13 +232,13 @@ void Door::ReturnCallerToBbs() {
   // shows once more.
   Emit();
   EndLine();
-  WriteInColour(12, "Sysop has requested that you return to ");
-  WriteInColour(14, s.DoorConfig.bbsName);
+  WriteInColour(colour::kLightRed, "Sysop has requested that you return to ");
+  WriteInColour(colour::kYellow, s.DoorConfig.bbsName);
   EndLine();
   EndLine();
   s.output.lineCount = 1;
   EndLine();
-  WriteInColour(15,
+  WriteInColour(colour::kBrightWhite,
                 "\xAE Closing Door and Returning you to your BBS -- Please Wait \xAF");
   EndLine();
   EndProcess(ExitStatus::kSentBackBySysop);
@@ -247,27 +249,29 @@ void Door::DropToDos() {
   TextScreen& screen = platform_.screen;
   EndLine();
   EndLine();
-  WriteInColour(14, "Sysop has dropped to DOS.  Please wait...");
+  WriteInColour(colour::kYellow, "Sysop has dropped to DOS.  Please wait...");
   EndLine();
   screen.ClearWindow();
   screen.MoveTo(1, (54 - static_cast<int>(s.productName.size())) / 2);
-  WriteLocalIn(screen, 14, 1, " Type");
-  WriteLocalIn(screen, 15, 1, " EXIT ");
-  WriteLocalLineIn(screen, 14, 1, "to return to " + s.productName + " ");
+  WriteLocalIn(screen, colour::kYellow, colour::kBlue, " Type");
+  WriteLocalIn(screen, colour::kBrightWhite, colour::kBlue, " EXIT ");
+  WriteLocalLineIn(screen, colour::kYellow, colour::kBlue,
+                   "to return to " + s.productName + " ");
   // The banner is on the console when the shell's prompt comes up below it.
   platform_.view.Paint(screen);
   const bool ran = platform_.shell.RunInteractive();
-  screen.SetColour(14, 0);
+  screen.SetColour(colour::kYellow, colour::kBlack);
   screen.ClearWindow();
   DrawStatusBar();
   CheckCarrier();
   // Without a shell the door goes on; the SysOp is told why nothing ran.
   if (!ran) {
-    WriteLocalLineIn(screen, 12, 0, "No command shell could be started on this console.");
-    screen.SetColour(14, 0);
+    WriteLocalLineIn(screen, colour::kLightRed, colour::kBlack,
+                     "No command shell could be started on this console.");
+    screen.SetColour(colour::kYellow, colour::kBlack);
   }
   EndLine();
-  WriteInColour(14, "Sysop has returned from DOS, You may now resume...");
+  WriteInColour(colour::kYellow, "Sysop has returned from DOS, You may now resume...");
   EndLine();
   s.output.OutText = " ";
   Emit();
@@ -285,8 +289,8 @@ void Door::ShowCallerRecord() {
   screen.MoveTo(1, 1);
   screen.SetCursorVisible(true);
   screen.NewLine();
-  WriteLocalIn(screen, 11, 0, "Displaying user status for ");
-  WriteLocalLineIn(screen, 12, 0, s.callerName);
+  WriteLocalIn(screen, colour::kLightCyan, colour::kBlack, "Displaying user status for ");
+  WriteLocalLineIn(screen, colour::kLightRed, colour::kBlack, s.callerName);
   screen.NewLine();
   struct Row {
     const char* label;
@@ -302,12 +306,12 @@ void Door::ShowCallerRecord() {
   };
   for (const Row& row : kRows) {
     const std::string& value = s.CallerInfo[row.line];
-    WriteLocalIn(screen, 11, 0, row.label);
-    WriteLocalLineIn(screen, 14, 0,
+    WriteLocalIn(screen, colour::kLightCyan, colour::kBlack, row.label);
+    WriteLocalLineIn(screen, colour::kYellow, colour::kBlack,
                      row.line == kPasswordLine ? std::string(value.size(), '*') : value);
   }
-  WriteLocalLineIn(screen, 11, 0, "");
-  WriteLocalIn(screen, 12, 0, "[Press any Key]");
+  WriteLocalLineIn(screen, colour::kLightCyan, colour::kBlack, "");
+  WriteLocalIn(screen, colour::kLightRed, colour::kBlack, "[Press any Key]");
   // Any key ends the wait, a SysOp key too: it is used up without its action.
   // A console that can never give a key again cannot end it either.
   while (!NextLocalKey() && !platform_.keyboard.Poll() && !NoMoreLocalKeys()) {
@@ -321,8 +325,9 @@ void Door::ShowCallerRecord() {
     SendAfterCts("\a" + std::string("Sysop is finished.  The ") + s.productName +
                  " will now resume." + s.CR + s.LF);
   }
-  WriteLocalLineIn(screen, 12, 0, s.productName + " has sucessfully resumed.");
-  screen.SetColour(14, 0);
+  WriteLocalLineIn(screen, colour::kLightRed, colour::kBlack,
+                   s.productName + " has sucessfully resumed.");
+  screen.SetColour(colour::kYellow, colour::kBlack);
 }
 
 }  // namespace sgpt

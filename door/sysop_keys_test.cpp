@@ -234,7 +234,7 @@ TEST_F(SysopKeysTest, TextHeldAcrossAnActionInTheCtsWaitGoesOutUnchanged) {
   };
   When(2, [&] { h->keyboard.Push(kAltD); });
   When(4, [&] { h->ports.registers[0x3FE] = uart::kCts | uart::kCarrierDetect; });
-  h->door.WriteInColour(15, "held");
+  h->door.WriteInColour(colour::kBrightWhite, "held");
   EXPECT_EQ(h->shell.runs, 1);
   const std::string sent = h->line.sent;
   EXPECT_EQ(sent.substr(0, c.BrightWhite().size()), c.BrightWhite());
@@ -517,7 +517,7 @@ TEST_F(SysopKeysTest, AColourRoutineInterruptedByAnActionKeepsItsColour) {
     StartRemote();
     h->keyboard.Push(key);
     if (key == kF2) h->keyboard.PushText(" ");
-    h->door.WriteInColour(15, "Press");
+    h->door.WriteInColour(colour::kBrightWhite, "Press");
     const int row = h->screen.row();
     EXPECT_EQ(h->Row(row).substr(0, 5), "Press");
     EXPECT_EQ(h->screen.At(row, 1).foreground, 15);

@@ -14,8 +14,8 @@ constexpr int kLegendRow = 25;
 constexpr int kTextAreaBottom = 23;
 constexpr int kFigureColumn = 76;
 constexpr int kWarningZoneSeconds = 180;
-constexpr int kBarForeground = 1;
-constexpr int kBarBackground = 15;
+constexpr colour::PcColour kBarForeground = colour::kBlue;
+constexpr colour::PcColour kBarBackground = colour::kBrightWhite;
 const std::string kBarBlanks(79, ' ');
 
 // Writes what of `text` fits from the cursor up to column 80 and drops the
@@ -53,7 +53,7 @@ void Door::RefreshMinutes() {
   screen.MoveTo(row, column);
   screen.SetCursorVisible(true);
   s.time.shownMinutes = figure;
-  screen.SetColour(14, 0);
+  screen.SetColour(colour::kYellow, colour::kBlack);
 }
 
 void Door::CheckTimeLimit() {

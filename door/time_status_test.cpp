@@ -149,7 +149,7 @@ TEST_F(TimeTest, MinuteChangesRedrawTheFigureAndLeaveTheLocalColourYellow) {
   StartRemote("30");
   h.door.DrawStatusBar();
   EXPECT_EQ(h.Row(24).substr(75), " 29");
-  h.door.WriteInColour(9, "x");
+  h.door.WriteInColour(colour::kLightBlue, "x");
   h.door.TakeFiveMinutes();
   EXPECT_EQ(h.Row(24).substr(75), " 24");
   EXPECT_EQ(h.screen.foreground(), 14);

@@ -20,23 +20,23 @@ void Door::ShowTitle() {
   MorePrompt();
   for (const GobletRow& row : kGoblet) {
     PlaceCursor(kEmblemTop + row.row, row.column);
-    WriteInColour(9, row.text);
+    WriteInColour(colour::kLightBlue, row.text);
     EndLine();
   }
   s.output.OutText = " ";
   Emit();
   WriteInColour(
-      10,
+      colour::kLightGreen,
       CentreText("Proud to be a partner with Lanternmoor Wish Foundation of Eastvale!"));
   EndLine();
   WriteInColour(
-      12,
+      colour::kLightRed,
       CentreText("Making special wishes come true for special kids at a special time!"));
   EndLine();
   s.output.OutText = " ";
   Emit();
-  WriteInColour(7, CentreText("Quorvel Systems International and " +
-                              s.DoorConfig.bbsName + " Presents..."));
+  WriteInColour(colour::kWhite, CentreText("Quorvel Systems International and " +
+                                           s.DoorConfig.bbsName + " Presents..."));
   EndLine();
   PlaceCursor(22, 5);
   PressEnter();

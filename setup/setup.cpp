@@ -23,16 +23,7 @@ constexpr uint8_t kTab = 9;
 constexpr uint8_t kEnter = 13;
 constexpr uint8_t kDelete = 127;
 
-namespace colour {
-constexpr int kBlue = 1;
-constexpr int kCyan = 3;
-constexpr int kLightBlue = 9;
-constexpr int kLightGreen = 10;
-constexpr int kLightCyan = 11;
-constexpr int kLightRed = 12;
-constexpr int kBrightWhite = 15;
-constexpr int kBlinkingBrightWhite = 31;
-}  // namespace colour
+constexpr int kBlinkingBrightWhite = colour::kBrightWhite + colour::kBlink;
 
 constexpr int kLabelColumn = 5;
 constexpr std::string_view kArrow = "===>";
@@ -120,7 +111,7 @@ void Setup::ChooseBbsType() {
   while (true) {
     DrawChoiceScreen();
     screen_.MoveTo(18, 49);
-    screen_.SetColour(colour::kLightRed, 0);
+    screen_.SetColour(colour::kLightRed, colour::kBlack);
     question_ = "the question: Enter Your Choice:";
     std::string choice = ReadAnswer();
     if (choice == "1" || choice == "2" || choice == "3") {
@@ -300,19 +291,20 @@ void Setup::ShowClosing() {
   WriteAt(19, 24, colour::kLightBlue, "QUORVEL");
   WriteAt(19, 32, colour::kBrightWhite, "clear!  Quorvel Systems International!");
   screen_.MoveTo(22, 1);
-  screen_.SetColour(colour::kBlinkingBrightWhite, colour::kBlue);
+  screen_.SetColour(kBlinkingBrightWhite, colour::kBlue);
   screen_.Write("Press any key to continue...");
   screen_.NewLine();
-  screen_.SetColour(colour::kCyan, 0);
+  screen_.SetColour(colour::kCyan, colour::kBlack);
   TakePauseKey();
   ClearScreen();
 }
 
 void Setup::ClearScreen() { screen_.ClearWindow(); }
 
-void Setup::WriteAt(int row, int column, int colour, std::string_view text) {
+void Setup::WriteAt(int row, int column, colour::PcColour foreground,
+                    std::string_view text) {
   screen_.MoveTo(row, column);
-  screen_.SetColour(colour, 0);
+  screen_.SetColour(foreground, colour::kBlack);
   screen_.Write(text);
   screen_.NewLine();
 }
@@ -341,7 +333,7 @@ std::string Setup::AskOnRow(int row, std::string_view text, int arrowColumn,
   WriteAt(row, kLabelColumn, colour::kLightGreen, text);
   WriteAt(row, arrowColumn, colour::kBrightWhite, kArrow);
   screen_.MoveTo(row, answerColumn);
-  screen_.SetColour(colour::kLightBlue, 0);
+  screen_.SetColour(colour::kLightBlue, colour::kBlack);
   question_ = "the question: " + std::string(question);
   return ReadAnswer();
 }
@@ -350,7 +342,7 @@ bool Setup::Confirmed(int row) {
   while (true) {
     WriteAt(row, kLabelColumn, colour::kBrightWhite, "ARE THESE CORRECT (Y/N)?");
     screen_.MoveTo(row, 30);
-    screen_.SetColour(colour::kLightBlue, 0);
+    screen_.SetColour(colour::kLightBlue, colour::kBlack);
     question_ = "the question: ARE THESE CORRECT (Y/N)?";
     if (std::optional<bool> yes = YesNoAnswer(ReadAnswer())) return *yes;
     Bell();

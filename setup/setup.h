@@ -60,7 +60,7 @@ class Setup {
 
   // What every screen is made of.
   void ClearScreen();
-  void WriteAt(int row, int column, int colour, std::string_view text);
+  void WriteAt(int row, int column, colour::PcColour foreground, std::string_view text);
   void WriteBbsInfoHeading();
   void ShowValue(int row, std::string_view label, int arrowColumn, int valueColumn,
                  std::string_view value);

@@ -120,8 +120,8 @@ void DoorHarness::SetUpRemoteCaller(std::string_view graphics,
 }
 
 void DoorHarness::Ask(std::string_view prompt) {
-  door.WriteInColour(15, prompt);
-  door.WriteInColour(10, "");
+  door.WriteInColour(colour::kBrightWhite, prompt);
+  door.WriteInColour(colour::kLightGreen, "");
   door.ReadLine();
 }
 

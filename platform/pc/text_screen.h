@@ -5,6 +5,8 @@
 #include <span>
 #include <string_view>
 
+#include "platform/pc/colour.h"
+
 namespace sgpt {
 
 // The PC's 80 x 25 colour text screen as plain data. Programs write into the
