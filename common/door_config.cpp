@@ -17,7 +17,11 @@ DoorConfig ReadDoorConfig(DosFiles& files, std::string_view path) {
 }
 
 BulletinPaths ReadBulletinPaths(DosFiles& files) {
-  std::unique_ptr<LineReader> reader = files.OpenForReading(kConfigFileName);
+  return ReadBulletinPaths(files, kConfigFileName);
+}
+
+BulletinPaths ReadBulletinPaths(DosFiles& files, std::string_view path) {
+  std::unique_ptr<LineReader> reader = files.OpenForReading(path);
   for (int line = 1; line <= 6; ++line) reader->ReadLine();
   BulletinPaths paths;
   paths.bulletinAnsiPath = reader->ReadLine();

@@ -34,6 +34,9 @@ DoorConfig ReadDoorConfig(DosFiles& files, std::string_view path);
 // lines.
 BulletinPaths ReadBulletinPaths(DosFiles& files);
 
+// Reads lines 7 and 8 of the configuration file at `path`, by the same rule.
+BulletinPaths ReadBulletinPaths(DosFiles& files, std::string_view path);
+
 // The file's bytes for the eight values: each line ended by CR LF, then one
 // more CR LF.
 std::string DoorConfigText(const DoorConfig& config, const BulletinPaths& bulletins);

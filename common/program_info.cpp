@@ -49,6 +49,25 @@ std::string SetupUsageText() {
          "See sgptset(1).\n";
 }
 
+std::string ListUsageText() {
+  return "Usage: sgptlist [--search TEXT] [--json] [SGPT.CFG]\n"
+         "       sgptlist --check [SGPT.CFG]\n"
+         "       sgptlist --help | --version\n"
+         "\n"
+         "Signpost's listing tool: reads the two bulletins that lines 7 and 8 of\n"
+         "SGPT.CFG name (default: SGPT.CFG in the current directory; relative\n"
+         "paths in it are found from its directory) and prints one line per\n"
+         "listing, in UTF-8, fitted to the terminal's width.\n"
+         "\n"
+         "  --search TEXT  only the listings with TEXT in a field, in any case\n"
+         "  --json         every listing as a JSON object with all its fields\n"
+         "  --check        reports torn entries, entries in one file only and a\n"
+         "                 file that cannot be read\n"
+         "\n"
+         "Exit status: 0 done (for --check: all whole), 1 an error or a problem\n"
+         "found, 2 a bad argument. See sgptlist(1).\n";
+}
+
 std::string VersionText(std::string_view program) {
   return std::string(program) + " (Signpost) " + std::string(kProgramVersion) + "\n";
 }

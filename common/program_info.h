@@ -16,9 +16,10 @@ enum class InfoRequest { kHelp, kVersion };
 // otherwise, so every other command line keeps its meaning.
 std::optional<InfoRequest> InfoRequestOf(int argc, const char* const* argv);
 
-// The text --help prints for sgpt and for sgptset.
+// The text --help prints for sgpt, sgptset and sgptlist.
 std::string DoorUsageText();
 std::string SetupUsageText();
+std::string ListUsageText();
 
 // The text --version prints: "sgpt (Signpost) 2.0".
 std::string VersionText(std::string_view program);

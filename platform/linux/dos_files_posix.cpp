@@ -358,6 +358,22 @@ std::string HostDosFiles::Resolve(std::string_view dosPath) const {
   return Join(dir, FindEntry(dir, name, dosPath).value_or(std::string(name)));
 }
 
+ByteSource HostDosFiles::OpenBytes(std::string_view dosPath) const {
+  std::string hostPath = Resolve(dosPath);
+  struct stat st;
+  auto fd =
+      std::make_shared<UniqueFd>(OpenChecked("open", dosPath, hostPath, O_RDONLY, st));
+  return
+      [fd, dosPath = std::string(dosPath), hostPath](std::span<char> buffer) -> size_t {
+        while (true) {
+          ssize_t got = ::read(fd->get(), buffer.data(), buffer.size());
+          if (got >= 0) return static_cast<size_t>(got);
+          int err = errno;
+          if (err != EINTR) Fail(ErrorCodeFromErrno(err), "read", dosPath, hostPath, err);
+        }
+      };
+}
+
 std::unique_ptr<LineReader> HostDosFiles::OpenForReading(std::string_view dosPath) {
   std::string hostPath = Resolve(dosPath);
   struct stat st;

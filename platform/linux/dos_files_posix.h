@@ -27,6 +27,10 @@ class HostDosFiles : public DosFiles {
   void CreateOrReplace(std::string_view dosPath, std::string_view bytes) override;
   void Append(std::string_view dosPath, std::string_view bytes) override;
 
+  // The bytes of a regular file, line ends and all, read as they are asked
+  // for. Opens as OpenForReading does.
+  ByteSource OpenBytes(std::string_view dosPath) const;
+
   // The host path a DOS path names (existing components matched as above).
   // Throws DosError 64 for an empty or unusable name, 76 when a directory on
   // the way is missing.

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -43,6 +45,11 @@ class DosFiles {
   // the file as it was before.
   virtual void Append(std::string_view dosPath, std::string_view bytes) = 0;
 };
+
+// A file's bytes in pieces: each call fills the front of the buffer and
+// returns how many bytes it put there, 0 at the end of the file. Failures
+// are thrown as DosError.
+using ByteSource = std::function<size_t(std::span<char>)>;
 
 // Splits bytes into lines by the LineReader rule; the pure core of reading.
 class LineScanner {

@@ -26,6 +26,7 @@ BUILD = os.path.abspath(os.environ.get("SGPT_BUILD_DIR", "build"))
 SOURCE = os.path.abspath(os.environ.get("SGPT_SOURCE_DIR", "."))
 SGPT = os.path.join(BUILD, "sgpt")
 SGPTSET = os.path.join(BUILD, "sgptset")
+SGPTLIST = os.path.join(BUILD, "sgptlist")
 LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 LEAVE_ALTERNATE_SCREEN = b"\x1b[?1049l"
 
@@ -239,6 +240,8 @@ class InformationTest(unittest.TestCase):
             (SGPT, "--help", b"Usage: sgpt SGPT.CFG\n"),
             (SGPT, "-h", b"Usage: sgpt SGPT.CFG\n"),
             (SGPT, "--version", b"sgpt (Signpost) 2.0\n"),
+            (SGPTLIST, "--help", b"Usage: sgptlist "),
+            (SGPTLIST, "--version", b"sgptlist (Signpost) 2.0\n"),
         ]
         for program, option, start in cases:
             with self.subTest(program=os.path.basename(program), option=option), \
@@ -331,7 +334,7 @@ class ScriptedSetupTest(unittest.TestCase):
 
 class InstallTest(unittest.TestCase):
     def check_installed(self, prefix):
-        for program in ("sgpt", "sgptset"):
+        for program in ("sgpt", "sgptset", "sgptlist"):
             path = os.path.join(prefix, "bin", program)
             self.assertTrue(os.access(path, os.X_OK), path)
             version = subprocess.run([path, "--version"], capture_output=True, timeout=10)
@@ -362,7 +365,7 @@ class InstallTest(unittest.TestCase):
                            check=True, capture_output=True, timeout=280)
             self.check_installed(prefix)
             self.assertEqual(sorted(os.listdir(os.path.join(prefix, "bin"))),
-                             ["sgpt", "sgptset"])
+                             ["sgpt", "sgptset", "sgptlist"])
 
 
 class SmallTerminalTest(unittest.TestCase):

@@ -1,0 +1,230 @@
+#include "list/bulletin_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "testing/bulletin_listing.h"
+
+namespace sgpt {
+namespace {
+
+ListingRecord Listing(std::string name) {
+  ListingRecord l;
+  l.boardName = std::move(name);
+  l.nodeCount = 2;
+  l.location = "Eastvale, ST";
+  l.hours = "24 hours";
+  l.phoneNode1 = "555-0100";
+  l.phoneNode2 = "555-0101";
+  l.sysopName = "Sam Sysop";
+  l.comment1 = "Files and doors";
+  l.comment2 = "Since 1989";
+  l.software = "Wildcat";
+  l.lowestBaud = 2400;
+  l.highestBaud = 19200;
+  return l;
+}
+
+ListingRecord LongAndEmpty() {
+  ListingRecord l;
+  l.boardName = std::string(40, 'N');
+  l.location = std::string(255, 'L');
+  l.sysopName = "  Leading blanks kept";
+  l.software = std::string(30, 'S');
+  l.hours = "9-5 \x82t\xE9";  // code page 437 letters
+  l.comment1 = "";
+  l.comment2 = std::string(255, '\xC4');  // a comment that looks like a rule
+  l.lowestBaud = 300;
+  l.highestBaud = 1200000;
+  return l;
+}
+
+ListingRecord AllEmpty() { return ListingRecord{}; }
+
+// Values that hold the labels of their line: only the colours of the ANSI
+// form tell where a value ends.
+ListingRecord HoldingLabels() {
+  ListingRecord l = Listing("Owl    Phone Number (Node 1):  555 to 1");
+  l.phoneNode1 = "    Phone Number (Node 1):  ";
+  l.hours = "Baud Rates Supported:  1 to 2";
+  return l;
+}
+
+// A piece of a bulletin file: text that is no entry, or an entry expected
+// back over exactly its bytes.
+struct Piece {
+  std::string bytes;
+  std::optional<BulletinListing> listing;
+  bool torn = false;
+};
+
+Piece Text(std::string bytes) { return {std::move(bytes)}; }
+Piece Entry(const ListingRecord& l, bool ansi) {
+  return {BulletinEntry(l, ansi), ShownListing(l)};
+}
+// The first `length` bytes of an entry, as a write cut short leaves them,
+// and the board name as much of it as is there.
+Piece Torn(const ListingRecord& l, bool ansi, size_t length, std::string name) {
+  BulletinListing shown;
+  shown.boardName = std::move(name);
+  return {BulletinEntry(l, ansi).substr(0, length), shown, true};
+}
+
+std::string LfOnly(std::string bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) out += bytes[i];
+  }
+  return out;
+}
+
+// Serves the bytes a few at a time, so that lines fall across reads.
+ByteSource SourceOf(const std::string& bytes, size_t piece = 7) {
+  auto at = std::make_shared<size_t>(0);
+  return [&bytes, at, piece](std::span<char> buffer) {
+    const size_t n = std::min({piece, buffer.size(), bytes.size() - *at});
+    std::memcpy(buffer.data(), bytes.data() + *at, n);
+    *at += n;
+    return n;
+  };
+}
+
+std::vector<FoundEntry> ReadAll(const std::string& bytes) {
+  BulletinReader reader(SourceOf(bytes));
+  std::vector<FoundEntry> found;
+  while (std::optional<FoundEntry> entry = reader.Next()) found.push_back(*entry);
+  return found;
+}
+
+const std::string kHeader =
+    "\xC9\xCD\xCD\xBB  The Night Owl's BBS list  \r\n" + std::string(79, '\xC4') +
+    "\r\n\r\nBBS Name:  not an entry\r\n";
+
+}  // namespace
+
+void PrintTo(const BulletinListing& l, std::ostream* os) {
+  *os << "{" << l.boardName << "|" << l.phoneNode1 << "|" << l.location << "|" << l.phoneNode2
+      << "|" << l.sysopName << "|" << l.software << "|" << l.hours << "|" << l.lowestBaud
+      << "|" << l.highestBaud << "|" << l.comment1 << "|" << l.comment2 << "}";
+}
+
+namespace {
+
+struct Case {
+  const char* name;
+  std::vector<Piece> pieces;
+};
+
+std::vector<Case> Cases() {
+  const ListingRecord a = Listing("Night Owl"), b = Listing("Dusk Till Dawn");
+  const std::string plainB = BulletinEntry(b, false);
+  const std::string ansiB = BulletinEntry(b, true);
+  return {
+      {"plain entries after a SysOp header, with text between and after",
+       {Text(kHeader), Entry(a, false), Text("\r\nCall us!\r\n"), Entry(b, false),
+        Text("-- end --\r\n")}},
+      {"ANSI entries after a SysOp header",
+       {Text(kHeader), Entry(a, true), Entry(b, true), Text("\x1B[0m")}},
+      {"long values, empty values and a comment of rule characters",
+       {Entry(LongAndEmpty(), false), Entry(AllEmpty(), false), Entry(LongAndEmpty(), true),
+        Entry(AllEmpty(), true), Entry(HoldingLabels(), true)}},
+      {"a file that is only text",
+       {Text(kHeader), Text("Thanks!\r\n" + std::string(79, '\xC4') + "\r\n")}},
+      {"an empty file", {}},
+      {"a torn tail in the opening rule", {Entry(a, false), Torn(b, false, 30, "")}},
+      {"a torn tail after the opening rule", {Entry(a, false), Torn(b, false, 83, "")}},
+      {"a torn tail in the name line", {Entry(a, true), Torn(b, true, 130, "Dusk Till")}},
+      {"a torn tail in the comments",
+       {Entry(a, false), Torn(b, false, plainB.size() - 100, b.boardName)}},
+      {"a tail without its last line end",
+       {Entry(a, true), Torn(b, true, ansiB.size() - 2, b.boardName)}},
+      {"an ANSI entry cut in its colours and followed by another",
+       {Torn(b, true, 12, ""), Entry(a, true)}},
+      {"an entry cut in a line and followed by another",
+       {Torn(b, false, 200, b.boardName), Entry(a, false), Torn(b, true, 300, b.boardName),
+        Entry(a, true)}},
+      {"an entry cut at a line end and followed by another",
+       {Torn(b, false, plainB.find("Special"), b.boardName), Entry(a, false)}},
+      {"an entry cut after its comments label, followed by another",
+       {Torn(b, false, plainB.find("Files"), b.boardName), Entry(a, false)}},
+  };
+}
+
+void ExpectFound(const std::string& file, const std::vector<Piece>& pieces) {
+  std::vector<FoundEntry> found = ReadAll(file);
+  size_t at = 0, next = 0;
+  for (const Piece& piece : pieces) {
+    const size_t begin = at;
+    at += piece.bytes.size();
+    if (!piece.listing) continue;
+    ASSERT_LT(next, found.size()) << "missing the entry at " << begin;
+    const FoundEntry& entry = found[next++];
+    EXPECT_EQ(entry.torn, piece.torn) << "at " << begin;
+    EXPECT_EQ(entry.begin, begin);
+    EXPECT_EQ(entry.end, at);
+    if (piece.torn) {
+      EXPECT_EQ(entry.listing.boardName, piece.listing->boardName);
+    } else {
+      EXPECT_EQ(entry.listing, *piece.listing);
+    }
+  }
+  EXPECT_EQ(found.size(), next);
+}
+
+TEST(BulletinReader, FindsEachEntryOverExactlyItsBytes) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    std::string file;
+    for (const Piece& piece : c.pieces) file += piece.bytes;
+    ExpectFound(file, c.pieces);
+  }
+}
+
+TEST(BulletinReader, ReadsLfOnlyFilesAlike) {
+  for (Case c : Cases()) {
+    SCOPED_TRACE(c.name);
+    std::string file;
+    for (Piece& piece : c.pieces) file += piece.bytes = LfOnly(piece.bytes);
+    ExpectFound(file, c.pieces);
+  }
+}
+
+TEST(BulletinReader, TellsTheFormAndTheLines) {
+  const std::string file =
+      kHeader + BulletinEntry(Listing("A"), true) + BulletinEntry(Listing("B"), false);
+  std::vector<FoundEntry> found = ReadAll(file);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].form, EntryForm::kAnsi);
+  EXPECT_EQ(found[0].firstLine, 7u);  // header 4 lines, the lead-in 2
+  EXPECT_EQ(found[0].lastLine, 15u);
+  EXPECT_EQ(found[1].form, EntryForm::kPlain);
+  EXPECT_EQ(found[1].firstLine, 18u);
+}
+
+TEST(BulletinReader, AnOverlongLineIsNoEntryLine) {
+  ListingRecord l = Listing("Night Owl");
+  std::string file = BulletinEntry(l, false);
+  l.comment1 = std::string(5000, 'x');
+  file += BulletinEntry(l, false);
+  std::vector<FoundEntry> found = ReadAll(file);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_FALSE(found[0].torn);
+  EXPECT_TRUE(found[1].torn);
+}
+
+TEST(RateValue, ReadsTheDoorsGrouping) {
+  const std::pair<const char*, std::optional<double>> cases[] = {
+      {"2,400", 2400},     {"1,200,000", 1200000}, {"-,240", -240}, {"240,0.5", 2400.5},
+      {"0", 0},            {"", std::nullopt},     {"fast", std::nullopt},
+      {"2400 bps", std::nullopt}};
+  for (const auto& [text, value] : cases) EXPECT_EQ(RateValue(text), value) << text;
+}
+
+}  // namespace
+}  // namespace sgpt

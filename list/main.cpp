@@ -1,0 +1,73 @@
+// sgptlist: the SysOp's tool for the listings in the bulletins. Reads the
+// bulletins that SGPT.CFG names and prints them as a table or JSON, or
+// checks them.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/program_info.h"
+#include "list/sgptlist.h"
+#include "platform/linux/dos_files_posix.h"
+
+namespace {
+
+// The host's files: SGPT.CFG by its path from the current directory, the
+// bulletins by their DOS paths from SGPT.CFG's directory, where the door
+// runs.
+class HostListing : public sgpt::ListHost {
+ public:
+  sgpt::BulletinPaths ReadPaths(std::string_view configPath) override {
+    const std::string hostPath = here_.Resolve(configPath);
+    const size_t slash = hostPath.rfind('/');
+    board_.emplace("/", slash == std::string::npos ? std::string(".")
+                                                   : hostPath.substr(0, slash + 1));
+    return sgpt::ReadBulletinPaths(here_, configPath);
+  }
+  sgpt::ByteSource OpenBulletin(std::string_view dosPath) override {
+    return board_->OpenBytes(dosPath);
+  }
+  std::optional<int> OutputWidth() override {
+    if (!::isatty(STDOUT_FILENO)) return std::nullopt;
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+      return size.ws_col;
+    }
+    return 80;
+  }
+
+ private:
+  sgpt::HostDosFiles here_;
+  std::optional<sgpt::HostDosFiles> board_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::optional<sgpt::InfoRequest> request = sgpt::InfoRequestOf(argc, argv)) {
+    std::fputs((*request == sgpt::InfoRequest::kHelp ? sgpt::ListUsageText()
+                                                     : sgpt::VersionText("sgptlist"))
+                   .c_str(),
+               stdout);
+    return 0;
+  }
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  const sgpt::ParsedListArguments parsed = sgpt::ParseListArguments(arguments);
+  if (!parsed.options) {
+    std::cerr << "sgptlist: " << parsed.error << "\n" << sgpt::ListUsageText();
+    return 2;
+  }
+  try {
+    HostListing host;
+    return sgpt::RunList(*parsed.options, host, std::cout, std::cerr);
+  } catch (const std::exception& error) {
+    std::cerr << "sgptlist: " << error.what() << "\n";
+  }
+  return 1;
+}

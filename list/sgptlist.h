@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/door_config.h"
+#include "list/bulletin_reader.h"
+
+namespace sgpt {
+
+// What a command line of sgptlist asks for.
+struct ListOptions {
+  enum class Mode { kTable, kJson, kCheck };
+  Mode mode = Mode::kTable;
+  std::string configPath = std::string(kConfigFileName);
+  // Only the listings that hold this text (UTF-8, as typed).
+  std::optional<std::string> search;
+};
+
+// The options of the arguments after the program's name, or why they are
+// refused (a text for the usage message).
+struct ParsedListArguments {
+  std::optional<ListOptions> options;
+  std::string error;
+};
+ParsedListArguments ParseListArguments(const std::vector<std::string_view>& arguments);
+
+// What sgptlist needs of the host. Abstract so that tests run it on scratch
+// files as if at a terminal or in a script. Failures are thrown as DosError
+// naming the DOS path concerned.
+class ListHost {
+ public:
+  virtual ~ListHost() = default;
+  // Lines 7 and 8 of the configuration file at `configPath`.
+  virtual BulletinPaths ReadPaths(std::string_view configPath) = 0;
+  // The bytes of a bulletin named as SGPT.CFG names it.
+  virtual ByteSource OpenBulletin(std::string_view dosPath) = 0;
+  // The width of standard output when it is a terminal.
+  virtual std::optional<int> OutputWidth() = 0;
+};
+
+// Runs sgptlist: the table, the JSON or the check on `out`, errors on `err`
+// (one line naming the file and the reason). Returns the exit status: 0, or
+// 1 after an error or when the check finds anything wrong.
+int RunList(const ListOptions& options, ListHost& host, std::ostream& out,
+            std::ostream& err);
+
+}  // namespace sgpt

@@ -1,0 +1,189 @@
+#include "list/sgptlist.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "door/door.h"
+#include "platform/pc/dos_error.h"
+
+namespace sgpt {
+namespace {
+
+ListingRecord Listing(std::string name) {
+  ListingRecord l;
+  l.boardName = std::move(name);
+  l.location = "Eastvale, ST";
+  l.phoneNode1 = "555-0100";
+  l.sysopName = "Sam Sysop";
+  l.software = "Wildcat";
+  l.lowestBaud = 2400;
+  l.highestBaud = 19200;
+  return l;
+}
+
+// The board's files in memory; a missing file fails as the host's would.
+class FakeListHost : public ListHost {
+ public:
+  BulletinPaths ReadPaths(std::string_view configPath) override {
+    if (!config) throw DosError(error_code::kFileNotFound, "open", std::string(configPath));
+    return *config;
+  }
+  ByteSource OpenBulletin(std::string_view dosPath) override {
+    auto file = files.find(std::string(dosPath));
+    if (file == files.end()) {
+      throw DosError(error_code::kFileNotFound, "open", std::string(dosPath));
+    }
+    auto at = std::make_shared<size_t>(0);
+    const std::string* bytes = &file->second;
+    return [bytes, at](std::span<char> buffer) {
+      const size_t n = std::min(buffer.size(), bytes->size() - *at);
+      std::memcpy(buffer.data(), bytes->data() + *at, n);
+      *at += n;
+      return n;
+    };
+  }
+  std::optional<int> OutputWidth() override { return width; }
+
+  std::optional<BulletinPaths> config = BulletinPaths{"C:\\BBS\\BULL1.SCR", "C:\\BBS\\BULL1.BBS"};
+  std::map<std::string, std::string> files;
+  std::optional<int> width;
+
+  void Save(const ListingRecord& l, bool ansiFile = true, bool plainFile = true) {
+    if (ansiFile) files["C:\\BBS\\BULL1.SCR"] += BulletinEntry(l, true);
+    if (plainFile) files["C:\\BBS\\BULL1.BBS"] += BulletinEntry(l, false);
+  }
+};
+
+struct RunResult {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+RunResult RunWith(FakeListHost& host, std::vector<std::string_view> arguments) {
+  ParsedListArguments parsed = ParseListArguments(arguments);
+  EXPECT_TRUE(parsed.options) << parsed.error;
+  if (!parsed.options) return {2, "", parsed.error};
+  std::ostringstream out, err;
+  const int status = RunList(*parsed.options, host, out, err);
+  return {status, out.str(), err.str()};
+}
+
+TEST(SgptList, ListsEveryListingOfTheBulletins) {
+  FakeListHost host;
+  host.files["C:\\BBS\\BULL1.SCR"] = "My own header\r\n";
+  host.Save(Listing("Night Owl"));
+  host.Save(Listing("Dusk Till Dawn"));
+  const RunResult run = RunWith(host, {});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  std::istringstream lines(run.out);
+  std::string header, first, second, more;
+  std::getline(lines, header);
+  std::getline(lines, first);
+  std::getline(lines, second);
+  EXPECT_FALSE(std::getline(lines, more));
+  EXPECT_TRUE(first.starts_with("    1  Night Owl  ")) << first;
+  EXPECT_TRUE(second.starts_with("    2  Dusk Till Dawn  ")) << second;
+  EXPECT_TRUE(second.ends_with("2,400 to 19,200")) << second;
+}
+
+TEST(SgptList, SearchShowsTheMatchingListingsUnderTheirOwnNumbers) {
+  FakeListHost host;
+  host.Save(Listing("Night Owl"));
+  host.Save(Listing("Dusk Till Dawn"));
+  host.Save(Listing("The OWL's Nest"));
+  const RunResult run = RunWith(host, {"--search", "owl", "--json"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("{\"number\": 1, "), std::string::npos);
+  EXPECT_EQ(run.out.find("{\"number\": 2, "), std::string::npos);
+  EXPECT_NE(run.out.find("{\"number\": 3, "), std::string::npos);
+  EXPECT_TRUE(run.out.starts_with("[\n  {")) << run.out;
+  EXPECT_TRUE(run.out.ends_with("}\n]\n")) << run.out;
+  EXPECT_EQ(RunWith(host, {"--json", "--search=nobody"}).out, "[]\n");
+}
+
+TEST(SgptList, CheckReportsWhatIsWrongAndSaysSoInItsStatus) {
+  FakeListHost host;
+  host.Save(Listing("Night Owl"));
+  RunResult run = RunWith(host, {"--check"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "1 listing, all whole and in both files\n");
+
+  host.Save(Listing("Dusk Till Dawn"), true, false);
+  host.files["C:\\BBS\\BULL1.BBS"] += BulletinEntry(Listing("Torn"), false).substr(0, 150);
+  run = RunWith(host, {"--check", "SGPT.CFG"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out,
+            "entry 2 (Dusk Till Dawn): in C:\\BBS\\BULL1.SCR (lines 14 to 22), not in "
+            "C:\\BBS\\BULL1.BBS\n"
+            "entry 3 (Torn): torn in C:\\BBS\\BULL1.BBS, lines 14 to 15\n"
+            "3 listings, 2 problems\n");
+}
+
+TEST(SgptList, CheckReportsAFileThatCannotBeRead) {
+  FakeListHost host;
+  host.Save(Listing("Night Owl"), true, false);
+  const RunResult run = RunWith(host, {"--check"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out,
+            "C:\\BBS\\BULL1.BBS: cannot be read: File not found\n"
+            "1 listing, 1 problem\n");
+}
+
+TEST(SgptList, FailuresAreOneLineNamingTheFile) {
+  struct Case {
+    const char* name;
+    std::optional<BulletinPaths> config;
+    bool plainThere;
+    const char* err;
+  } cases[] = {
+      {"no SGPT.CFG", std::nullopt, true, "sgptlist: SGPT.CFG: File not found\n"},
+      {"no bulletin named", BulletinPaths{"", "X.BBS"}, true,
+       "sgptlist: SGPT.CFG: line 7 names no bulletin, so the door saves no listing\n"},
+      {"a bulletin missing", BulletinPaths{"C:\\BBS\\BULL1.SCR", "C:\\BBS\\BULL1.BBS"}, false,
+       "sgptlist: C:\\BBS\\BULL1.BBS: File not found\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeListHost host;
+    host.config = c.config;
+    host.Save(Listing("Night Owl"), true, c.plainThere);
+    const RunResult run = RunWith(host, {});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+TEST(SgptList, TheAnsiBulletinAloneWhenLineEightIsEmpty) {
+  FakeListHost host;
+  host.config = BulletinPaths{"C:\\BBS\\BULL1.SCR", ""};
+  host.Save(Listing("Night Owl"), true, false);
+  const RunResult run = RunWith(host, {"--check"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "1 listing, all whole\n");
+}
+
+TEST(SgptList, ArgumentsThatAreRefused) {
+  const std::vector<std::string_view> refused[] = {
+      {"--json", "--check"}, {"--search"},      {"--frobnicate"},
+      {"A.CFG", "B.CFG"},    {"--check", "--search", "x"}, {"--search", "a", "--search", "b"},
+  };
+  for (const auto& arguments : refused) {
+    const ParsedListArguments parsed = ParseListArguments(arguments);
+    EXPECT_FALSE(parsed.options) << arguments[0];
+    EXPECT_NE(parsed.error, "");
+  }
+  const ParsedListArguments parsed = ParseListArguments({"--search", "--json", "C:\\X.CFG"});
+  ASSERT_TRUE(parsed.options);
+  EXPECT_EQ(*parsed.options->search, "--json");
+  EXPECT_EQ(parsed.options->configPath, "C:\\X.CFG");
+}
+
+}  // namespace
+}  // namespace sgpt
