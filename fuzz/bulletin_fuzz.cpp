@@ -43,7 +43,8 @@ void CheckAnyBytes(std::string_view bytes) {
   uint64_t after = 0;
   for (const FoundEntry& entry : found) {
     Require(entry.begin >= after, "entries are in order and apart");
-    Require(entry.begin < entry.end && entry.end <= bytes.size(), "entries lie in the file");
+    Require(entry.begin < entry.end && entry.end <= bytes.size(),
+            "entries lie in the file");
     Require(entry.firstLine <= entry.lastLine, "an entry's lines are in order");
     after = entry.end;
   }

@@ -90,8 +90,9 @@ std::optional<std::pair<std::string, std::string>> SplitColumns(const Line& line
   const std::string_view bare = RightTrimBlanks(separator);
   const std::string_view trimmed = RightTrimBlanks(rest);
   if (!trimmed.ends_with(bare)) return std::nullopt;
-  return std::pair(std::string(RightTrimBlanks(trimmed.substr(0, trimmed.size() - bare.size()))),
-                   std::string());
+  return std::pair(
+      std::string(RightTrimBlanks(trimmed.substr(0, trimmed.size() - bare.size()))),
+      std::string());
 }
 
 bool IsRule(const Line& line, EntryForm form) {
@@ -225,7 +226,8 @@ std::optional<BulletinReader::Line> BulletinReader::ReadLine() {
     const size_t available = bufferEnd_ - bufferBegin_;
     const void* newline = std::memchr(start, '\n', available);
     const size_t take =
-        newline ? static_cast<size_t>(static_cast<const char*>(newline) - start) : available;
+        newline ? static_cast<size_t>(static_cast<const char*>(newline) - start)
+                : available;
     if (take > 0) {
       lastByte = start[take - 1];
       const size_t room = kLongestLine + 1 - std::min(line.text.size(), kLongestLine + 1);

@@ -51,6 +51,7 @@ ListingRecord AllEmpty() { return ListingRecord{}; }
 // form tell where a value ends.
 ListingRecord HoldingLabels() {
   ListingRecord l = Listing("Owl    Phone Number (Node 1):  555 to 1");
+  l.location = "A    Phone Number (Node 2):  B";
   l.phoneNode1 = "    Phone Number (Node 1):  ";
   l.hours = "Baud Rates Supported:  1 to 2";
   return l;
@@ -79,7 +80,8 @@ Piece Torn(const ListingRecord& l, bool ansi, size_t length, std::string name) {
 std::string LfOnly(std::string bytes) {
   std::string out;
   for (size_t i = 0; i < bytes.size(); ++i) {
-    if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) out += bytes[i];
+    if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n'))
+      out += bytes[i];
   }
   return out;
 }
@@ -102,16 +104,17 @@ std::vector<FoundEntry> ReadAll(const std::string& bytes) {
   return found;
 }
 
-const std::string kHeader =
-    "\xC9\xCD\xCD\xBB  The Night Owl's BBS list  \r\n" + std::string(79, '\xC4') +
-    "\r\n\r\nBBS Name:  not an entry\r\n";
+const std::string kHeader = "\xC9\xCD\xCD\xBB  The Night Owl's BBS list  \r\n" +
+                            std::string(79, '\xC4') +
+                            "\r\n\r\nBBS Name:  not an entry\r\n";
 
 }  // namespace
 
 void PrintTo(const BulletinListing& l, std::ostream* os) {
-  *os << "{" << l.boardName << "|" << l.phoneNode1 << "|" << l.location << "|" << l.phoneNode2
-      << "|" << l.sysopName << "|" << l.software << "|" << l.hours << "|" << l.lowestBaud
-      << "|" << l.highestBaud << "|" << l.comment1 << "|" << l.comment2 << "}";
+  *os << "{" << l.boardName << "|" << l.phoneNode1 << "|" << l.location << "|"
+      << l.phoneNode2 << "|" << l.sysopName << "|" << l.software << "|" << l.hours << "|"
+      << l.lowestBaud << "|" << l.highestBaud << "|" << l.comment1 << "|" << l.comment2
+      << "}";
 }
 
 namespace {
@@ -132,8 +135,16 @@ std::vector<Case> Cases() {
       {"ANSI entries after a SysOp header",
        {Text(kHeader), Entry(a, true), Entry(b, true), Text("\x1B[0m")}},
       {"long values, empty values and a comment of rule characters",
-       {Entry(LongAndEmpty(), false), Entry(AllEmpty(), false), Entry(LongAndEmpty(), true),
-        Entry(AllEmpty(), true), Entry(HoldingLabels(), true)}},
+       {Entry(LongAndEmpty(), false), Entry(AllEmpty(), false),
+        Entry(LongAndEmpty(), true), Entry(AllEmpty(), true),
+        Entry(HoldingLabels(), true)}},
+      {"a label within a value's field width",
+       {Entry(Listing("A    Phone Number (Node 1):  B"), false)}},
+      {"an entry whose lead-in lost a line end",
+       {Entry(a, false),
+        {plainB.substr(2), ShownListing(b)},
+        Entry(a, true),
+        {ansiB.substr(2), ShownListing(b)}}},
       {"a file that is only text",
        {Text(kHeader), Text("Thanks!\r\n" + std::string(79, '\xC4') + "\r\n")}},
       {"an empty file", {}},
@@ -147,8 +158,8 @@ std::vector<Case> Cases() {
       {"an ANSI entry cut in its colours and followed by another",
        {Torn(b, true, 12, ""), Entry(a, true)}},
       {"an entry cut in a line and followed by another",
-       {Torn(b, false, 200, b.boardName), Entry(a, false), Torn(b, true, 300, b.boardName),
-        Entry(a, true)}},
+       {Torn(b, false, 200, b.boardName), Entry(a, false),
+        Torn(b, true, 300, b.boardName), Entry(a, true)}},
       {"an entry cut at a line end and followed by another",
        {Torn(b, false, plainB.find("Special"), b.boardName), Entry(a, false)}},
       {"an entry cut after its comments label, followed by another",
@@ -220,8 +231,13 @@ TEST(BulletinReader, AnOverlongLineIsNoEntryLine) {
 
 TEST(RateValue, ReadsTheDoorsGrouping) {
   const std::pair<const char*, std::optional<double>> cases[] = {
-      {"2,400", 2400},     {"1,200,000", 1200000}, {"-,240", -240}, {"240,0.5", 2400.5},
-      {"0", 0},            {"", std::nullopt},     {"fast", std::nullopt},
+      {"2,400", 2400},
+      {"1,200,000", 1200000},
+      {"-,240", -240},
+      {"240,0.5", 2400.5},
+      {"0", 0},
+      {"", std::nullopt},
+      {"fast", std::nullopt},
       {"2400 bps", std::nullopt}};
   for (const auto& [text, value] : cases) EXPECT_EQ(RateValue(text), value) << text;
 }

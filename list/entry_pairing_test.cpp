@@ -50,6 +50,8 @@ TEST(EntryPairing, PairsEqualListingsInTheFilesOrder) {
       {"ABCD", "BADC", "A+ B+ C+ D+ "},  // saves that crossed between the files
       {"AAB", "AB", "A+ A< B+ "},        // the same listing saved twice
       {"AbC", "ABC", "A+ B< B> C+ "},    // a torn entry pairs with nothing
+      {"AB", "aAB", "A> A+ B+ "},        // a torn plain entry before its file's next
+      {"AB", "aB", "A< A> B+ "},
       {"A", "", "A< "},
       {"", "AB", "A> B> "},
       {"", "", ""},
@@ -70,7 +72,8 @@ TEST(EntryPairing, LooksAheadAFixedNumberOfEntries) {
   const size_t reach = EntryPairing::kLookAhead;
   EXPECT_EQ(Paired(Entries("Y"), Entries(std::string(reach - 1, 'X') + "Y")).substr(0, 3),
             "X> ");
-  EXPECT_EQ(Paired(Entries("Y"), Entries(std::string(reach, 'X') + "Y")).substr(0, 3), "Y< ");
+  EXPECT_EQ(Paired(Entries("Y"), Entries(std::string(reach, 'X') + "Y")).substr(0, 3),
+            "Y< ");
 }
 
 }  // namespace

@@ -138,10 +138,9 @@ std::optional<std::string> Cp437FromUtf8(std::string_view text) {
 
 bool ListingHolds(const BulletinListing& listing, std::string_view text) {
   const BulletinListing& l = listing;
-  const std::string* fields[] = {&l.boardName,  &l.location,   &l.hours,
-                                 &l.phoneNode1, &l.phoneNode2, &l.sysopName,
-                                 &l.comment1,   &l.comment2,   &l.software,
-                                 &l.lowestBaud, &l.highestBaud};
+  const std::string* fields[] = {
+      &l.boardName, &l.location, &l.hours,    &l.phoneNode1, &l.phoneNode2, &l.sysopName,
+      &l.comment1,  &l.comment2, &l.software, &l.lowestBaud, &l.highestBaud};
   return std::any_of(std::begin(fields), std::end(fields),
                      [&](const std::string* field) { return HoldsFolded(*field, text); });
 }
@@ -157,7 +156,8 @@ ListingTable::ListingTable(std::optional<int> width, bool twoFiles)
   if (natural <= total) return;
   // The number and the note keep their widths; the six columns of values
   // share what is left in the measure of their natural widths.
-  const size_t fixed = kNaturalWidths[0] + kNaturalWidths[kColumns - 1] + kGap * (kColumns - 1);
+  const size_t fixed =
+      kNaturalWidths[0] + kNaturalWidths[kColumns - 1] + kGap * (kColumns - 1);
   const size_t shared = total > fixed ? total - fixed : 0;
   const size_t naturalShared = natural - fixed;
   for (size_t i = 1; i + 1 < kColumns; ++i) {

@@ -54,16 +54,21 @@ TEST(ListingText, TableRowsHaveTheDoorsFieldWidthsWhenNotOnATerminal) {
             "   12  Caf\u00E9 \u00C4\u00BB                    Eastvale, ST          "
             "555-0100        Sam \"Q\" Sysop\\        Wildcat               "
             "2,400 to fast      ANSI only\n");
+  // With one bulletin in use, no listing is in one file only.
+  EXPECT_TRUE(ListingTable(std::nullopt, false)
+                  .Row(Entry(12, true, false))
+                  .ends_with("to fast\n"));
   ListedEntry longName = Entry(3, true, true);
   longName.ansi->listing.boardName = std::string(30, 'N');
-  EXPECT_EQ(table.Row(longName).substr(0, 44), "    3  " + std::string(30, 'N') + "  Eastv");
+  EXPECT_EQ(table.Row(longName).substr(0, 44),
+            "    3  " + std::string(30, 'N') + "  Eastv");
 }
 
 TEST(ListingText, TableFitsATerminalsWidth) {
   for (int width : {60, 80, 100, 200}) {
     const ListingTable table(width, true);
-    for (const std::string& line :
-         {table.Header(), table.Row(Entry(7, true, true)), table.Row(Entry(8, false, true, true))}) {
+    for (const std::string& line : {table.Header(), table.Row(Entry(7, true, true)),
+                                    table.Row(Entry(8, false, true, true))}) {
       size_t columns = 0;
       for (unsigned char c : line) columns += (c & 0xC0) != 0x80 && c != '\n';
       EXPECT_LE(columns, static_cast<size_t>(width)) << line;
@@ -72,17 +77,19 @@ TEST(ListingText, TableFitsATerminalsWidth) {
   const std::string row = ListingTable(80, true).Row(Entry(7, true, true));
   EXPECT_NE(row.find("Eastva"), std::string::npos) << row;
   EXPECT_NE(row.find("\u2026"), std::string::npos) << row;
-  EXPECT_EQ(ListingTable(200, true).Row(Entry(7, true, true)).find("\u2026"), std::string::npos);
+  EXPECT_EQ(ListingTable(200, true).Row(Entry(7, true, true)).find("\u2026"),
+            std::string::npos);
 }
 
 TEST(ListingText, JsonHoldsEveryFieldAndWhereTheListingIs) {
-  EXPECT_EQ(ListingJson(Entry(4, false, true, true)),
-            "{\"number\": 4, \"files\": [\"plain\"], \"torn\": true, "
-            "\"boardName\": \"Caf\u00E9 \u00C4\u00BB\", \"location\": \"Eastvale, ST\", "
-            "\"hours\": \"24 hours\", \"phoneNode1\": \"555-0100\", \"phoneNode2\": \"\", "
-            "\"sysopName\": \"Sam \\\"Q\\\" Sysop\\\\\", \"comment1\": \"\u2190[2J\", "
-            "\"comment2\": \"\", \"software\": \"Wildcat\", \"lowestBaud\": 2400, "
-            "\"highestBaud\": null}");
+  EXPECT_EQ(
+      ListingJson(Entry(4, false, true, true)),
+      "{\"number\": 4, \"files\": [\"plain\"], \"torn\": true, "
+      "\"boardName\": \"Caf\u00E9 \u00C4\u00BB\", \"location\": \"Eastvale, ST\", "
+      "\"hours\": \"24 hours\", \"phoneNode1\": \"555-0100\", \"phoneNode2\": \"\", "
+      "\"sysopName\": \"Sam \\\"Q\\\" Sysop\\\\\", \"comment1\": \"\u2190[2J\", "
+      "\"comment2\": \"\", \"software\": \"Wildcat\", \"lowestBaud\": 2400, "
+      "\"highestBaud\": null}");
   EXPECT_NE(ListingJson(Entry(5, true, true)).find("\"files\": [\"ansi\", \"plain\"]"),
             std::string::npos);
 }
@@ -92,9 +99,11 @@ TEST(ListingText, CheckFindsTornEntriesAndEntriesInOneFile) {
   const std::string title = "entry 2 (Caf\u00E9 \u00C4\u00BB)";
   EXPECT_TRUE(CheckFindings(Entry(2, true, true), names).empty());
   EXPECT_EQ(CheckFindings(Entry(2, true, false), names),
-            std::vector<std::string>{title + ": in BULL1.SCR (lines 3 to 11), not in BULL1.BBS"});
+            std::vector<std::string>{title +
+                                     ": in BULL1.SCR (lines 3 to 11), not in BULL1.BBS"});
   EXPECT_EQ(CheckFindings(Entry(2, false, true), names),
-            std::vector<std::string>{title + ": in BULL1.BBS (lines 3 to 11), not in BULL1.SCR"});
+            std::vector<std::string>{title +
+                                     ": in BULL1.BBS (lines 3 to 11), not in BULL1.SCR"});
   EXPECT_EQ(CheckFindings(Entry(2, false, true, true), names),
             std::vector<std::string>{title + ": torn in BULL1.BBS, lines 3 to 11"});
   EXPECT_TRUE(CheckFindings(Entry(2, true, false), {"BULL1.SCR", ""}).empty());

@@ -12,7 +12,8 @@ namespace sgpt {
 namespace {
 
 std::string ErrorLine(const DosError& error, std::string_view fallbackPath) {
-  const std::string path = error.path().empty() ? std::string(fallbackPath) : error.path();
+  const std::string path =
+      error.path().empty() ? std::string(fallbackPath) : error.path();
   return "sgptlist: " + Utf8FromCp437(path) + ": " + DosErrorText(error.code());
 }
 
@@ -152,7 +153,8 @@ ParsedListArguments ParseListArguments(const std::vector<std::string_view>& argu
     }
   }
   if (options.search && options.mode == ListOptions::Mode::kCheck) {
-    return {.error = "--check looks at every listing; --search goes with the table or --json"};
+    return {.error =
+                "--check looks at every listing; --search goes with the table or --json"};
   }
   return {.options = std::move(options)};
 }
@@ -162,7 +164,8 @@ int RunList(const ListOptions& options, ListHost& host, std::ostream& out,
   const std::optional<BulletinNames> names = ReadNames(options, host, err);
   if (!names) return 1;
   try {
-    if (options.mode == ListOptions::Mode::kCheck) return CheckListings(*names, host, out);
+    if (options.mode == ListOptions::Mode::kCheck)
+      return CheckListings(*names, host, out);
     return ListListings(options, *names, host, out);
   } catch (const DosError& error) {
     out.flush();

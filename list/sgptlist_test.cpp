@@ -30,7 +30,8 @@ ListingRecord Listing(std::string name) {
 class FakeListHost : public ListHost {
  public:
   BulletinPaths ReadPaths(std::string_view configPath) override {
-    if (!config) throw DosError(error_code::kFileNotFound, "open", std::string(configPath));
+    if (!config)
+      throw DosError(error_code::kFileNotFound, "open", std::string(configPath));
     return *config;
   }
   ByteSource OpenBulletin(std::string_view dosPath) override {
@@ -49,7 +50,8 @@ class FakeListHost : public ListHost {
   }
   std::optional<int> OutputWidth() override { return width; }
 
-  std::optional<BulletinPaths> config = BulletinPaths{"C:\\BBS\\BULL1.SCR", "C:\\BBS\\BULL1.BBS"};
+  std::optional<BulletinPaths> config =
+      BulletinPaths{"C:\\BBS\\BULL1.SCR", "C:\\BBS\\BULL1.BBS"};
   std::map<std::string, std::string> files;
   std::optional<int> width;
 
@@ -116,7 +118,8 @@ TEST(SgptList, CheckReportsWhatIsWrongAndSaysSoInItsStatus) {
   EXPECT_EQ(run.out, "1 listing, all whole and in both files\n");
 
   host.Save(Listing("Dusk Till Dawn"), true, false);
-  host.files["C:\\BBS\\BULL1.BBS"] += BulletinEntry(Listing("Torn"), false).substr(0, 150);
+  host.files["C:\\BBS\\BULL1.BBS"] +=
+      BulletinEntry(Listing("Torn"), false).substr(0, 150);
   run = RunWith(host, {"--check", "SGPT.CFG"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out,
@@ -146,8 +149,8 @@ TEST(SgptList, FailuresAreOneLineNamingTheFile) {
       {"no SGPT.CFG", std::nullopt, true, "sgptlist: SGPT.CFG: File not found\n"},
       {"no bulletin named", BulletinPaths{"", "X.BBS"}, true,
        "sgptlist: SGPT.CFG: line 7 names no bulletin, so the door saves no listing\n"},
-      {"a bulletin missing", BulletinPaths{"C:\\BBS\\BULL1.SCR", "C:\\BBS\\BULL1.BBS"}, false,
-       "sgptlist: C:\\BBS\\BULL1.BBS: File not found\n"},
+      {"a bulletin missing", BulletinPaths{"C:\\BBS\\BULL1.SCR", "C:\\BBS\\BULL1.BBS"},
+       false, "sgptlist: C:\\BBS\\BULL1.BBS: File not found\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -171,15 +174,20 @@ TEST(SgptList, TheAnsiBulletinAloneWhenLineEightIsEmpty) {
 
 TEST(SgptList, ArgumentsThatAreRefused) {
   const std::vector<std::string_view> refused[] = {
-      {"--json", "--check"}, {"--search"},      {"--frobnicate"},
-      {"A.CFG", "B.CFG"},    {"--check", "--search", "x"}, {"--search", "a", "--search", "b"},
+      {"--json", "--check"},
+      {"--search"},
+      {"--frobnicate"},
+      {"A.CFG", "B.CFG"},
+      {"--check", "--search", "x"},
+      {"--search", "a", "--search", "b"},
   };
   for (const auto& arguments : refused) {
     const ParsedListArguments parsed = ParseListArguments(arguments);
     EXPECT_FALSE(parsed.options) << arguments[0];
     EXPECT_NE(parsed.error, "");
   }
-  const ParsedListArguments parsed = ParseListArguments({"--search", "--json", "C:\\X.CFG"});
+  const ParsedListArguments parsed =
+      ParseListArguments({"--search", "--json", "C:\\X.CFG"});
   ASSERT_TRUE(parsed.options);
   EXPECT_EQ(*parsed.options->search, "--json");
   EXPECT_EQ(parsed.options->configPath, "C:\\X.CFG");

@@ -1,0 +1,113 @@
+"""Process tests of build/sgptlist on a board's real files: SGPT.CFG named
+from another directory, the table on a terminal and through a pipe, JSON,
+the check and the errors."""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import pexpect
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from test_door import CONFIG, Listing, expected_entry  # noqa: E402
+
+PROGRAM = os.path.abspath(os.path.join(os.environ.get("SGPT_BUILD_DIR", "build"),
+                                       "sgptlist"))
+LISTINGS = [
+    Listing("Night Owl", "", "Eastvale, ST", "24 hours", "555-0100", "", "Sam Spade",
+            "Files and doors", "Caf\xe9 open late", "Wildcat", 2400, 19200),
+    Listing("A board with a name longer than its field", "2", "Westvale, ST", "9-5",
+            "555-0200", "555-0201", "Jo", "", "", "Searchlight", 1200, 14400),
+]
+
+
+def entries(ansi):
+    return b"".join(expected_entry(listing, ansi) for listing in LISTINGS)
+
+
+class ListTest(unittest.TestCase):
+    def setUp(self):
+        scratch = tempfile.TemporaryDirectory()
+        self.addCleanup(scratch.cleanup)
+        self.dir = scratch.name
+        self.board = os.path.join(self.dir, "board")
+        # The bulletins in lower case: DOS names match in any case.
+        os.makedirs(os.path.join(self.board, "bull"))
+        self.write("SGPT.CFG", CONFIG)
+        self.write("bull/bull1.scr", b"\x1b[1;33mOur boards\x1b[0m\r\n" + entries(True))
+        self.write("bull/bull1.bbs", entries(False).replace(b"\r\n", b"\n"))
+
+    def write(self, name, data):
+        with open(os.path.join(self.board, name), "wb") as file:
+            file.write(data)
+
+    def run_list(self, *args):
+        return subprocess.run([PROGRAM, *args], cwd=self.dir, capture_output=True,
+                              stdin=subprocess.DEVNULL, timeout=10)
+
+    def test_table_through_a_pipe_from_another_directory(self):
+        result = self.run_list("board/SGPT.CFG")
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        lines = result.stdout.decode().splitlines()
+        self.assertEqual(len(lines), 3, lines)
+        self.assertEqual(lines[0].split()[:3], ["No.", "BBS", "Name"])
+        self.assertTrue(lines[1].startswith("    1  Night Owl  "), lines[1])
+        self.assertIn("2,400 to 19,200", lines[1])
+        # Written whole, pushing the rest of the line to the right.
+        self.assertIn("A board with a name longer than its field  Westvale", lines[2])
+
+    def test_table_fitted_to_the_terminal(self):
+        child = pexpect.spawn(PROGRAM, ["board/SGPT.CFG"], cwd=self.dir, dimensions=(24, 70),
+                              env=dict(os.environ, LC_ALL="C.UTF-8"))
+        child.expect(pexpect.EOF, timeout=10)
+        child.close()
+        self.assertEqual(child.exitstatus, 0)
+        lines = child.before.decode().splitlines()
+        self.assertEqual(len(lines), 3, lines)
+        for line in lines:
+            self.assertLessEqual(len(line), 70, line)
+        self.assertIn("\u2026", lines[2])
+
+    def test_json_has_every_field(self):
+        result = self.run_list("--json", "board/SGPT.CFG")
+        self.assertEqual(result.returncode, 0)
+        listings = json.loads(result.stdout.decode())
+        self.assertEqual([listing["number"] for listing in listings], [1, 2])
+        first = listings[0]
+        self.assertEqual(first["files"], ["ansi", "plain"])
+        self.assertEqual(first["comment2"], "Caf\u0398 open late")  # 0xE9 in code page 437
+        self.assertEqual((first["lowestBaud"], first["highestBaud"]), (2400, 19200))
+        self.assertEqual(listings[1]["phoneNode2"], "555-0201")
+
+    def test_check(self):
+        self.assertEqual(self.run_list("--check", "board/SGPT.CFG").returncode, 0)
+        plain = entries(False)
+        self.write("bull/bull1.bbs", plain[:len(plain) - 300])
+        result = self.run_list("--check", "board/SGPT.CFG")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout.decode().splitlines(), [
+            "entry 2 (A board with a name longer than its field): in BULL\\BULL1.SCR "
+            "(lines 15 to 23), not in BULL\\BULL1.BBS",
+            "entry 3 (A board with a name longer than its field): torn in BULL\\BULL1.BBS, "
+            "lines 14 to 16",
+            "3 listings, 2 problems"])
+
+    def test_errors(self):
+        result = self.run_list("NO.CFG")
+        self.assertEqual((result.returncode, result.stderr),
+                         (1, b"sgptlist: NO.CFG: File not found\n"))
+        os.remove(os.path.join(self.board, "bull", "bull1.scr"))
+        result = self.run_list("board/SGPT.CFG")
+        self.assertEqual((result.returncode, result.stderr),
+                         (1, b"sgptlist: BULL\\BULL1.SCR: File not found\n"))
+        result = self.run_list("--json", "--check")
+        self.assertEqual(result.returncode, 2)
+        self.assertTrue(result.stderr.startswith(b"sgptlist: --json and --check go alone\n"
+                                                 b"Usage: sgptlist "), result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
