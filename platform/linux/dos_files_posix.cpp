@@ -369,7 +369,9 @@ ByteSource HostDosFiles::OpenBytes(std::string_view dosPath) const {
           ssize_t got = ::read(fd->get(), buffer.data(), buffer.size());
           if (got >= 0) return static_cast<size_t>(got);
           int err = errno;
-          if (err != EINTR) Fail(ErrorCodeFromErrno(err), "read", dosPath, hostPath, err);
+          if (err != EINTR) {
+            FailFileOperation(ErrorCodeFromErrno(err), "read", dosPath, hostPath, err);
+          }
         }
       };
 }

@@ -365,7 +365,7 @@ class InstallTest(unittest.TestCase):
                            check=True, capture_output=True, timeout=280)
             self.check_installed(prefix)
             self.assertEqual(sorted(os.listdir(os.path.join(prefix, "bin"))),
-                             ["sgpt", "sgptset", "sgptlist"])
+                             ["sgpt", "sgptlist", "sgptset"])
 
 
 class SmallTerminalTest(unittest.TestCase):
