@@ -100,6 +100,21 @@ TEST_F(DoorConfigTest, TakesEachLineWholeAsItsValue) {
   EXPECT_EQ(paths.bulletinAsciiPath, "C:\\B\\NEWS.BBS");
 }
 
+// An overlong board name keeps its first bytes; the drop file and the
+// bulletins are still read from their own lines.
+TEST_F(DoorConfigTest, AnOverlongLineMovesNoLaterValue) {
+  std::string file = kWildcatFile;
+  file.insert(file.find("The Dragon's Lair") + 17, std::string(kMaxLineBytes, '!'));
+  dir_.WriteFile("door/SGPT.CFG", file);
+  DoorConfig expected = kWildcatConfig;
+  expected.bbsName =
+      ("The Dragon's Lair" + std::string(kMaxLineBytes, '!')).substr(0, kMaxLineBytes);
+  EXPECT_EQ(FieldsOf(ReadDoorConfig(files_, "SGPT.CFG")), FieldsOf(expected));
+  BulletinPaths paths = ReadBulletinPaths(files_);
+  EXPECT_EQ(paths.bulletinAnsiPath, kWildcatBulletins.bulletinAnsiPath);
+  EXPECT_EQ(paths.bulletinAsciiPath, kWildcatBulletins.bulletinAsciiPath);
+}
+
 TEST_F(DoorConfigTest, ShortFilesEndInInputPastEndOfFile) {
   struct Case {
     const char* bytes;

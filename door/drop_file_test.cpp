@@ -227,6 +227,32 @@ TEST_F(DropFileTest, KeepsTheFirst81LinesOfALongerFile) {
             Lines(first81.begin() + 32, first81.end()));
 }
 
+// A line longer than a line may be keeps its first bytes and its place; no
+// later line moves (a caller's name of 4,097 bytes once put the password
+// where the F2 screen shows the security level).
+TEST_F(DropFileTest, AnOverlongLineKeepsItsPlaceAndMovesNoOther) {
+  const std::string kept(kMaxLineBytes, 'N');
+  struct Case {
+    const char* bbsType;
+    Lines lines;
+    size_t longLine;  // from 0
+    Lines places;
+    size_t longPlace;
+  } cases[] = {
+      {"2", kDoorSys, 9, kDoorSys, 9},               // the caller's name
+      {"1", kCallInfo, 2, kCallInfoRearranged, 10},  // the location
+  };
+  for (const Case& c : cases) {
+    Lines lines = c.lines;
+    lines[c.longLine] = kept + "NN";
+    Lines places = c.places;
+    places[c.longPlace] = kept;
+    dir_.WriteFile("door/DROP.TXT", Join(lines, "\r\n"));
+    EXPECT_EQ(PlacesOf(ReadDropFile(files_, "DROP.TXT", c.bbsType)), Places(places))
+        << "type " << c.bbsType;
+  }
+}
+
 TEST_F(DropFileTest, AMissingFileOrDirectoryIsReported) {
   try {
     ReadDropFile(files_, "C:\\WC\\CALLINFO.BBS", "1");

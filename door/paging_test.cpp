@@ -131,5 +131,21 @@ TEST(Paging, InstructionsReachTheCallerUnchanged) {
                              c.PressEnter() + kCrLf);
 }
 
+// An overlong line of the instructions is shown as its first bytes, one
+// line, and the next line follows it.
+TEST(Paging, AnOverlongInstructionsLineIsOneLine) {
+  DoorHarness h;
+  h.SetUpRemoteCaller();
+  h.dir.WriteFile("SGPT.TXT", std::string(kMaxLineBytes + 900, 'w') + "\r\nnext\r\n");
+  h.door.StartUp("SGPT.CFG");
+  h.line.sent.clear();
+  h.line.CallerTypes("\r");
+  h.door.ShowInstructions();
+  const CallerStream c;
+  EXPECT_EQ(h.line.sent, c.Clear() + c.BrightWhite() + std::string(kMaxLineBytes, 'w') +
+                             kCrLf + c.BrightWhite() + "next" + kCrLf +
+                             CallerStream::PlaceFixed(22, 1) + c.PressEnter() + kCrLf);
+}
+
 }  // namespace
 }  // namespace sgpt

@@ -6,6 +6,7 @@
 // fuzz-sources: testing/memory_files.cpp
 // fuzz-args: -max_len=20000
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,7 +20,8 @@ using namespace sgpt;
 
 namespace {
 
-// The lines must be the bytes before the first Ctrl-Z, cut at line ends.
+// The lines must be the bytes before the first Ctrl-Z, cut at line ends, an
+// overlong line cut to its first bytes.
 std::vector<std::string> ScanAndCheck(std::string_view bytes) {
   std::string_view text = bytes.substr(0, bytes.find('\x1a'));
   std::vector<std::string> lines;
@@ -30,10 +32,14 @@ std::vector<std::string> ScanAndCheck(std::string_view bytes) {
     Require(line.find_first_of("\r\n\x1a") == std::string::npos, "no line end in a line");
     Require(text.compare(at, line.size(), line) == 0, "line is the next bytes");
     Require(line.size() <= kMaxLineBytes, "no line past the cap");
+    const size_t start = at;
     at += line.size();
-    const bool cut = line.size() == kMaxLineBytes && at < text.size() &&
-                     text[at] != '\r' && text[at] != '\n';
-    if (at < text.size() && !cut) {
+    if (line.size() == kMaxLineBytes) {
+      // The rest of an overlong line is skipped, up to its line end.
+      const size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+      at = end - start > kLongestSkippedLine ? text.size() : end;
+    }
+    if (at < text.size()) {
       Require(text[at] == '\r' || text[at] == '\n', "line ends at a line end");
       at += text.compare(at, 2, "\r\n") == 0 ? 2 : 1;
     }

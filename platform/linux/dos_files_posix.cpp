@@ -98,8 +98,8 @@ std::optional<std::string> FindEntry(const std::string& dir, std::string_view na
 }
 
 // Reads the file as the lines are asked for, through one fixed buffer, so
-// that neither a huge file nor an endless line grows the door: a line is cut
-// after kMaxLineBytes bytes and the rest of it starts the next line, as
+// that neither a huge file nor an endless line grows the door: a line keeps
+// its first kMaxLineBytes bytes and the rest of it is skipped, as
 // LineScanner does.
 class FileLineReader : public LineReader {
  public:
@@ -115,19 +115,20 @@ class FileLineReader : public LineReader {
       FailFileOperation(error_code::kInputPastEnd, "read past the end of", dosPath_, "",
                         0);
     std::string line;
+    size_t length = 0;  // of the line as the file has it
     while (Peek()) {
-      if (line.size() == kMaxLineBytes) {
-        // The cut falls just before a line end: that end is this line's own.
-        EndLineIfAt(buffer_[begin_]);
+      size_t at = begin_;
+      while (at < end_ && !IsLineEnd(buffer_[at])) ++at;
+      const size_t run = at - begin_;
+      line.append(buffer_.data() + begin_, std::min(run, kMaxLineBytes - line.size()));
+      length += run;
+      begin_ = at;
+      if (length > kLongestSkippedLine) {
+        ended_ = true;
+        begin_ = end_ = 0;
         return line;
       }
-      size_t room = kMaxLineBytes - line.size();
-      size_t stop = std::min(end_, begin_ + room);
-      size_t at = begin_;
-      while (at < stop && !IsLineEnd(buffer_[at])) ++at;
-      line.append(buffer_.data() + begin_, at - begin_);
-      begin_ = at;
-      if (at < stop) {
+      if (at < end_) {
         EndLineIfAt(buffer_[at]);
         return line;
       }

@@ -78,10 +78,13 @@ TEST(LineScannerTest, CtrlZEndsTheFile) {
   for (const Case& c : cases) EXPECT_EQ(ScanAll(c.bytes), c.lines) << c.bytes;
 }
 
-// A line past the cap is cut there and its rest is the next line; a line of
-// exactly the cap is whole, its line end included.
-TEST(LineScannerTest, CutsOverlongLines) {
+// A line past the cap keeps its first bytes and the rest of it is skipped:
+// the lines after it stay where they are. A line of exactly the cap is
+// whole, its line end included; one that runs on past the longest that is
+// skipped ends the file.
+TEST(LineScannerTest, KeepsTheStartOfAnOverlongLineAsOneLine) {
   const std::string full(kMaxLineBytes, 'x');
+  const std::string longest(kLongestSkippedLine, 'x');
   struct Case {
     std::string bytes;
     Lines lines;
@@ -89,10 +92,16 @@ TEST(LineScannerTest, CutsOverlongLines) {
       {full, {full}},
       {full + "\r\nb", {full, "b"}},
       {full + "\rb", {full, "b"}},
-      {full + "y", {full, "y"}},
-      {full + "y\r\n", {full, "y"}},
-      {full + full + "yz\n", {full, full, "yz"}},
+      {full + "y", {full}},
+      {full + "y\r\nb\r\n", {full, "b"}},
+      {full + "yz\rb\r", {full, "b"}},
+      {full + full + "yz\n\nb", {full, "", "b"}},
       {full + "\x1a", {full}},
+      {full + "y\x1a"
+              "b\r\n",
+       {full}},
+      {longest + "\r\nb", {full, "b"}},
+      {longest + "y\r\nb", {full}},
   };
   for (const Case& c : cases) EXPECT_EQ(ScanAll(c.bytes), c.lines) << c.bytes.size();
 }
@@ -240,6 +249,11 @@ TEST_F(HostDosFilesTest, ReadsLinesExactlyAsTheScannerSplitsThem) {
       at(kBuffer, "\x1a"),
       at(kMaxLineBytes - 1, "\r\n") + at(kMaxLineBytes, "\r\n") +
           at(kMaxLineBytes + 1, "\r\n"),
+      at(kMaxLineBytes + kBuffer, "\r\nnext\r\n"),
+      at(3 * kBuffer - 1, "\r\nnext"),
+      at(kLongestSkippedLine, "\r\nnext"),
+      at(kLongestSkippedLine + 1, "\r\nnext"),
+      at(kLongestSkippedLine - 1, "\x1a\r\nnext"),
   };
   std::string lines;
   for (int i = 0; i < 20000; ++i) lines += std::string(i % 7, 'b') + "\r\n\n\r"[i % 3];
@@ -253,15 +267,15 @@ TEST_F(HostDosFilesTest, ReadsLinesExactlyAsTheScannerSplitsThem) {
   }
 }
 
-// A file far larger than memory reads as quickly as lines are asked for.
-TEST_F(HostDosFilesTest, ReadsOnlyTheLinesAskedForOfAHugeFile) {
+// A file far larger than memory without a line end is not read through to
+// its end: its one line ends the file.
+TEST_F(HostDosFilesTest, AHugeFileWithoutLineEndsIsOneLine) {
   dir_.WriteFile("door/huge.sys", "");
   ASSERT_EQ(truncate(Host("door/huge.sys").c_str(), off_t{1} << 40), 0);
   std::unique_ptr<LineReader> reader = files_.OpenForReading("HUGE.SYS");
-  for (int i = 0; i < 81; ++i) {
-    ASSERT_FALSE(reader->AtEnd());
-    EXPECT_EQ(reader->ReadLine(), std::string(kMaxLineBytes, '\0'));
-  }
+  ASSERT_FALSE(reader->AtEnd());
+  EXPECT_EQ(reader->ReadLine(), std::string(kMaxLineBytes, '\0'));
+  EXPECT_TRUE(reader->AtEnd());
 }
 
 // Opening never waits, and only files are read: a FIFO (with or without a

@@ -1,5 +1,7 @@
 #include "platform/pc/dos_files.h"
 
+#include <algorithm>
+
 #include "platform/pc/dos_error.h"
 
 namespace sgpt {
@@ -17,20 +19,14 @@ std::string LineScanner::Next() {
   if (rest_.empty()) {
     throw DosError(error_code::kInputPastEnd, "input past end of file");
   }
-  size_t end = rest_.find_first_of("\r\n");
-  if (end == std::string_view::npos && rest_.size() <= kMaxLineBytes) {
-    std::string line(rest_);
+  const size_t end = std::min(rest_.find_first_of("\r\n"), rest_.size());
+  std::string line(rest_.substr(0, std::min(end, kMaxLineBytes)));
+  if (end > kLongestSkippedLine) {
     rest_ = {};
-    return line;
+  } else {
+    const size_t skip = rest_.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+    rest_.remove_prefix(std::min(end + skip, rest_.size()));
   }
-  if (end == std::string_view::npos || end > kMaxLineBytes) {
-    std::string line(rest_.substr(0, kMaxLineBytes));
-    rest_.remove_prefix(kMaxLineBytes);
-    return line;
-  }
-  std::string line(rest_.substr(0, end));
-  size_t skip = rest_.compare(end, 2, "\r\n") == 0 ? 2 : 1;
-  rest_.remove_prefix(end + skip);
   return line;
 }
 

@@ -9,16 +9,23 @@
 
 namespace sgpt {
 
-// No line of a real file comes near this length; a longer one is cut after
-// it and the rest starts the next line, so that no file can make a line grow
-// without bound.
+// No line of a real file comes near this length; a longer one keeps its
+// first kMaxLineBytes bytes and the rest of it is skipped up to its line end,
+// so that no file can make a line grow without bound and a long line never
+// moves the lines after it.
 inline constexpr size_t kMaxLineBytes = 4096;
+// A line that runs on this far without a line end is not text: the file is
+// taken to end with it, so that a file with no line end (a huge sparse one)
+// is not read through to its end for one line.
+inline constexpr size_t kLongestSkippedLine = size_t{1} << 20;
 
 // Reads a text file line by line, as the lines are asked for (a reader holds
 // no more than one line and a buffer, whatever the file's size). A line ends
 // at CR LF, at a lone LF or at a lone CR; the line end is not part of the
 // line. A Ctrl-Z (26) ends the file, as DOS text files do. A last line
-// without a line end is still a line. A line is cut at kMaxLineBytes.
+// without a line end is still a line. A line longer than kMaxLineBytes is
+// cut there, the rest of it skipped (the file ends when it runs past
+// kLongestSkippedLine).
 class LineReader {
  public:
   virtual ~LineReader() = default;
