@@ -256,15 +256,19 @@ class WatchedHeadlessDoorTest(unittest.TestCase):
         self.watcher.child.send(F8)
         self.door.wait_for(b"Sysop CHAT Deactivated.")
 
-    def test_alt_d_runs_the_shell_at_the_watchers_terminal(self):
-        # The watcher runs its own $SHELL; the door's must never start.
+    def drop_to_the_watchers_shell(self):
+        """A watcher whose $SHELL is the fake shell, in it after Alt-D."""
         self.watcher.child.close(force=True)
         shell = make_fake_shell(self.door.directory)
         self.watcher = Watcher(self.watch_dir, 2, env={"SHELL": shell})
         self.watcher.wait_for_text("Press [ENTER] to continue...")
         self.watcher.child.send(ALT_D)
-        self.door.wait_for(b"Sysop has dropped to DOS.  Please wait...")
         self.watcher.wait_for_text("IN THE FAKE SHELL")
+
+    def test_alt_d_runs_the_shell_at_the_watchers_terminal(self):
+        # The watcher runs its own $SHELL; the door has none (it is headless).
+        self.drop_to_the_watchers_shell()
+        self.door.wait_for(b"Sysop has dropped to DOS.  Please wait...")
         # The door's banner is on the watcher's terminal, the shell below it.
         screen = self.watcher.screen
         self.assertEqual(screen.row_text(1), row(" Type EXIT to return to Signpost", 23))
@@ -278,14 +282,8 @@ class WatchedHeadlessDoorTest(unittest.TestCase):
         self.door.wait_for(b"Sysop has returned from DOS, You may now resume...")
         self.watcher.wait_for_text("Sysop has returned from DOS")
 
-
     def test_a_watcher_that_goes_away_in_its_shell_ends_the_shell(self):
-        self.watcher.child.close(force=True)
-        shell = make_fake_shell(self.door.directory)
-        self.watcher = Watcher(self.watch_dir, 2, env={"SHELL": shell})
-        self.watcher.wait_for_text("Press [ENTER] to continue...")
-        self.watcher.child.send(ALT_D)
-        self.watcher.wait_for_text("IN THE FAKE SHELL")
+        self.drop_to_the_watchers_shell()
         self.watcher.child.kill(9)
         self.door.wait_for(b"Sysop has returned from DOS, You may now resume...")
 
@@ -370,6 +368,9 @@ class WatchFaultsTest(unittest.TestCase):
                  SocketDoor(self, watch_dir, node=2, caller="Bob\x1b[2JRoss")]
         for door in doors:
             door.wait_for(b"Press [")
+        # A third door's node is held by the first: it is served by its pid.
+        doors.append(SocketDoor(self, watch_dir, node=1, caller="Al Second"))
+        doors[2].wait_for(b"Press [")
         # A door that was killed left its socket behind.
         stale = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET)
         stale.bind(os.path.join(watch_dir, "node7.sock"))
@@ -377,16 +378,18 @@ class WatchFaultsTest(unittest.TestCase):
         status, out, err = listing(watch_dir)
         self.assertEqual((status, err), (0, ""))
         lines = out.splitlines()
-        self.assertEqual(len(lines), 3, out)
+        self.assertEqual(len(lines), 4, out)
         self.assertTrue(lines[0].startswith("NODE"))
         for line, door, node, caller in ((lines[1], doors[0], "1", "Jane Caller"),
-                                         (lines[2], doors[1], "2", "Bob?[2JRoss")):
+                                         (lines[2], doors[2], "1", "Al Second"),
+                                         (lines[3], doors[1], "2", "Bob?[2JRoss")):
             fields = line.split()
             self.assertEqual(fields[:2], [node, str(door.process.pid)], line)
             self.assertIn(caller, line)
             self.assertIn("standard I/O", line)
         self.assertNotIn("\x1b", out)
-        self.assertEqual(sorted(os.listdir(watch_dir)), ["node1.sock", "node2.sock"])
+        self.assertEqual(sorted(os.listdir(watch_dir)),
+                         ["node1.sock", "node2.sock", f"pid{doors[2].process.pid}.sock"])
 
     def test_a_directory_open_to_others_is_refused(self):
         watch_dir = private_directory(self)
