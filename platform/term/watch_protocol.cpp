@@ -15,6 +15,9 @@ constexpr size_t kScreenBytes =
 constexpr size_t kLongestText = kLongestMessage - 1;
 // A key's character, scan code and shift state.
 constexpr size_t kKeyBytes = 4;
+// The longest caller's name and channel the facts carry.
+constexpr size_t kLongestName = 255;
+constexpr size_t kLongestChannel = 32;
 
 // Bytes the text screen acts on instead of storing them; a cell never holds
 // one, so a packet that has one stands a blank there.
@@ -120,9 +123,9 @@ std::string FactsMessage(const VisitFacts& facts) {
   std::string out(1, static_cast<char>(Kind::kFacts));
   PutField(out, facts.node ? std::to_string(*facts.node) : "");
   PutNumber(out, facts.pid);
-  PutField(out, facts.callerName.substr(0, 255));
+  PutField(out, facts.callerName.substr(0, kLongestName));
   PutNumber(out, facts.minutesLeft);
-  PutField(out, facts.channel.substr(0, 32));
+  PutField(out, facts.channel.substr(0, kLongestChannel));
   PutNumber(out, facts.idleSeconds);
   return out;
 }
@@ -145,8 +148,10 @@ std::optional<VisitFacts> FactsOf(std::string_view message) {
   const std::optional<int64_t> minutes = reader.Number();
   const std::optional<std::string_view> channel = reader.Field();
   const std::optional<int64_t> idle = reader.Number();
-  if (!pid || !name || !minutes || !channel || !idle || !reader.AtEnd())
+  if (!pid || !name || !minutes || !channel || !idle || !reader.AtEnd() ||
+      name->size() > kLongestName || channel->size() > kLongestChannel) {
     return std::nullopt;
+  }
   facts.pid = *pid;
   facts.callerName = *name;
   facts.minutesLeft = *minutes;
