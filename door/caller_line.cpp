@@ -7,10 +7,10 @@
 namespace sgpt {
 namespace {
 
-constexpr uint16_t kBiosCom2Low = 0x02;
-constexpr uint16_t kBiosCom2High = 0x03;
-constexpr uint8_t kCom2BaseLow = 0xF8;
-constexpr uint8_t kCom2BaseHigh = 0x02;
+using bios::kCom2BaseHigh;
+using bios::kCom2BaseHighOffset;
+using bios::kCom2BaseLow;
+using bios::kCom2BaseLowOffset;
 
 }  // namespace
 
@@ -23,16 +23,17 @@ void CallerLine::SelectPort() {
   // COM0: comes here only when the host serves it (a caller on standard
   // I/O), which has no UART of its own: its line answers at COM1's registers.
   if (s.portName == "COM1:" || s.portName == "COM0:") {
-    s.mcrPort = 0x3FC;
-    s.msrPort = 0x3FE;
+    s.mcrPort = uart::kCom1ModemControl;
+    s.msrPort = uart::kCom1ModemStatus;
   }
   if (s.portName == "COM2:") {
-    s.mcrPort = 0x2FC;
-    s.msrPort = 0x2FE;
-    s.savedBiosCom2Low = bios_.Read(kBiosCom2Low);
-    s.savedBiosCom2High = bios_.Read(kBiosCom2High);
-    if (s.savedBiosCom2Low != kCom2BaseLow) bios_.Write(kBiosCom2Low, kCom2BaseLow);
-    if (s.savedBiosCom2High != kCom2BaseHigh) bios_.Write(kBiosCom2High, kCom2BaseHigh);
+    s.mcrPort = uart::kCom2ModemControl;
+    s.msrPort = uart::kCom2ModemStatus;
+    s.savedBiosCom2Low = bios_.Read(kCom2BaseLowOffset);
+    s.savedBiosCom2High = bios_.Read(kCom2BaseHighOffset);
+    if (s.savedBiosCom2Low != kCom2BaseLow) bios_.Write(kCom2BaseLowOffset, kCom2BaseLow);
+    if (s.savedBiosCom2High != kCom2BaseHigh)
+      bios_.Write(kCom2BaseHighOffset, kCom2BaseHigh);
   }
 }
 
@@ -78,9 +79,10 @@ void CallerLine::CloseKeepingDtrValue() {
 void CallerLine::RestoreBiosCom2() {
   const LineState& s = state_;
   if (s.portName != "COM2:") return;
-  if (s.savedBiosCom2Low != kCom2BaseLow) bios_.Write(kBiosCom2Low, s.savedBiosCom2Low);
+  if (s.savedBiosCom2Low != kCom2BaseLow)
+    bios_.Write(kCom2BaseLowOffset, s.savedBiosCom2Low);
   if (s.savedBiosCom2High != kCom2BaseHigh)
-    bios_.Write(kBiosCom2High, s.savedBiosCom2High);
+    bios_.Write(kCom2BaseHighOffset, s.savedBiosCom2High);
 }
 
 }  // namespace sgpt

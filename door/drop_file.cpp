@@ -8,6 +8,16 @@
 namespace sgpt {
 namespace {
 
+// Lines of a CALLINFO.BBS the rearrangement converts.
+constexpr int kCallInfoRateCode = 2;
+constexpr int kCallInfoScreenMode = 6;  // "COLOR" or "MONO"
+constexpr int kCallInfoPort = 29;       // "COM1", "COM2", "COM0"
+
+// Lines of a DOOR32.SYS the mapping converts.
+constexpr int kDoor32CommType = 1;
+constexpr int kDoor32Handle = 2;
+constexpr int kDoor32Emulation = 10;  // 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, 4 Max Graphics
+
 // Lines of a CALLINFO.BBS that move unchanged: {from, to}.
 constexpr struct {
   int from;
@@ -61,7 +71,9 @@ DropFile ReadDropFileAndChannel(DosFiles& files, std::string_view path,
   for (int place = 1; place <= places && !reader->AtEnd(); ++place) {
     lines[place] = reader->ReadLine();
   }
-  if (door32) return {MapDoor32(lines), Door32Channel{lines[1], lines[2]}};
+  if (door32)
+    return {MapDoor32(lines),
+            Door32Channel{lines[kDoor32CommType], lines[kDoor32Handle]}};
   if (bbsType == "1") RearrangeCallInfo(lines);
   return {lines, std::nullopt};
 }
@@ -81,11 +93,11 @@ bool IsDoor32Path(std::string_view path) {
 CallerInfo MapDoor32(const CallerInfo& door32) {
   CallerInfo info;
   for (const auto& move : kDoor32Moves) info[move.to] = door32[move.from];
-  info[1] = PortOfCommType(door32[1]);
-  info[3] = "8";
+  info[door_sys::kComPort] = PortOfCommType(door32[kDoor32CommType]);
+  info[door_sys::kDataBits] = "8";
   // Every emulation but plain ASCII draws ANSI colour; an empty or unreadable
   // value counts as 0, so such a caller gets plain text.
-  info[20] = ParseNumber(door32[10]) == 0 ? "NG" : "GR";
+  info[door_sys::kGraphics] = ParseNumber(door32[kDoor32Emulation]) == 0 ? "NG" : "GR";
   return info;
 }
 
@@ -94,16 +106,16 @@ void RearrangeCallInfo(CallerInfo& info) {
   // graphics line gets the conversion only, so a value that was already "GR"
   // or "NG" is no more a known one than any other.
   std::string graphics;
-  if (info[6] == "MONO") graphics = "NG";
-  if (info[6] == "COLOR") graphics = "GR";
-  if (!graphics.empty()) info[6] = graphics;
+  if (info[kCallInfoScreenMode] == "MONO") graphics = "NG";
+  if (info[kCallInfoScreenMode] == "COLOR") graphics = "GR";
+  if (!graphics.empty()) info[kCallInfoScreenMode] = graphics;
 
   // Old and new numbers overlap: every value is taken before any is written.
   const CallerInfo old = info;
   for (const auto& move : kMovedLines) info[move.to] = old[move.from];
-  info[1] = old[29] + ":";
-  info[2] = RateText(old[2]);
-  info[20] = graphics;
+  info[door_sys::kComPort] = old[kCallInfoPort] + ":";
+  info[door_sys::kConnectRate] = RateText(old[kCallInfoRateCode]);
+  info[door_sys::kGraphics] = graphics;
   for (int line : kEmptiedLines) info[line].clear();
 }
 

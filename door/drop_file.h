@@ -20,6 +20,27 @@ class CallerInfo {
   std::array<std::string, kPlaces> lines_;
 };
 
+// The places of DOOR.SYS numbering that the door reads.
+namespace door_sys {
+inline constexpr int kComPort = 1;  // "COM1:", "COM2:"; "COM0:" for the console
+inline constexpr int kConnectRate = 2;
+inline constexpr int kDataBits = 3;
+inline constexpr int kNode = 4;
+inline constexpr int kCallerName = 10;
+inline constexpr int kLocation = 11;
+inline constexpr int kHomePhone = 12;
+inline constexpr int kPassword = 14;
+inline constexpr int kSecurityLevel = 15;
+inline constexpr int kTimesOn = 16;
+inline constexpr int kLastCallDate = 17;
+inline constexpr int kMinutesLeft = 19;
+inline constexpr int kGraphics = 20;  // "GR" for ANSI colour, "NG" for plain text
+inline constexpr int kScreenLength = 21;
+inline constexpr int kUploads = 28;
+inline constexpr int kDownloads = 29;
+inline constexpr int kBirthDate = 32;
+}  // namespace door_sys
+
 // The caller's channel as a DOOR32.SYS names it, both lines as written:
 // comm type ("0" local, "1" serial, "2" telnet) and the handle.
 struct Door32Channel {

@@ -66,8 +66,9 @@ void Door::Emit() {
     if (lineEnd) SendAfterCts(s.LF);
     CheckCarrier();
   }
-  const double threshold =
-      s.localMode ? kLocalPageThreshold : ParseNumber(s.CallerInfo[21]) - 2;
+  const double threshold = s.localMode
+                               ? kLocalPageThreshold
+                               : ParseNumber(s.CallerInfo[door_sys::kScreenLength]) - 2;
   if (s.output.lineCount == threshold) MorePrompt();
   // Both checks see OutText as just written: a warning or the time-limit
   // message shows it once more.

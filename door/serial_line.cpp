@@ -43,15 +43,15 @@ std::optional<HandedOverLine> HandedOverLineOf(
 
 void Door::OpenModemChannel() {
   Session& s = session;
-  s.line.portName = s.CallerInfo[1];
+  s.line.portName = s.CallerInfo[door_sys::kComPort];
   line_.SelectPort();
-  const std::string rate = RateText(s.CallerInfo[2]);
+  const std::string rate = RateText(s.CallerInfo[door_sys::kConnectRate]);
   s.DoorConfig.lockedBaud = UpperCase(s.DoorConfig.lockedBaud);
   if (s.DoorConfig.lockedBaud == "NO") s.DoorConfig.lockedBaud = rate;
   const std::string& speed = s.DoorConfig.lockedBaud;
-  if (s.CallerInfo[20] == "GR") SetupColour();
-  if (s.CallerInfo[20] == "NG") SetupMono();
-  const std::string settings = LineSettings(s.CallerInfo[3]);
+  if (s.CallerInfo[door_sys::kGraphics] == "GR") SetupColour();
+  if (s.CallerInfo[door_sys::kGraphics] == "NG") SetupMono();
+  const std::string settings = LineSettings(s.CallerInfo[door_sys::kDataBits]);
   s.line.baudText = rate;
   const std::string openText = s.line.portName + speed + settings;
   line_.Open(openText, HandedOverLineOf(s.line.door32Channel));

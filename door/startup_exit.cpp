@@ -82,7 +82,7 @@ void Door::StartUp(std::string_view arguments) {
     s.DoorConfig.bbsType = "2";
     s.callerName = "SysOp";
     s.line.baudText = "Local";
-    s.CallerInfo[19] = "999";
+    s.CallerInfo[door_sys::kMinutesLeft] = "999";
     s.DoorConfig.bbsName = "Your Computer";
     if (platform_.view.Headless()) RefuseWithoutConsole();
     SetupColour();
@@ -92,8 +92,8 @@ void Door::StartUp(std::string_view arguments) {
                                                s.DoorConfig.bbsType);
     s.CallerInfo = dropFile.callerInfo;
     s.line.door32Channel = dropFile.door32;
-    s.callerName = s.CallerInfo[10];
-    if (s.CallerInfo[1] == "COM0:" && !line_.ServesCom0()) {
+    s.callerName = s.CallerInfo[door_sys::kCallerName];
+    if (s.CallerInfo[door_sys::kComPort] == "COM0:" && !line_.ServesCom0()) {
       s.localMode = true;
       s.line.baudText = "Local";
       s.line.portName = "COM0:";
@@ -116,8 +116,9 @@ void Door::ServeConsole() {
   const Session& s = session;
   // A LOCAL session has no drop file; a CALLINFO.BBS names no node.
   const bool hasNode = s.commandLine != "LOCAL" && s.DoorConfig.bbsType != "1";
-  platform_.consoleService->Serve(hasNode ? NodeOf(s.CallerInfo[4]) : std::nullopt,
-                                  [this] { return Facts(); });
+  platform_.consoleService->Serve(
+      hasNode ? NodeOf(s.CallerInfo[door_sys::kNode]) : std::nullopt,
+      [this] { return Facts(); });
 }
 
 VisitFacts Door::Facts() {
@@ -133,7 +134,8 @@ VisitFacts Door::Facts() {
 
 int64_t Door::GrantedEndSeconds(int64_t start) const {
   const double minutes =
-      std::clamp(ParseNumber(session.CallerInfo[19]), -kMostMinutes, kMostMinutes);
+      std::clamp(ParseNumber(session.CallerInfo[door_sys::kMinutesLeft]), -kMostMinutes,
+                 kMostMinutes);
   return start + std::llround(minutes * 60) - 60;
 }
 

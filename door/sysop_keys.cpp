@@ -296,19 +296,23 @@ void Door::ShowCallerRecord() {
     const char* label;
     int line;
   };
-  constexpr int kPasswordLine = 14;
   constexpr Row kRows[] = {
-      {"   Security Level      : ", 15}, {"   Location            : ", 11},
-      {"   Users Password      : ", 14}, {"   Date of Birth       : ", 32},
-      {"   Phone Number        : ", 12}, {"   Total Uploads       : ", 28},
-      {"   Total Downloads     : ", 29}, {"   Total Times On      : ", 16},
-      {"   Last called on      : ", 17},
+      {"   Security Level      : ", door_sys::kSecurityLevel},
+      {"   Location            : ", door_sys::kLocation},
+      {"   Users Password      : ", door_sys::kPassword},
+      {"   Date of Birth       : ", door_sys::kBirthDate},
+      {"   Phone Number        : ", door_sys::kHomePhone},
+      {"   Total Uploads       : ", door_sys::kUploads},
+      {"   Total Downloads     : ", door_sys::kDownloads},
+      {"   Total Times On      : ", door_sys::kTimesOn},
+      {"   Last called on      : ", door_sys::kLastCallDate},
   };
   for (const Row& row : kRows) {
     const std::string& value = s.CallerInfo[row.line];
     WriteLocalIn(screen, colour::kLightCyan, colour::kBlack, row.label);
-    WriteLocalLineIn(screen, colour::kYellow, colour::kBlack,
-                     row.line == kPasswordLine ? std::string(value.size(), '*') : value);
+    WriteLocalLineIn(
+        screen, colour::kYellow, colour::kBlack,
+        row.line == door_sys::kPassword ? std::string(value.size(), '*') : value);
   }
   WriteLocalLineIn(screen, colour::kLightCyan, colour::kBlack, "");
   WriteLocalIn(screen, colour::kLightRed, colour::kBlack, "[Press any Key]");

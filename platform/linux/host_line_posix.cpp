@@ -134,13 +134,13 @@ struct Register {
 
 Register RegisterAt(uint16_t address) {
   switch (address) {
-    case 0x3FC:
+    case uart::kCom1ModemControl:
       return {1, false};
-    case 0x3FE:
+    case uart::kCom1ModemStatus:
       return {1, true};
-    case 0x2FC:
+    case uart::kCom2ModemControl:
       return {2, false};
-    case 0x2FE:
+    case uart::kCom2ModemStatus:
       return {2, true};
     default:
       return {0, false};

@@ -3,8 +3,8 @@
 namespace sgpt {
 
 MemoryBiosDataArea::MemoryBiosDataArea() {
-  bytes_[0x02] = 0xF8;
-  bytes_[0x03] = 0x02;
+  bytes_[bios::kCom2BaseLowOffset] = bios::kCom2BaseLow;
+  bytes_[bios::kCom2BaseHighOffset] = bios::kCom2BaseHigh;
 }
 
 uint8_t MemoryBiosDataArea::Read(uint16_t offset) { return bytes_.at(offset); }

@@ -87,10 +87,26 @@ class BiosDataArea {
 };
 
 namespace uart {
+// The registers' addresses: COM1's UART at 3F8h, COM2's at 2F8h.
+inline constexpr uint16_t kCom1ModemControl = 0x3FC;
+inline constexpr uint16_t kCom1ModemStatus = 0x3FE;
+inline constexpr uint16_t kCom2ModemControl = 0x2FC;
+inline constexpr uint16_t kCom2ModemStatus = 0x2FE;
+// Modem control register bits.
 inline constexpr uint8_t kDtr = 0x01;
 inline constexpr uint8_t kRts = 0x02;
+// Modem status register bits.
 inline constexpr uint8_t kCts = 0x10;
 inline constexpr uint8_t kCarrierDetect = 0x80;
 }  // namespace uart
+
+namespace bios {
+// The BIOS data area's COM2 base word (offsets of its low and high byte)
+// and the base a PC with a second serial port has there, 02F8h.
+inline constexpr uint16_t kCom2BaseLowOffset = 0x02;
+inline constexpr uint16_t kCom2BaseHighOffset = 0x03;
+inline constexpr uint8_t kCom2BaseLow = 0xF8;
+inline constexpr uint8_t kCom2BaseHigh = 0x02;
+}  // namespace bios
 
 }  // namespace sgpt
