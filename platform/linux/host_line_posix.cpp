@@ -9,8 +9,9 @@
 #include "platform/pc/open_text.h"
 
 namespace sgpt {
-HostSerialChannel::HostSerialChannel(std::function<const char*(int port)> settingFor)
-    : settingFor_(std::move(settingFor)) {}
+HostSerialChannel::HostSerialChannel(std::function<const char*(int port)> settingFor,
+                                     bool askTerminalType)
+    : settingFor_(std::move(settingFor)), askTerminalType_(askTerminalType) {}
 
 LineConnection HostSerialChannel::Connect(const ComPortTarget& target) {
   switch (target.kind) {
@@ -38,7 +39,8 @@ void HostSerialChannel::OpenOn(const OpenText& settings, const ComPortTarget& ta
                  : target.kind == ComPortTarget::Kind::kStandardIo ? "standard I/O"
                                                                    : "serial";
   if (telnet) {
-    telnet_.emplace();
+    telnet_.emplace(askTerminalType_);
+    telnet_->Start(*connections_[port_]);
   } else {
     telnet_.reset();
   }
@@ -111,6 +113,8 @@ int HostSerialChannel::WaitDescriptor() const {
 }
 
 CallerTerminalHint HostSerialChannel::TerminalHint() const {
+  if (open_ && telnet_)
+    return {CallerTerminalHint::Source::kTelnet, telnet_->TerminalType()};
   if (!open_ || !standardIo_) return {};
   const char* term = std::getenv("TERM");
   return {CallerTerminalHint::Source::kStandardIo, term != nullptr ? term : ""};
@@ -175,8 +179,10 @@ void HostIoPorts::Out(uint16_t address, uint8_t value) {
 }
 
 HostLine::HostLine()
-    : channel_([](int port) { return std::getenv(ComPortSettingName(port).c_str()); }),
-      terminal_(channel_, CallerTerminalSettingsOf(std::getenv("SGPT_CALLER_TERM"),
-                                                   std::getenv("SGPT_CALLER_CHARSET"))) {}
+    : settings_(CallerTerminalSettingsOf(std::getenv("SGPT_CALLER_TERM"),
+                                         std::getenv("SGPT_CALLER_CHARSET"))),
+      channel_([](int port) { return std::getenv(ComPortSettingName(port).c_str()); },
+               !settings_.Complete()),
+      terminal_(channel_, settings_) {}
 
 }  // namespace sgpt

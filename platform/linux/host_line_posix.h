@@ -23,8 +23,11 @@ namespace sgpt {
 class HostSerialChannel : public SerialChannel {
  public:
   // `settingFor` gives the host's setting for COM 1 or 2 (SGPT_COM1, nullptr
-  // when unset; see ComPortTargetFor).
-  explicit HostSerialChannel(std::function<const char*(int port)> settingFor);
+  // when unset; see ComPortTargetFor). On a telnet socket the door opens
+  // with character mode and, when `askTerminalType`, asks the client's
+  // terminal type, waiting a second at most for it.
+  explicit HostSerialChannel(std::function<const char*(int port)> settingFor,
+                             bool askTerminalType = true);
 
   void Open(std::string_view openText) override;
   // A serial descriptor handed over is used as a device is, a telnet socket
@@ -42,7 +45,7 @@ class HostSerialChannel : public SerialChannel {
   void Close() override;
   int WaitDescriptor() const override;
   std::string ChannelName() const override { return channelName_; }
-  // TERM for a caller on standard I/O.
+  // The telnet client's terminal type, or TERM for a caller on standard I/O.
   CallerTerminalHint TerminalHint() const override;
 
   // The connection last opened for COM `port`, or nullptr.
@@ -61,6 +64,7 @@ class HostSerialChannel : public SerialChannel {
   bool open_ = false;
   std::string channelName_ = "serial";
   bool standardIo_ = false;
+  bool askTerminalType_;
   // Set while the open connection is a telnet socket the BBS handed over.
   std::optional<TelnetStream> telnet_;
 };
@@ -95,6 +99,7 @@ class HostLine {
   BiosDataArea& bios() { return bios_; }
 
  private:
+  CallerTerminalSettings settings_;
   HostSerialChannel channel_;
   HostIoPorts ports_{channel_};
   MemoryBiosDataArea bios_;

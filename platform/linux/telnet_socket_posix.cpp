@@ -1,11 +1,13 @@
 #include "platform/linux/telnet_socket_posix.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 
 #include "platform/pc/dos_error.h"
@@ -15,6 +17,8 @@ namespace {
 
 constexpr size_t kMostBytesAtOnce = 4096;
 constexpr int kMostRounds = 16;
+// How long the door waits for a client to tell its terminal type.
+constexpr std::chrono::seconds kTerminalTypeWait{1};
 
 [[noreturn]] void Refuse(std::string_view handle, const std::string& why) {
   throw DosError(error_code::kCommPortIo,
@@ -63,25 +67,44 @@ void TelnetStream::Write(LineConnection& connection, std::string_view bytes) {
   connection.Write(TelnetEscape(bytes));
 }
 
+bool TelnetStream::ReadWaiting(LineConnection& connection) {
+  std::string raw;
+  while (raw.size() < kMostBytesAtOnce && connection.HasInput()) {
+    raw += connection.ReadByte();
+  }
+  if (raw.empty()) return false;
+  TelnetFilter::Received received = filter_.Receive(raw);
+  if (!received.replies.empty()) connection.Write(received.replies);
+  data_.erase(0, next_);
+  next_ = 0;
+  data_ += received.data;
+  return true;
+}
+
 bool TelnetStream::HasInput(LineConnection& connection) {
-  if (next_ < data_.size()) return true;
   // A read's worth at a time, a bounded number of times, so that a caller who
   // keeps sending cannot hold the door here; a read that held only telnet
   // commands is followed by the next at once, as no wait would tell of bytes
   // already read.
-  for (int round = 0; round < kMostRounds; ++round) {
-    std::string raw;
-    while (raw.size() < kMostBytesAtOnce && connection.HasInput()) {
-      raw += connection.ReadByte();
-    }
-    if (raw.empty()) return false;
-    TelnetFilter::Received received = filter_.Receive(raw);
-    if (!received.replies.empty()) connection.Write(received.replies);
-    data_ = std::move(received.data);
-    next_ = 0;
-    if (!data_.empty()) return true;
+  for (int round = 0; round < kMostRounds && next_ >= data_.size(); ++round) {
+    if (!ReadWaiting(connection)) return false;
   }
-  return false;
+  return next_ < data_.size();
+}
+
+void TelnetStream::Start(LineConnection& connection) {
+  for (int round = 0; round < kMostRounds && ReadWaiting(connection); ++round) {
+  }
+  connection.Write(filter_.Opening());
+  const auto deadline = std::chrono::steady_clock::now() + kTerminalTypeWait;
+  while (!filter_.TerminalTypeSettled() && !connection.HungUp()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    pollfd input{connection.InputDescriptor(), POLLIN, 0};
+    if (poll(&input, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) return;
+    ReadWaiting(connection);
+  }
 }
 
 char TelnetStream::ReadByte() { return next_ < data_.size() ? data_[next_++] : 0; }

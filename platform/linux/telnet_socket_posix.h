@@ -28,12 +28,26 @@ int OpenDescriptorOf(std::string_view handle);
 // TelnetFilter, whose answers go back at once.
 class TelnetStream {
  public:
+  // `askTerminalType`: Start asks the client for its terminal type.
+  explicit TelnetStream(bool askTerminalType) : filter_(askTerminalType) {}
+
+  // The door's opening negotiation (character mode, and the terminal type
+  // when asked), after what the client has sent already; then, when it
+  // asked, waits for the answer a second at most and not at all once it is
+  // in. The caller's bytes that come meanwhile are kept for the door.
+  void Start(LineConnection& connection);
   void Write(LineConnection& connection, std::string_view bytes);
   bool HasInput(LineConnection& connection);
   // The next byte of the caller's data; only after HasInput() said so.
   char ReadByte();
+  // The terminal type the client gave, or empty.
+  const std::string& TerminalType() const { return filter_.terminalType(); }
 
  private:
+  // One read's worth of what the connection has through the filter, the
+  // answers sent; false when nothing was waiting.
+  bool ReadWaiting(LineConnection& connection);
+
   TelnetFilter filter_;
   std::string data_;
   size_t next_ = 0;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
 #include "platform/linux/host_line_posix.h"
 #include "platform/pc/dos_error.h"
@@ -22,13 +23,22 @@ namespace {
 
 using Kind = HandedOverLine::Kind;
 
+// The door's opening on a telnet socket: WILL ECHO, WILL SUPPRESS-GO-AHEAD,
+// DO SUPPRESS-GO-AHEAD.
+const std::string kCharacterMode = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03";
+
 // A host line whose COM ports are mapped as the environment would map them
-// with SGPT_COM0 and SGPT_COM1 set to these values (nullptr: unset).
+// with SGPT_COM0 and SGPT_COM1 set to these values (nullptr: unset). Unless
+// `askTerminalType`, the host's settings name the caller's terminal, so that
+// a telnet caller is asked only for character mode.
 struct Line {
-  explicit Line(const char* com1 = nullptr, const char* com0 = nullptr)
-      : channel([com0, com1](int port) {
-          return port == 0 ? com0 : port == 1 ? com1 : nullptr;
-        }),
+  explicit Line(const char* com1 = nullptr, const char* com0 = nullptr,
+                bool askTerminalType = false)
+      : channel(
+            [com0, com1](int port) {
+              return port == 0 ? com0 : port == 1 ? com1 : nullptr;
+            },
+            askTerminalType),
         ports(channel) {}
   HostSerialChannel channel;
   HostIoPorts ports;
@@ -69,7 +79,7 @@ class HandedOverTest : public ::testing::Test {
   }
   static std::string DoorReads(SerialChannel& channel) {
     pollfd p{channel.WaitDescriptor(), POLLIN, 0};
-    poll(&p, 1, 1000);
+    if (!channel.HasInput()) poll(&p, 1, 1000);
     std::string got;
     while (channel.HasInput()) got += channel.ReadByte();
     return got;
@@ -88,18 +98,61 @@ TEST_F(HandedOverTest, SpeaksTelnetOnTheSocket) {
   EXPECT_EQ(line.channel.WaitDescriptor(), fd);
   EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC);
 
+  // Character mode offered first: the door echoes, no go-ahead either way.
   line.channel.Write("\x1B[1;37;40m\xFF\xDB\r\n");
-  EXPECT_EQ(CallerReceives(), "\x1B[1;37;40m\xFF\xFF\xDB\r\n");
+  EXPECT_EQ(CallerReceives(), kCharacterMode + "\x1B[1;37;40m\xFF\xFF\xDB\r\n");
 
+  // The client's agreement to the door's own offer is not answered.
   CallerSends("\xFF\xFD\x01\xFF\xFB\x1FY\r");
   EXPECT_EQ(DoorReads(line.channel), "Y\r");
-  EXPECT_EQ(CallerReceives(), "\xFF\xFB\x01\xFF\xFE\x1F");
+  EXPECT_EQ(CallerReceives(), "\xFF\xFE\x1F");
   CallerSends(std::string(1, '\0') + "n\xFF\xFF");
   EXPECT_EQ(DoorReads(line.channel), "n\xFF");
   CallerSends("\xFF\xFB\x18");  // a negotiation alone is no input
   EXPECT_EQ(DoorReads(line.channel), "");
   EXPECT_EQ(CallerReceives(), "\xFF\xFE\x18");
   EXPECT_EQ(line.ports.In(0x3FE), uart::kCts | uart::kCarrierDetect);
+}
+
+// The client plays its side on a thread of its own while the door opens the
+// line: it waits for the door's question and answers it (or not at all).
+TEST_F(HandedOverTest, TheClientsTerminalTypeIsAskedAtTheOpening) {
+  const std::string ttypeSend = "\xFF\xFA\x18\x01\xFF\xF0";
+  const std::string will = "\xFF\xFB\x18", wont = "\xFF\xFC\x18";
+  struct Case {
+    const char* what;
+    std::string answer;  // empty: the client says nothing
+    CallerTerminalHint hint;
+    std::string typed;  // what the door then reads
+  } cases[] = {
+      {"answered",
+       will + "\xFF\xFA\x18" + std::string(1, '\0') + "XTERM-256COLOR\xFF\xF0" + "a",
+       {CallerTerminalHint::Source::kTelnet, "XTERM-256COLOR"},
+       "a"},
+      {"refused", wont + "b", {CallerTerminalHint::Source::kTelnet, ""}, "b"},
+      {"silent", "", {CallerTerminalHint::Source::kTelnet, ""}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string heard;
+    std::thread client([&] {
+      pollfd p{caller_, POLLIN, 0};
+      char buffer[256];
+      while (heard.find(ttypeSend) == std::string::npos && poll(&p, 1, 2000) > 0) {
+        const ssize_t n = read(caller_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        heard.append(buffer, static_cast<size_t>(n));
+      }
+      if (!c.answer.empty()) CallerSends(c.answer);
+    });
+    Line line(nullptr, nullptr, /*askTerminalType=*/true);
+    line.channel.OpenHandedOver("COM1:", Telnet());
+    client.join();
+    EXPECT_EQ(heard, kCharacterMode + "\xFF\xFD\x18" + ttypeSend);
+    EXPECT_EQ(line.channel.TerminalHint(), c.hint);
+    EXPECT_EQ(DoorReads(line.channel), c.typed);
+    line.channel.Close();
+  }
 }
 
 TEST_F(HandedOverTest, InputBehindManyCommandsIsThereAtOnce) {
@@ -136,7 +189,7 @@ TEST_F(HandedOverTest, ClosingLeavesTheBbsCopyOpenAndAsTheBbsSetIt) {
     // The socket stays blocking; a read with nothing waiting returns at once.
     EXPECT_FALSE(line.channel.HasInput());
     line.channel.Write("x");
-    EXPECT_EQ(CallerReceives(), "x");
+    EXPECT_EQ(CallerReceives(), kCharacterMode + "x");
     EXPECT_EQ(fcntl(bbs_, F_GETFL), flags) << "changed while the door has it";
     line.channel.Close();
     EXPECT_FALSE(line.channel.IsOpen());

@@ -119,6 +119,108 @@ TEST(TelnetFilterTest, TakesCommandsOutAndAnswersAsAServer) {
   }
 }
 
+const std::string SEND = SB + TTYPE + "\x01" + IAC + SE;
+std::string Is(const std::string& name) {
+  return IAC + SB + TTYPE + NUL + name + IAC + SE;
+}
+
+// The door's own opening (character mode, the terminal type) and what the
+// client's answers make of it: RFC 1143's rules, so that nobody answers an
+// answer and no client is made to answer twice.
+TEST(TelnetFilterTest, OpensCharacterModeAndAsksTheTerminalType) {
+  struct Case {
+    const char* what;
+    bool ask;
+    std::string before;  // what the client sent before the opening
+    std::string opening;
+    std::vector<std::string> after;
+    std::string replies;  // to what came after the opening
+    bool settled;
+    std::string terminalType;
+  } cases[] = {
+      {"a client that agrees and answers",
+       true,
+       "",
+       IAC + WILL + ECHO + IAC + WILL + SGA + IAC + DO + SGA + IAC + DO + TTYPE + IAC +
+           SEND,
+       {IAC + DO + ECHO + IAC + DO + SGA + IAC + WILL + SGA + IAC + WILL + TTYPE +
+        Is("XTERM-256COLOR")},
+       "",
+       true,
+       "XTERM-256COLOR"},
+      {"no terminal type asked",
+       false,
+       "",
+       IAC + WILL + ECHO + IAC + WILL + SGA + IAC + DO + SGA,
+       {IAC + WILL + TTYPE},
+       IAC + DONT + TTYPE,
+       true,
+       ""},
+      {"what the client spoke of is not asked again",
+       true,
+       IAC + DO + ECHO + IAC + WILL + SGA + IAC + WONT + TTYPE,
+       IAC + WILL + SGA,
+       {},
+       "",
+       true,
+       ""},
+      {"a client that offered its terminal type is asked at once",
+       true,
+       IAC + WILL + TTYPE,
+       IAC + WILL + ECHO + IAC + WILL + SGA + IAC + DO + SGA + IAC + SEND,
+       {Is("ansi")},
+       "",
+       true,
+       "ansi"},
+      {"a client that refuses",
+       true,
+       "",
+       IAC + WILL + ECHO + IAC + WILL + SGA + IAC + DO + SGA + IAC + DO + TTYPE + IAC +
+           SEND,
+       {IAC + DONT + ECHO + IAC + WONT + SGA + IAC + WONT + TTYPE},
+       "",
+       true,
+       ""},
+      {"a client that agrees only in a later read is asked once more",
+       true,
+       "",
+       IAC + WILL + ECHO + IAC + WILL + SGA + IAC + DO + SGA + IAC + DO + TTYPE + IAC +
+           SEND,
+       {IAC + WILL + TTYPE, IAC + WILL + TTYPE, Is("VT100")},
+       IAC + SEND,
+       true,
+       "VT100"},
+      {"the first name counts, split across reads",
+       true,
+       "",
+       IAC + WILL + ECHO + IAC + WILL + SGA + IAC + DO + SGA + IAC + DO + TTYPE + IAC +
+           SEND,
+       {IAC + SB + TTYPE + NUL + "xte", "rm" + IAC, SE + Is("XTERM")},
+       "",
+       true,
+       "xterm"},
+      {"a silent client",
+       true,
+       "",
+       IAC + WILL + ECHO + IAC + WILL + SGA + IAC + DO + SGA + IAC + DO + TTYPE + IAC +
+           SEND,
+       {"typed"},
+       "",
+       false,
+       ""},
+  };
+  for (const Case& c : cases) {
+    TelnetFilter filter(c.ask);
+    filter.Receive(c.before);
+    EXPECT_EQ(filter.Opening(), c.opening) << c.what;
+    std::string replies;
+    for (const std::string& read : c.after) replies += filter.Receive(read).replies;
+    EXPECT_EQ(replies, c.replies) << c.what;
+    EXPECT_EQ(filter.TerminalTypeSettled(), c.settled) << c.what;
+    EXPECT_EQ(filter.terminalType(), c.terminalType) << c.what;
+  }
+}
+
 TEST(TelnetEscapeTest, DoublesEach255) {
   EXPECT_EQ(TelnetEscape(""), "");
   EXPECT_EQ(TelnetEscape("plain \r\n\x1B[0m\xFE"), "plain \r\n\x1B[0m\xFE");

@@ -2,6 +2,7 @@
 door its caller's telnet connection through a DOOR32.SYS, and a BBS that
 writes COM0: for a caller on the door's standard input and output."""
 
+import dataclasses
 import os
 import select
 import socket
@@ -55,15 +56,35 @@ def door32_sys(handle):
 
 
 class TelnetCaller:
-    """The caller's telnet client: decodes the door's telnet stream into data
-    and the door's negotiation answers."""
+    """The caller's telnet client: decodes the door's telnet stream into data,
+    the door's negotiations and subnegotiations. Asked for its terminal type
+    it gives `terminal_type` (None: it passes the question over), or refuses
+    when `refuse_terminal_type`."""
 
-    def __init__(self, sock, timeout=30):
+    def __init__(self, sock, timeout=30, terminal_type=None, refuse_terminal_type=False):
         self.sock = sock
         self.timeout = timeout
+        self.terminal_type = terminal_type
+        self.refuse_terminal_type = refuse_terminal_type
         self.data = b""
         self.answers = []  # (verb, option) the door sent
+        self.subnegotiations = []  # what the door sent between IAC SB and IAC SE
         self._pending = b""
+
+    def _negotiated(self, verb, option):
+        self.answers.append((verb, option))
+        if option != TTYPE or verb != DO:
+            return
+        if self.refuse_terminal_type:
+            self.send(bytes([IAC, WONT, TTYPE]))
+        elif self.terminal_type is not None:
+            self.send(bytes([IAC, WILL, TTYPE]))
+
+    def _subnegotiated(self, body):
+        self.subnegotiations.append(body)
+        if body == bytes([TTYPE, 1]) and self.terminal_type is not None:
+            self.send(bytes([IAC, SB, TTYPE, 0]) + self.terminal_type.encode() +
+                      bytes([IAC, SE]))
 
     def send(self, raw):
         self.sock.sendall(raw)
@@ -91,8 +112,14 @@ class TelnetCaller:
             elif verb in (WILL, WONT, DO, DONT):
                 if i + 2 >= len(buf):
                     break
-                self.answers.append((verb, buf[i + 2]))
+                self._negotiated(verb, buf[i + 2])
                 i += 3
+            elif verb == SB:
+                end = buf.find(bytes([IAC, SE]), i + 2)
+                if end < 0:
+                    break
+                self._subnegotiated(buf[i + 2:end])
+                i = end + 2
             else:
                 raise AssertionError(f"the door sent telnet command {verb}")
         self._pending = buf[i:]
@@ -158,9 +185,12 @@ class TelnetDoorTest(unittest.TestCase):
         self.assertEqual(self.caller.data[:at], title_screen())
         self.caller.type_line("")
         at = self.caller.read_until(b"] to continue...", at)
-        # The door answered the client's opening requests before it went on.
+        # The door answered the client's opening requests and asked, once,
+        # for what it had not heard of: character mode and the terminal type.
         self.assertEqual(sorted(self.caller.answers),
-                         sorted([(WILL, ECHO), (WILL, SGA), (DONT, NAWS), (DONT, TTYPE)]))
+                         sorted([(WILL, ECHO), (WILL, SGA), (DONT, NAWS), (DO, TTYPE),
+                                 (DO, SGA)]))
+        self.assertEqual(self.caller.subnegotiations, [bytes([TTYPE, 1])])
         self.caller.type_line("")
         at = self.caller.read_until(b"Enter your selection ==> ", at)
         # Enter as CR LF works as well as CR NUL.
@@ -206,6 +236,74 @@ class TelnetDoorTest(unittest.TestCase):
             "Carrier Dropped - Returning to" in s.row_text(r) for r in range(1, 26)))
         self.assertEqual(self.door.finish(), 2)
         self.assertFalse(os.path.exists(os.path.join(self.dir, "BULL", "BULL1.SCR")))
+
+
+def vt_utf8(data):
+    """The door's bytes as a VT caller on UTF-8 receives them."""
+    return data.replace(b"\f", b"\f\x1b[H\x1b[2J").decode("cp437").encode()
+
+
+class TerminalTypeTest(unittest.TestCase):
+    """A client that is asked nothing before the door: the door asks for
+    character mode and the terminal type itself, and serves what it hears."""
+
+    def start(self, directory, **client):
+        bbs, sock = bbs_connection()
+        self.addCleanup(bbs.close)
+        self.addCleanup(sock.close)
+        caller = TelnetCaller(sock, **client)
+        make_directory(directory, "door32.sys", door32_sys(bbs.fileno()), b"DOOR32.SYS")
+        door = PtyProgram(PROGRAM, ["SGPT.CFG"], directory, timeout=30,
+                          env={"SGPT_COM1": None}, pass_fds=[bbs.fileno()])
+        return door, caller
+
+    def test_clients_that_answer_ansi_or_refuse_get_the_stream_unchanged(self):
+        for name, client in (("ANSI", {"terminal_type": "ANSI"}),
+                             ("refusing", {"refuse_terminal_type": True})):
+            with self.subTest(name), tempfile.TemporaryDirectory() as directory:
+                door, caller = self.start(directory, **client)
+                at = caller.read_until(b"] to continue...")
+                self.assertEqual(caller.data[:at], title_screen())
+                self.assertEqual(sorted(caller.answers),
+                                 sorted([(WILL, ECHO), (WILL, SGA), (DO, SGA), (DO, TTYPE)]))
+                caller.sock.close()
+                self.assertEqual(door.finish(), 2)
+
+    def test_an_xterm_client_sees_cleared_screens_in_utf8_and_types_utf8(self):
+        with tempfile.TemporaryDirectory() as directory:
+            door, caller = self.start(directory, terminal_type="XTERM-256COLOR")
+            at = caller.read_until(b"] to continue...")
+            self.assertEqual(caller.data[:at], vt_utf8(title_screen()))
+            caller.type_line("")
+            at = caller.ask("] to continue...", "", at)
+            at = caller.read_until(b"Enter your selection ==> ", at)
+            caller.send(b"1\r\0")
+            # Caf\u00e9 in UTF-8, with the arrow keys pressed along the way.
+            at = caller.read_until(b"BBS Name:  ", at)
+            caller.send("Caf\u00e9\x1b[D\x1b[C Owl".encode() + b"\r\0")
+            listing = dataclasses.replace(LISTING, name="Caf\x82 Owl")
+            at = caller.ask("Multi-Line BBS? (Y/N):  ", "N", at)
+            for prompt, answer in [
+                    ("Where is the BBS located (City, ST)?:  ", listing.location),
+                    ("What are the hours of operation?:  ", listing.hours),
+                    ("Enter the BBS Area Code & telephone number:  ", listing.phone1),
+                    ("What is the SysOp's Name?:  ", listing.sysop),
+                    ("(Line 1 of 2 - NO WORD WRAP!):  ", listing.comment1),
+                    ("(Line 2 of 2 - NO WORD WRAP!):  ", listing.comment2),
+                    ("BBS Software you are running:  ", listing.software),
+                    ("Lowest baud rate you support:  ", str(listing.lowest)),
+                    ("Highest baud rate you support:  ", str(listing.highest)),
+                    ("Is this information correct (Y/N)? ", "Y"),
+                    ("] to continue...", ""), ("] to continue...", "")]:
+                at = caller.ask(prompt, answer, at)
+            at = caller.ask("] to continue...", "", at)
+            self.assertEqual(door.finish(), 0)
+            # The echo and the review show the name as typed, without the keys.
+            self.assertIn("Caf\u00e9 Owl".encode(), caller.data)
+            self.assertNotIn(b"[D", caller.data)
+            for name, ansi in (("BULL1.SCR", True), ("BULL1.BBS", False)):
+                with open(os.path.join(directory, "BULL", name), "rb") as file:
+                    self.assertEqual(file.read(), expected_entry(listing, ansi), name)
 
 
 class UnusableHandleTest(unittest.TestCase):
