@@ -59,6 +59,7 @@ void CallerLine::Send(std::string_view bytes) {
 }
 
 void CallerLine::CloseChannel() {
+  gathered_.clear();
   if (channel_.IsOpen()) channel_.Close();
 }
 

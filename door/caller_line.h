@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/pc/serial_channel.h"
 
@@ -42,6 +43,11 @@ class CallerLine {
   // The bytes to the caller; nothing when they are empty or the line is not
   // open.
   void Send(std::string_view bytes);
+  // Bytes for the caller kept to go in one Send: Gather adds to them,
+  // TakeGathered hands them over and empties them.
+  void Gather(std::string_view bytes) { gathered_ += bytes; }
+  size_t Gathered() const { return gathered_.size(); }
+  std::string TakeGathered() { return std::exchange(gathered_, {}); }
   // The bytes the line could not send at once go on as far as it takes
   // them now; the count still held. SendDescriptor becomes writable when
   // held bytes can move on (-1: none).
@@ -70,6 +76,7 @@ class CallerLine {
   IoPorts& ports_;
   BiosDataArea& bios_;
   LineState& state_;
+  std::string gathered_;
 };
 
 }  // namespace sgpt

@@ -218,6 +218,12 @@ class Door {
   // message locally and ends the visit with status 2. A hang-up of the host
   // counts as a lost carrier in every session, the console's included.
   void CheckCarrier();
+  // What the output routines send to the caller is gathered, and goes out
+  // in one write when the door is about to wait, when it ends, or when
+  // kMostGathered bytes are waiting: one write a screen. This sends it now,
+  // once CTS is on, and returns when the line has taken it (WaitUntilSent).
+  void SendGathered();
+  static constexpr size_t kMostGathered = 4096;
   // Appends the DPERR.LOG line, shows the messages for `code` on both
   // screens, closes the line keeping DTR's value and leaves the BIOS bytes
   // patched; throws DoorExit 1 (or the exit of a carrier lost or a time
@@ -274,14 +280,14 @@ class Door {
   // carrier lost or a host hang-up while it waits ends the visit as
   // CheckCarrier does.
   void WaitForCts();
+  // Whether CTS is on, or the line is not one to wait for.
+  bool CtsOn();
   // Whether the host has ended the call: its hang-up signal in any session,
   // or in a console session the SysOp's terminal gone.
   bool HostHungUp();
+  // Gathers the bytes for the caller (SendGathered); CTS is looked at when
+  // they go out, so what is gathered while CTS is off waits for it whole.
   void SendToModem(std::string_view bytes);
-  // WaitForCts, then the bytes to the caller (an empty text still waits).
-  // A reference, not a view: a SysOp action in the wait may reuse a session
-  // string's storage; the check puts its text back before the bytes are read.
-  void SendAfterCts(const std::string& bytes);
 
   // Output.
   // After the key check, writes OutText without a line end, paging or time
@@ -426,6 +432,9 @@ class Door {
   // Set when the visit ends because the caller stopped taking bytes: what is
   // still sent goes only as far as the line takes it at once.
   bool lineAbandoned_ = false;
+  // Set while SendGathered waits for CTS: a wait inside sends nothing
+  // before CTS is on.
+  bool inCtsWait_ = false;
   // Start-up enables the SysOp keys once the session is set up; F7 only
   // with a caller on a line.
   bool sysopKeysEnabled_ = false;

@@ -65,14 +65,14 @@ TEST(Door32, HandedOverCallersGetTheVisitOfADoorSysCaller) {
   com1.SetUpRemoteCaller();
   com1.line.CallerTypes("\r\r3\rY\r");
   ASSERT_EQ(com1.Run("SGPT.CFG"), 0);
-  ASSERT_NE(com1.line.sent.find("Night Owl"), std::string::npos);
+  ASSERT_NE(com1.Sent().find("Night Owl"), std::string::npos);
 
   DoorHarness telnet;
   WriteConfigFor(telnet, "DOOR32.SYS");
   telnet.dir.WriteFile("DOOR32.SYS", Door32Sys("2", "5", "1"));
   telnet.line.CallerTypes("\r\r3\rY\r");
   EXPECT_EQ(telnet.Run("SGPT.CFG"), 0);
-  EXPECT_EQ(telnet.line.sent, com1.line.sent);
+  EXPECT_EQ(telnet.Sent(), com1.Sent());
 
   DoorHarness com0;
   com0.line.servesCom0 = true;
@@ -80,7 +80,7 @@ TEST(Door32, HandedOverCallersGetTheVisitOfADoorSysCaller) {
   com0.dir.WriteFile("DOOR.SYS", DoorHarness::DoorSys("COM0:"));
   com0.line.CallerTypes("\r\r3\rY\r");
   EXPECT_EQ(com0.Run("SGPT.CFG"), 0);
-  EXPECT_EQ(com0.line.sent, com1.line.sent);
+  EXPECT_EQ(com0.Sent(), com1.Sent());
   EXPECT_EQ(com0.line.openText, "COM0:2400,N,8,1,CS,DS,CD");
   EXPECT_FALSE(com0.line.IsOpen());
 }

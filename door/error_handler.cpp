@@ -60,11 +60,13 @@ void Door::HandleRunTimeError(int code, int line) {
     WriteInColour(colour::kBrightWhite,
                   "\xAE Closing Door and Returning to your BBS -- Please Wait \xAF");
     EndLine();
+    SendGathered();
   } catch (const DosError&) {
     // The line failed while the messages went out; the exit steps still run.
   } catch (const std::exception&) {
     // So did memory or a library; a DoorExit (carrier lost) still goes through.
   }
+  SendGathered();
   line_.CloseKeepingDtrValue();
   throw DoorExit{ExitStatus::kRunTimeError};
 }

@@ -202,15 +202,15 @@ TEST(ErrorHandler, RemoteCallerSeesTheMessagesEvenWithCtsOff) {
   h.door.StartUp("SGPT.CFG");
   h.ports.registers[0x3FE] = uart::kCarrierDetect;  // CTS drops
   h.ports.registers[0x3FC] = 0x0A;
-  h.line.sent.clear();
+  h.Sent().clear();
   try {
     h.door.HandleRunTimeError(53, 0);
   } catch (const DoorExit& exit) {
     EXPECT_EQ(exit.status, ExitStatus::kRunTimeError);
   }
   const CallerStream c;
-  EXPECT_EQ(h.line.sent, "File not found\r\n" + kNotify + kCrLf + ErrorLine(53) + kCrLf +
-                             kCrLf + c.BrightWhite() + kClosing + kCrLf);
+  EXPECT_EQ(h.Sent(), "File not found\r\n" + kNotify + kCrLf + ErrorLine(53) + kCrLf +
+                          kCrLf + c.BrightWhite() + kClosing + kCrLf);
   EXPECT_EQ(h.ports.writes, "3FC=0B;");  // the register's other bits kept, DTR set
   EXPECT_FALSE(h.line.IsOpen());
 }

@@ -35,6 +35,7 @@ bool IsSequenceBody(char byte) { return byte >= 0x20 && byte <= 0x3F; }
 // keys) either has a descriptor to wake the wait or changes with the clock's
 // seconds, so the wait sleeps until input or the next second at the latest.
 void Door::PaintAndWait(bool watchLine, std::chrono::milliseconds longest) {
+  SendGathered();
   platform_.view.Paint(platform_.screen);
   const int lineFd =
       !watchLine || session.localMode || !line_.IsOpen() ? -1 : line_.WaitDescriptor();
@@ -53,6 +54,7 @@ void Door::PaintAndWait(bool watchLine, std::chrono::milliseconds longest) {
 std::optional<char> Door::CallerByte(bool waitForIt) {
   if (heldCallerByte_) return std::exchange(heldCallerByte_, std::nullopt);
   if (waitForIt && !line_.HasInput()) {
+    SendGathered();
     const int descriptors[] = {line_.WaitDescriptor()};
     platform_.wait.WaitForInput(descriptors, kSequenceGap);
   }
@@ -130,6 +132,8 @@ void Door::ReadLine() {
   Session& s = session;
   s.output.noLineEnd = true;
   Emit();
+  // The limit counts from the moment the prompt has gone to the caller.
+  SendGathered();
   s.input.InputLine.clear();
   s.output.lineCount = 0;
   s.input.inputTimeoutText = std::to_string(kInactivityMinutes);
@@ -162,14 +166,14 @@ void Door::ReadLine() {
       if (!s.input.InputLine.empty()) {
         s.input.InputLine.pop_back();
         WriteLocal(s.localBackspace);
-        if (!s.localMode) SendAfterCts(s.remoteBackspace);
+        if (!s.localMode) SendToModem(s.remoteBackspace);
       }
       continue;
     }
     if (static_cast<unsigned char>(s.input.lastKey[0]) < ' ') continue;
     if (s.input.InputLine.size() >= kLongestLine) continue;
     WriteLocal(s.input.lastKey);
-    if (!s.localMode) SendAfterCts(s.input.lastKey);
+    if (!s.localMode) SendToModem(s.input.lastKey);
     s.input.InputLine += s.input.lastKey;
     s.output.OutText = s.input.lastKey;
     s.output.noLineEnd = true;

@@ -13,7 +13,7 @@ class LineInputTest : public ::testing::Test {
   void SetUp() override {
     h.SetUpRemoteCaller();
     h.door.StartUp("SGPT.CFG");
-    h.line.sent.clear();
+    h.Sent().clear();
   }
   DoorHarness h;
   CallerStream c;
@@ -27,7 +27,7 @@ TEST_F(LineInputTest, EchoesAndErasesOnBothScreens) {
                   "d\r"));
   h.Ask("Name? ");
   EXPECT_EQ(h.door.session.input.InputLine, "ad");
-  EXPECT_EQ(h.line.sent,
+  EXPECT_EQ(h.Sent(),
             c.BrightWhite() + "Name? " + c.LightGreen() + "ab\b \bc\b \bd" + kCrLf);
   EXPECT_EQ(h.Row(1), "Name? ad");
   EXPECT_EQ(h.screen.row(), 2);
@@ -54,11 +54,11 @@ TEST_F(LineInputTest, TheCallersCursorAndFunctionKeysLeaveNothingInTheAnswer) {
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    h.line.sent.clear();
+    h.Sent().clear();
     h.line.CallerTypes(test.typed);
     h.Ask("");
     EXPECT_EQ(h.door.session.input.InputLine, test.answer);
-    EXPECT_EQ(h.line.sent, c.BrightWhite() + c.LightGreen() + test.answer + kCrLf);
+    EXPECT_EQ(h.Sent(), c.BrightWhite() + c.LightGreen() + test.answer + kCrLf);
   }
 }
 
@@ -87,16 +87,16 @@ TEST_F(LineInputTest, SemicolonsQueueAnswersForTheNextPrompts) {
   h.Ask("5? ");
   EXPECT_EQ(h.door.session.input.InputLine, "later");
   const std::string bw = c.BrightWhite(), lg = c.LightGreen();
-  EXPECT_EQ(h.line.sent, bw + "1? " + lg + "one;two;;three" + kCrLf + bw + "2? " + lg +
-                             "two" + kCrLf + bw + "3? " + lg + kCrLf + bw + "4? " + lg +
-                             "three" + kCrLf + bw + "5? " + lg + "later" + kCrLf);
+  EXPECT_EQ(h.Sent(), bw + "1? " + lg + "one;two;;three" + kCrLf + bw + "2? " + lg +
+                          "two" + kCrLf + bw + "3? " + lg + kCrLf + bw + "4? " + lg +
+                          "three" + kCrLf + bw + "5? " + lg + "later" + kCrLf);
 }
 
 TEST_F(LineInputTest, KeepsAtMost255CharactersAndIgnoresTheLfOfCrLf) {
   h.line.CallerTypes(std::string(256, 'x') + "\b\r\n" + "next\r");
   h.Ask("");
   EXPECT_EQ(h.door.session.input.InputLine, std::string(254, 'x'));
-  EXPECT_EQ(h.line.sent,
+  EXPECT_EQ(h.Sent(),
             c.BrightWhite() + c.LightGreen() + std::string(255, 'x') + "\b \b" + kCrLf);
   h.Ask("");
   EXPECT_EQ(h.door.session.input.InputLine, "next");
@@ -113,8 +113,8 @@ TEST_F(LineInputTest, ConsoleKeysComeBeforeTheCallersAndExtendedKeysAreIgnored) 
 
 TEST_F(LineInputTest, InactivityAfterThePromptEndsTheVisitWithALine) {
   EXPECT_EQ(h.AskUntilExit("Name? "), ExitStatus::kInactivity);
-  EXPECT_EQ(h.line.sent, c.BrightWhite() + "Name? " + c.LightGreen() +
-                             "No input in 5 minutes!  Returning to BBS." + kCrLf);
+  EXPECT_EQ(h.Sent(), c.BrightWhite() + "Name? " + c.LightGreen() +
+                          "No input in 5 minutes!  Returning to BBS." + kCrLf);
   EXPECT_EQ(h.Row(1), "Name? No input in 5 minutes!  Returning to BBS.");
   EXPECT_EQ(h.screen.row(), 2);
   EXPECT_EQ(h.ports.writes, "3FC=01;");
@@ -125,8 +125,8 @@ TEST_F(LineInputTest, InactivityAfterTypingWritesTheMessageOnTheSameLine) {
   h.line.CallerTypes("ab");
   const int64_t start = h.clock.TimeOfDaySeconds();
   EXPECT_EQ(h.AskUntilExit("Name? "), ExitStatus::kInactivity);
-  EXPECT_EQ(h.line.sent, c.BrightWhite() + "Name? " + c.LightGreen() + "ab" +
-                             "No input in 5 minutes!  Returning to BBS.");
+  EXPECT_EQ(h.Sent(), c.BrightWhite() + "Name? " + c.LightGreen() + "ab" +
+                          "No input in 5 minutes!  Returning to BBS.");
   EXPECT_EQ(h.Row(1), "Name? abNo input in 5 minutes!  Returning to BBS.");
   // The limit is five minutes from the start of the prompt, not more.
   EXPECT_EQ(h.clock.TimeOfDaySeconds() - start, 301);

@@ -1,4 +1,6 @@
 // The output routine, the colour routines and the screen steps built on them.
+#include <utility>
+
 #include "common/text_routines.h"
 #include "door/door.h"
 
@@ -31,13 +33,24 @@ constexpr Palette kPalettes[] = {kRed,      kWhite,  kLightBlue,  kLightGreen,
 
 void Door::SendToModem(std::string_view bytes) {
   if (bytes.empty() || !line_.IsOpen()) return;
-  line_.Send(bytes);
-  WaitUntilSent();
+  line_.Gather(bytes);
+  if (line_.Gathered() >= kMostGathered) SendGathered();
 }
 
-void Door::SendAfterCts(const std::string& bytes) {
+void Door::SendGathered() {
+  if (line_.Gathered() == 0) return;
+  if (!line_.IsOpen() || lineAbandoned_) {
+    // The visit is ending without the caller: what CTS lets through goes as
+    // far as the line takes it at once.
+    const std::string bytes = line_.TakeGathered();
+    if (CtsOn()) line_.Send(bytes);
+    return;
+  }
+  if (inCtsWait_ && !CtsOn()) return;  // a wait inside the CTS wait
   WaitForCts();
-  SendToModem(bytes);
+  // An action that ran in the CTS wait may have sent them already.
+  line_.Send(line_.TakeGathered());
+  WaitUntilSent();
 }
 
 void Door::WriteLocal(std::string_view text) { platform_.screen.Write(text); }
@@ -60,10 +73,10 @@ void Door::Emit() {
     WriteLocal(s.output.OutText);
   }
   if (!s.localMode) {
-    SendAfterCts(s.output.pendingAnsi);
+    SendToModem(s.output.pendingAnsi);
     s.output.pendingAnsi.clear();
-    SendAfterCts(lineEnd ? s.output.OutText + s.CR : s.output.OutText);
-    if (lineEnd) SendAfterCts(s.LF);
+    SendToModem(lineEnd ? s.output.OutText + s.CR : s.output.OutText);
+    if (lineEnd) SendToModem(s.LF);
     CheckCarrier();
   }
   const double threshold = s.localMode
@@ -84,8 +97,8 @@ void Door::ShowColoured() {
   WriteLocal(s.output.OutText);
   CheckCarrier();
   if (!s.localMode) {
-    SendAfterCts(s.output.pendingAnsi);
-    SendAfterCts(s.output.OutText);
+    SendToModem(s.output.pendingAnsi);
+    SendToModem(s.output.OutText);
   }
   s.output.OutText.clear();
   s.output.pendingAnsi.clear();

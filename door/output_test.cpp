@@ -28,10 +28,10 @@ TEST(ColourRoutines, ReplaceWhatWasPending) {
     DoorHarness h;
     h.SetUpRemoteCaller(k.graphics);
     h.door.StartUp("SGPT.CFG");
-    h.line.sent.clear();
+    h.Sent().clear();
     h.door.session.output.pendingAnsi = "\x1B[5;10H\a";
     h.door.WriteInColour(k.colour, "x");
-    EXPECT_EQ(h.line.sent, k.sent);
+    EXPECT_EQ(h.Sent(), k.sent);
     EXPECT_EQ(h.door.session.output.pendingAnsi, "");
   }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "testing/door_harness.h"
 
 namespace sgpt {
@@ -18,7 +20,7 @@ TEST(Paging, PausesAtTheCallersPageLengthUntilNonStop) {
   DoorHarness h;
   h.SetUpRemoteCaller("GR", "10");
   h.door.StartUp("SGPT.CFG");
-  h.line.sent.clear();
+  h.Sent().clear();
   // "so" ends in neither C nor N: the prompt comes again; then N for non-stop.
   h.line.CallerTypes("so\rN\r");
   for (int i = 1; i <= 16; ++i) {
@@ -34,7 +36,7 @@ TEST(Paging, PausesAtTheCallersPageLengthUntilNonStop) {
   for (int i = 1; i <= 8; ++i) expected += "L" + std::to_string(i) + kCrLf;
   expected += std::string(kCrLf) + prompt + "so" + kCrLf + prompt + "N" + kCrLf;
   for (int i = 9; i <= 16; ++i) expected += "L" + std::to_string(i) + kCrLf;
-  EXPECT_EQ(h.line.sent, expected);
+  EXPECT_EQ(h.Sent(), expected);
   EXPECT_TRUE(h.door.session.output.nonStop);
 }
 
@@ -52,11 +54,11 @@ TEST(Paging, PausesOnlyWhenTheCountEqualsThePageLengthLessTwo) {
     h.door.StartUp("SGPT.CFG");
     h.door.session.output.nonStop = false;
     h.door.session.output.lineCount = c.countBefore;
-    h.line.sent.clear();
+    h.Sent().clear();
     h.line.CallerTypes("\r");
     h.door.session.output.OutText = "x";
     h.door.Emit();
-    EXPECT_EQ(Count(h.line.sent, "More: ("), c.pauses ? 1 : 0);
+    EXPECT_EQ(Count(h.Sent(), "More: ("), c.pauses ? 1 : 0);
     EXPECT_EQ(h.door.session.output.lineCount, c.pauses ? 0 : c.countBefore + 1);
   }
 }
@@ -79,10 +81,10 @@ TEST(Paging, MoreTakesTheLastCharacterOfTheAnswer) {
     h.SetUpRemoteCaller();
     h.door.StartUp("SGPT.CFG");
     h.door.session.output.nonStop = false;
-    h.line.sent.clear();
+    h.Sent().clear();
     h.line.CallerTypes(c.answers);
     h.door.MorePrompt();
-    EXPECT_EQ(Count(h.line.sent, "More: ("), c.prompts);
+    EXPECT_EQ(Count(h.Sent(), "More: ("), c.prompts);
     EXPECT_EQ(h.door.session.output.nonStop, c.nonStop);
   }
 }
@@ -102,15 +104,15 @@ TEST(Paging, InstructionsPauseEveryEighteenLinesWhateverTheAnswer) {
     for (int i = 1; i <= c.lines; ++i) text += "Line " + std::to_string(i) + "\r\n";
     h.dir.WriteFile("sgpt.txt", text);
     h.door.StartUp("SGPT.CFG");
-    h.line.sent.clear();
+    h.Sent().clear();
     h.line.CallerTypes(std::string(c.answers) + "\r");
     h.door.ShowInstructions();
-    EXPECT_EQ(Count(h.line.sent, "More: ("), c.prompts);
-    EXPECT_EQ(Count(h.line.sent, "] to continue..."), 1);
-    EXPECT_EQ(Count(h.line.sent, "\x1B[1;37;40mLine "), c.lines);
+    EXPECT_EQ(Count(h.Sent(), "More: ("), c.prompts);
+    EXPECT_EQ(Count(h.Sent(), "] to continue..."), 1);
+    EXPECT_EQ(Count(h.Sent(), "\x1B[1;37;40mLine "), c.lines);
     if (c.lines == 40) {
       // Lines 37 to 40 come after the second pause.
-      EXPECT_LT(h.line.sent.rfind("More: ("), h.line.sent.find("Line 37\r\n"));
+      EXPECT_LT(h.Sent().rfind("More: ("), h.Sent().find("Line 37\r\n"));
     }
   }
 }
@@ -121,14 +123,52 @@ TEST(Paging, InstructionsReachTheCallerUnchanged) {
   h.dir.WriteFile("SGPT.TXT",
                   "\x1B[5mBlink\x1B[0m\nLF only\rCR only\r\n\x1A after end of file");
   h.door.StartUp("SGPT.CFG");
-  h.line.sent.clear();
+  h.Sent().clear();
   h.line.CallerTypes("\r");
   h.door.ShowInstructions();
   const CallerStream c;
-  EXPECT_EQ(h.line.sent, c.Clear() + c.BrightWhite() + "\x1B[5mBlink\x1B[0m" + kCrLf +
-                             c.BrightWhite() + "LF only" + kCrLf + c.BrightWhite() +
-                             "CR only" + kCrLf + CallerStream::PlaceFixed(22, 1) +
-                             c.PressEnter() + kCrLf);
+  EXPECT_EQ(h.Sent(), c.Clear() + c.BrightWhite() + "\x1B[5mBlink\x1B[0m" + kCrLf +
+                          c.BrightWhite() + "LF only" + kCrLf + c.BrightWhite() +
+                          "CR only" + kCrLf + CallerStream::PlaceFixed(22, 1) +
+                          c.PressEnter() + kCrLf);
+}
+
+// The door's output for a screen reaches the line in one write, made as the
+// door waits for the caller; a long run with no wait goes a few KB at a time.
+TEST(Paging, EachScreenReachesTheLineInOneWrite) {
+  DoorHarness h;
+  h.SetUpRemoteCaller("GR", "");
+  std::string text;
+  for (int i = 1; i <= 90; ++i) text += "Line " + std::to_string(i) + "\r\n";
+  h.dir.WriteFile("SGPT.TXT", text);
+  h.door.StartUp("SGPT.CFG");
+  h.Sent().clear();
+  const int writesBefore = h.line.writes;
+  std::vector<int> writesAtWaits;
+  h.wait.onWait = [&] {
+    h.clock.Advance(1);
+    writesAtWaits.push_back(h.line.writes - writesBefore);
+    h.line.CallerTypes("\r");
+  };
+  h.door.ShowInstructions();
+  // Five pages of 18 lines and the closing prompt, each a wait.
+  EXPECT_EQ(writesAtWaits, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(Count(h.Sent(), "Line "), 90);
+
+  std::vector<size_t> sizes;
+  h.line.onWrite = [&] { sizes.push_back(h.line.sent.size()); };
+  h.door.session.output.nonStop = true;
+  const std::string line(70, 'x');
+  for (int i = 0; i < 100; ++i) {
+    h.door.session.output.OutText = line;
+    h.door.Emit();
+  }
+  h.door.SendGathered();
+  sizes.push_back(h.line.sent.size());
+  ASSERT_EQ(sizes.size(), 3u);  // 7,200 bytes: one write at the bound, one at the end
+  EXPECT_GE(sizes[1] - sizes[0], Door::kMostGathered);
+  EXPECT_LT(sizes[1] - sizes[0], Door::kMostGathered + line.size() + 2);
+  EXPECT_EQ(sizes[2] - sizes[0], 100 * (line.size() + 2));
 }
 
 // An overlong line of the instructions is shown as its first bytes, one

@@ -100,7 +100,7 @@ TEST(DoorVisit, ColourAndMonochromeCallersReceiveTitleIntroAndMenu) {
     const std::string expected = c.Clear() + TitleScreen(c, "Night Owl") +
                                  IntroScreen(c) + MenuScreen(c, "3") +
                                  QuitScreen(c, "Y") + ClosingLine(c);
-    EXPECT_EQ(h.line.sent, expected);
+    EXPECT_EQ(h.Sent(), expected);
     EXPECT_EQ(h.line.openText, "COM1:2400,N,8,1,CS,DS,CD");
     EXPECT_FALSE(h.line.IsOpen());
     EXPECT_EQ(h.ports.writes, "3FC=01;");  // DTR raised after the close
@@ -119,7 +119,7 @@ TEST(DoorVisit, RefusedMenuChoiceAndQuitAnswerRingAndRedraw) {
                                MenuScreen(c, " 1") + bell + MenuScreen(c, "3") +
                                QuitScreen(c, "yes") + bell + QuitScreen(c, "n") +
                                MenuScreen(c, "3") + QuitScreen(c, "y") + ClosingLine(c);
-  EXPECT_EQ(h.line.sent, expected);
+  EXPECT_EQ(h.Sent(), expected);
 }
 
 using Kind = CallerTerminal::Kind;

@@ -59,10 +59,19 @@ void Door::OpenModemChannel() {
 
 // Both line checks need a port that was set up: before that (or for a port
 // name the door does not know) there is no register to read.
-void Door::WaitForCts() {
+bool Door::CtsOn() {
   const Session& s = session;
-  if (s.localMode || s.inErrorHandler || !line_.HasPort()) return;
-  while (!line_.CtsOn()) {
+  return s.localMode || s.inErrorHandler || !line_.HasPort() || line_.CtsOn();
+}
+
+void Door::WaitForCts() {
+  if (inCtsWait_) return;
+  inCtsWait_ = true;
+  struct Done {
+    bool& waiting;
+    ~Done() { waiting = false; }
+  } done{inCtsWait_};
+  while (!CtsOn()) {
     // A hang-up, the host's or the line's, must not be kept waiting for a
     // CTS that never comes: a modem switched off drops CTS and carrier alike.
     CheckCarrier();
@@ -93,6 +102,9 @@ void Door::CheckCarrier() {
 
 void Door::DropCarrier() {
   const Session& s = session;
+  // Nothing more waits for the line: what was gathered goes as far as the
+  // line takes it at once.
+  lineAbandoned_ = true;
   TextScreen& screen = platform_.screen;
   screen.SetWindow(1, TextScreen::kRows);
   screen.ClearWindow();

@@ -21,7 +21,7 @@ void SetUpCom2Caller(DoorHarness& h) {
 void StartWithCtsOff(DoorHarness& h) {
   h.SetUpRemoteCaller();
   h.door.StartUp("SGPT.CFG");
-  h.line.sent.clear();
+  h.Sent().clear();
   h.ports.registers[0x3FE] = uart::kCarrierDetect;
 }
 
@@ -52,6 +52,8 @@ TEST(SerialLine, SpeedOfALockedOrUnlockedPort) {
   }
 }
 
+// Output is gathered and goes when the door is about to wait; CTS is looked
+// at then, and what was gathered waits for it whole.
 TEST(SerialLine, NothingIsSentWhileCtsIsOff) {
   DoorHarness h;
   StartWithCtsOff(h);
@@ -61,8 +63,13 @@ TEST(SerialLine, NothingIsSentWhileCtsIsOff) {
     if (++waitsWithCtsOff == 3) h.ports.registers[0x3FE] = kCtsAndCarrier;
   };
   h.door.WriteInColour(colour::kBrightWhite, "held");
+  h.door.session.output.OutText = " whole";
+  h.door.Emit();
+  EXPECT_EQ(h.line.writes, 0);
+  h.door.SendGathered();
   EXPECT_EQ(waitsWithCtsOff, 3);
-  EXPECT_EQ(h.line.sent, CallerStream().BrightWhite() + "held");
+  EXPECT_EQ(h.line.sent, CallerStream().BrightWhite() + "held whole\r\n");
+  EXPECT_EQ(h.line.writes, 1);
 }
 
 // poll() cannot watch CTS, and a caller's line with bytes waiting unread is
@@ -87,7 +94,7 @@ TEST(SerialLine, WaitForCtsSleepsWhileTheCallersBytesWaitUnread) {
     if (slept >= 300ms) h.ports.registers[0x3FE] = kCtsAndCarrier;
   };
   h.door.WriteInColour(colour::kBrightWhite, "held");
-  EXPECT_EQ(h.line.sent, CallerStream().BrightWhite() + "held");
+  EXPECT_EQ(h.Sent(), CallerStream().BrightWhite() + "held");
   // CTS is looked at again soon after it may have come on.
   for (std::chrono::milliseconds timeout : h.wait.timeouts) {
     EXPECT_GT(timeout, 0ms);
@@ -99,12 +106,12 @@ TEST(SerialLine, CarrierLostWhileTheCallerTypes) {
   DoorHarness h;
   h.SetUpRemoteCaller();
   h.door.StartUp("SGPT.CFG");
-  h.line.sent.clear();
+  h.Sent().clear();
   h.line.CallerTypes("ab");
   h.wait.onWait = [&] { h.ports.registers[0x3FE] = uart::kCts; };
   h.door.session.output.OutText = "Name? ";
   EXPECT_EQ(ExitStatusOf([&] { h.door.ReadLine(); }), ExitStatus::kCarrierLost);
-  EXPECT_EQ(h.line.sent, "Name? ab");
+  EXPECT_EQ(h.Sent(), "Name? ab");
   EXPECT_EQ(h.TextAreaLines(), std::vector<std::string>{CarrierMessageRow()});
   EXPECT_EQ(h.Row(5), CarrierMessageRow());
   EXPECT_EQ(h.ports.writes, "3FC=01;");
@@ -221,7 +228,7 @@ TEST(SerialLine, PortThatCannotBeOpenedEndsInTheErrorHandler) {
               "Signpost ERROR " + std::to_string(c.code) + " ");
     EXPECT_EQ(h.TextAreaLines().at(0), c.message);
     EXPECT_EQ(h.ports.writes, c.writes);
-    EXPECT_EQ(h.line.sent, "");
+    EXPECT_EQ(h.Sent(), "");
   }
 }
 
@@ -252,7 +259,11 @@ TEST(SerialLine, HostHangUpEndsAWaitForCts) {
     h.hangUp.raised = true;
   };
   h.door.session.output.OutText = "never sent";
-  EXPECT_EQ(ExitStatusOf([&] { h.door.Emit(); }), ExitStatus::kCarrierLost);
+  EXPECT_EQ(ExitStatusOf([&] {
+              h.door.Emit();
+              h.door.SendGathered();
+            }),
+            ExitStatus::kCarrierLost);
   EXPECT_EQ(h.line.sent, "");
   EXPECT_EQ(h.Row(5), CarrierMessageRow());
 }
@@ -267,7 +278,11 @@ TEST(SerialLine, CarrierLostDuringAWaitForCtsEndsTheVisit) {
     h.ports.registers[0x3FE] = 0;
   };
   h.door.session.output.OutText = "never sent";
-  EXPECT_EQ(ExitStatusOf([&] { h.door.Emit(); }), ExitStatus::kCarrierLost);
+  EXPECT_EQ(ExitStatusOf([&] {
+              h.door.Emit();
+              h.door.SendGathered();
+            }),
+            ExitStatus::kCarrierLost);
   EXPECT_EQ(h.line.sent, "");
   EXPECT_EQ(h.Row(5), CarrierMessageRow());
   EXPECT_EQ(h.ports.writes, "3FC=01;");
@@ -279,7 +294,7 @@ TEST(SerialLine, ErrorHandlerDoesNotWaitForCts) {
   h.door.session.inErrorHandler = true;
   h.door.WriteInColour(colour::kBrightWhite, "x");
   EXPECT_EQ(h.wait.waits, 0);
-  EXPECT_EQ(h.line.sent, CallerStream().BrightWhite() + "x");
+  EXPECT_EQ(h.Sent(), CallerStream().BrightWhite() + "x");
 }
 
 }  // namespace

@@ -151,12 +151,14 @@ void Door::ExitToBbs() {
   WriteInColour(colour::kLightBlue, " ....");
   WriteInColour(colour::kBrightWhite, " \xAF");
   EndLine();
+  SendGathered();
   line_.CloseRaisingDtr();
   line_.RestoreBiosCom2();
   throw DoorExit{ExitStatus::kReturnedToBbs};
 }
 
 void Door::ExitOnTimeLimit() {
+  SendGathered();
   line_.CloseKeepingDtrValue();
   line_.RestoreBiosCom2();
   throw DoorExit{ExitStatus::kTimeLimit};
@@ -170,6 +172,7 @@ void Door::RefuseWithoutConsole() {
 }
 
 void Door::EndProcess(ExitStatus status) {
+  SendGathered();
   line_.CloseRaisingDtr();
   throw DoorExit{status};
 }

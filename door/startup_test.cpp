@@ -111,7 +111,7 @@ TEST(StartUp, CarrierLossTellsOnlyTheSysop) {
   DoorHarness h;
   h.SetUpRemoteCaller();  // BBS name "Night Owl", 9 characters
   h.door.StartUp("SGPT.CFG");
-  h.line.sent.clear();
+  h.Sent().clear();
   h.ports.registers[0x3FE] = uart::kCts;
   try {
     h.door.session.output.OutText = "lost";
@@ -120,7 +120,7 @@ TEST(StartUp, CarrierLossTellsOnlyTheSysop) {
   } catch (const DoorExit& exit) {
     EXPECT_EQ(exit.status, ExitStatus::kCarrierLost);
   }
-  EXPECT_EQ(h.line.sent, std::string("lost") + kCrLf);
+  EXPECT_EQ(h.Sent(), std::string("lost") + kCrLf);
   EXPECT_EQ(h.TextAreaLines(),
             std::vector<std::string>{std::string(20, ' ') +
                                      "Carrier Dropped - Returning to Night Owl"});

@@ -176,7 +176,7 @@ void Door::ChatWithCaller() {
     }
     if (typed == "\b") {
       WriteLocal(s.localBackspace);
-      SendAfterCts(s.remoteBackspace);
+      SendToModem(s.remoteBackspace);
       if (!chatWord.empty()) chatWord.pop_back();
       continue;
     }
@@ -192,8 +192,7 @@ void Door::ChatWithCaller() {
       ShowLightBlue();
     }
     WriteLocal(typed);
-    SendAfterCts(typed);
-    WaitForCts();
+    SendToModem(typed);
     if (typed == s.CR) {
       SendToModem(s.LF);
       chatWord.clear();
@@ -207,7 +206,6 @@ void Door::ChatWithCaller() {
       } else {
         chatWord.clear();
       }
-      // The carried word goes out without waiting for CTS.
       platform_.screen.NewLine();
       WriteLocal(chatWord);
       SendToModem(s.CR + s.LF + chatWord);
@@ -259,6 +257,7 @@ void Door::DropToDos() {
                    "to return to " + s.productName + " ");
   // The banner is on the console when the shell's prompt comes up below it.
   platform_.view.Paint(screen);
+  SendGathered();
   const bool ran = platform_.shell.RunInteractive();
   screen.SetColour(colour::kYellow, colour::kBlack);
   screen.ClearWindow();
@@ -282,8 +281,8 @@ void Door::ShowCallerRecord() {
   Session& s = session;
   TextScreen& screen = platform_.screen;
   if (!s.localMode) {
-    SendAfterCts(s.LF + s.LF + "Please wait while " + s.DoorConfig.sysopFirstName +
-                 " views your user record." + s.CR + s.LF);
+    SendToModem(s.LF + s.LF + "Please wait while " + s.DoorConfig.sysopFirstName +
+                " views your user record." + s.CR + s.LF);
   }
   screen.ClearWindow();
   screen.MoveTo(1, 1);
@@ -326,8 +325,8 @@ void Door::ShowCallerRecord() {
   }
   screen.ClearWindow();
   if (!s.localMode) {
-    SendAfterCts("\a" + std::string("Sysop is finished.  The ") + s.productName +
-                 " will now resume." + s.CR + s.LF);
+    SendToModem("\a" + std::string("Sysop is finished.  The ") + s.productName +
+                " will now resume." + s.CR + s.LF);
   }
   WriteLocalLineIn(screen, colour::kLightRed, colour::kBlack,
                    s.productName + " has sucessfully resumed.");

@@ -39,7 +39,7 @@ class SysopKeysTest : public ::testing::Test {
   void Start(std::string_view arguments) {
     h->door.StartUp(arguments);
     start = h->door.session.time.startSeconds;
-    h->line.sent.clear();
+    h->Sent().clear();
     std::function<void()> advance = h->wait.onWait;
     h->wait.onWait = [this, advance] {
       advance();
@@ -181,7 +181,7 @@ TEST_F(SysopKeysTest, ChatWrapsAtColumn72CarryingShortWords) {
     });
     EXPECT_EQ(h->AskUntilExit(""), ExitStatus::kInactivity);
     const std::string timeOut = "No input in 5 minutes!  Returning to BBS.\r\n";
-    EXPECT_EQ(h->line.sent, kChatOpening + test.sent + kChatClosing + "\r\n" + timeOut);
+    EXPECT_EQ(h->Sent(), kChatOpening + test.sent + kChatClosing + "\r\n" + timeOut);
     // The local screen: the chat's rows in order, then the closing lines.
     std::vector<std::string> expected = {"Sysop CHAT active...",
                                          "Sysop, press F8 to exit."};
@@ -204,10 +204,10 @@ TEST_F(SysopKeysTest, TheSysopsChatTypingIsLightBlueWithExtendedKeysAsTheyCome) 
   });
   EXPECT_EQ(h->AskUntilExit(""), ExitStatus::kInactivity);
   const std::string blue = c.LightBlue();
-  EXPECT_EQ(h->line.sent, kChatOpening + blue + "o" + blue + "k" + blue +
-                              std::string("\0;", 2) + "\b \b" + blue + "\r\n" + blue +
-                              "!" + kChatClosing + "\r\n" +
-                              "No input in 5 minutes!  Returning to BBS.\r\n");
+  EXPECT_EQ(h->Sent(), kChatOpening + blue + "o" + blue + "k" + blue +
+                           std::string("\0;", 2) + "\b \b" + blue + "\r\n" + blue + "!" +
+                           kChatClosing + "\r\n" +
+                           "No input in 5 minutes!  Returning to BBS.\r\n");
 }
 
 TEST_F(SysopKeysTest, KeysActWhileOutputWaitsForClearToSend) {
@@ -217,28 +217,27 @@ TEST_F(SysopKeysTest, KeysActWhileOutputWaitsForClearToSend) {
   When(2, [&] { h->keyboard.Push(kUp); });
   When(4, [&] { h->ports.registers[0x3FE] = uart::kCts | uart::kCarrierDetect; });
   Say("x");
+  EXPECT_EQ(h->Sent(), "x\r\n");
   EXPECT_EQ(h->door.session.time.endSeconds, end + 300);
-  EXPECT_EQ(h->line.sent, "x\r\n");
 }
 
-// CTS drops after the colour sequence went out; an action that fills OutText
-// with longer lines runs in the wait, and the text must still go out as it
-// was, not as a stale view of the string the action reused.
+// CTS is off when the gathered text is to go; an action in the CTS wait
+// adds its own lines, and the text goes out unchanged ahead of them, all in
+// one write once CTS is on.
 TEST_F(SysopKeysTest, TextHeldAcrossAnActionInTheCtsWaitGoesOutUnchanged) {
   StartRemote();
-  bool dropped = false;
-  h->line.onWrite = [&] {
-    if (dropped) return;
-    dropped = true;
-    h->ports.registers[0x3FE] = uart::kCarrierDetect;  // CTS off
-  };
+  h->ports.registers[0x3FE] = uart::kCarrierDetect;  // CTS off
   When(2, [&] { h->keyboard.Push(kAltD); });
   When(4, [&] { h->ports.registers[0x3FE] = uart::kCts | uart::kCarrierDetect; });
   h->door.WriteInColour(colour::kBrightWhite, "held");
+  h->door.SendGathered();
   EXPECT_EQ(h->shell.runs, 1);
+  EXPECT_EQ(h->line.writes, 1);
   const std::string sent = h->line.sent;
-  EXPECT_EQ(sent.substr(0, c.BrightWhite().size()), c.BrightWhite());
-  const std::string tail = "You may now resume...\r\n \r\nheld";
+  const std::string head = c.BrightWhite() + "held\r\n\r\n";
+  EXPECT_EQ(sent.substr(0, head.size()), head);
+  const std::string tail = "You may now resume...\r\n \r\n";
+  ASSERT_GE(sent.size(), tail.size());
   EXPECT_EQ(sent.substr(sent.size() - tail.size()), tail);
 }
 
@@ -257,9 +256,9 @@ TEST_F(SysopKeysTest, ChatGivesTheTimeBackAndTheWaitingPromptTimesOutAfter240Sec
   EXPECT_EQ(h->clock.TimeOfDaySeconds(), start + 430 + 241);
   EXPECT_EQ(h->door.session.input.InputLine, "");
   // The echo of "b" was pending when F7 came: the chat shows it again last.
-  EXPECT_EQ(h->line.sent, c.BrightWhite() + "Name? " + c.LightGreen() + "ab" +
-                              kChatOpening + kChatClosing + "b\r\n" +
-                              "No input in 5 minutes!  Returning to BBS.\r\n");
+  EXPECT_EQ(h->Sent(), c.BrightWhite() + "Name? " + c.LightGreen() + "ab" + kChatOpening +
+                           kChatClosing + "b\r\n" +
+                           "No input in 5 minutes!  Returning to BBS.\r\n");
 }
 
 TEST_F(SysopKeysTest, F10SendsTheCallerBackFromAPromptAndFromAChat) {
@@ -287,7 +286,7 @@ TEST_F(SysopKeysTest, F10SendsTheCallerBackFromAPromptAndFromAChat) {
     });
     if (test.inChat) When(5, [&] { h->keyboard.Push(kF10); });
     EXPECT_EQ(h->AskUntilExit("Name? "), ExitStatus::kSentBackBySysop);
-    EXPECT_EQ(h->line.sent, test.sent);
+    EXPECT_EQ(h->Sent(), test.sent);
     EXPECT_FALSE(h->line.IsOpen());
     EXPECT_EQ(h->ports.writes, "3FC=01;");  // DTR raised after the close
   }
@@ -324,7 +323,7 @@ TEST_F(SysopKeysTest, F2ShowsTheRecordWithThePasswordMaskedUntilAnyKey) {
                         "",
                         "[Press any Key]",
                     }));
-  EXPECT_EQ(h->line.sent,
+  EXPECT_EQ(h->Sent(),
             "\n\nPlease wait while Sam views your user record.\r\n"
             "\aSysop is finished.  The Signpost will now resume.\r\n"
             "x\r\n");
@@ -374,7 +373,7 @@ TEST_F(SysopKeysTest, F2ColoursLabelsValuesAndName) {
   When(6, [&] { h->keyboard.PushText("y\r"); });
   h->Ask("");
   EXPECT_EQ(h->door.session.input.InputLine, "y");
-  EXPECT_EQ(h->line.sent, "");  // a console session sends nothing
+  EXPECT_EQ(h->Sent(), "");  // a console session sends nothing
   EXPECT_EQ(label.foreground, 11);
   EXPECT_EQ(value.foreground, 14);
   EXPECT_EQ(name.foreground, 12);
@@ -419,11 +418,11 @@ TEST_F(SysopKeysTest, AltDRunsTheShellBetweenItsLinesAndRedrawsTheStatusBar) {
       EXPECT_EQ(textArea, std::vector<std::string>{rowOne});
       EXPECT_TRUE(bannerPainted) << "the shell started before the banner was shown";
     }
-    EXPECT_EQ(h->line.sent,
-              "\r\n\r\n" + c.Yellow() + "Sysop has dropped to DOS.  Please wait...\r\n" +
-                  c.Yellow() + std::string(79, ' ') + "\r\n\r\n" + c.Yellow() +
-                  "Sysop has returned from DOS, You may now resume...\r\n" + " \r\n" +
-                  "\r\n");
+    EXPECT_EQ(h->Sent(), "\r\n\r\n" + c.Yellow() +
+                             "Sysop has dropped to DOS.  Please wait...\r\n" +
+                             c.Yellow() + std::string(79, ' ') + "\r\n\r\n" + c.Yellow() +
+                             "Sysop has returned from DOS, You may now resume...\r\n" +
+                             " \r\n" + "\r\n");
     // Only the Enter's line end came after the shell's lines.
     EXPECT_EQ(h->door.session.output.lineCount, 1);
     EXPECT_EQ(h->Row(24).substr(1, 11), "Jane Caller");
@@ -460,12 +459,12 @@ TEST_F(SysopKeysTest, ArrowKeysMoveTheFigureAndLeaveTheWarningZone) {
     h->clock.Set(start + 1561);  // 2 minutes left: inside the warning zone
     Say("a");
     ASSERT_EQ(Figure(), " 2");
-    h->line.sent.clear();
+    h->Sent().clear();
     h->keyboard.Push(test.key);
     try {
       Say("b");
       // Up leaves the zone: no warning; unchanged, 2 was announced already.
-      EXPECT_EQ(h->line.sent, "b\r\n");
+      EXPECT_EQ(h->Sent(), "b\r\n");
       EXPECT_GE(test.minutesAdded, 0);
     } catch (const DoorExit& exit) {
       EXPECT_EQ(exit.status, ExitStatus::kTimeLimit);
@@ -500,7 +499,7 @@ TEST_F(SysopKeysTest, AnActionInterruptingALineLeavesTheLineWhole) {
   h->keyboard.Push(kAltD);
   h->door.PlaceCursor(5, 7);
   Say("hello");
-  const std::string sent = h->line.sent;
+  const std::string sent = h->Sent();
   const std::string after = "Sysop has returned from DOS, You may now resume...\r\n \r\n";
   ASSERT_NE(sent.find(after), std::string::npos);
   EXPECT_EQ(sent.substr(sent.find(after) + after.size()),
@@ -550,7 +549,7 @@ TEST_F(SysopKeysTest, OtherKeysActInsideAChatButF7IsNeverReentered) {
   When(7, [&] { h->line.CallerTypes("\r"); });
   h->Ask("");
   EXPECT_EQ(h->shell.runs, 1);
-  const std::string sent = h->line.sent;
+  const std::string sent = h->Sent();
   EXPECT_EQ(sent.find("Sysop CHAT active"), sent.rfind("Sysop CHAT active"));
   EXPECT_NE(sent.find("Sysop has returned from DOS, You may now resume...\r\n \r\n" +
                       c.LightBlue() + "s"),

@@ -63,7 +63,6 @@ void Door::CheckTimeLimit() {
   const std::string message = "TIME LIMIT EXCEEDED!";
   WriteLocalLine(message);
   if (!s.localMode) {
-    WaitForCts();
     SendToModem(message + s.CR + s.LF);
   }
   ExitOnTimeLimit();
@@ -80,9 +79,7 @@ void Door::CheckTimeWarning() {
   WriteLocalLine(warning);
   s.time.warnedMinutes = static_cast<int>(minutes);
   if (!s.localMode) {
-    WaitForCts();
     SendToModem(warning + s.CR + s.LF);
-    WaitForCts();
     SendToModem("\a");
   }
   Emit();

@@ -11,7 +11,7 @@ class TimeTest : public ::testing::Test {
     h.SetUpRemoteCaller("GR", "24", minutes);
     h.door.StartUp("SGPT.CFG");
     start = h.door.session.time.startSeconds;
-    h.line.sent.clear();
+    h.Sent().clear();
   }
   // One line of output, as every screen writes it.
   void Say(std::string_view text) {
@@ -41,11 +41,10 @@ TEST_F(TimeTest, WarnsAtTwoOneAndZeroMinutesThenEndsAfterTheLimit) {
   Say("e");
   h.clock.Set(start + 1740);  // exactly at the end: still allowed
   Say("f");
-  EXPECT_EQ(h.line.sent, std::string("a") + kCrLf + "b" + kCrLf + warning(2) + "b" +
-                             kCrLf + "c" + kCrLf + "d" + kCrLf + warning(1) + "d" +
-                             kCrLf + "e" + kCrLf + warning(0) + "e" + kCrLf + "f" +
-                             kCrLf);
-  h.line.sent.clear();
+  EXPECT_EQ(h.Sent(), std::string("a") + kCrLf + "b" + kCrLf + warning(2) + "b" + kCrLf +
+                          "c" + kCrLf + "d" + kCrLf + warning(1) + "d" + kCrLf + "e" +
+                          kCrLf + warning(0) + "e" + kCrLf + "f" + kCrLf);
+  h.Sent().clear();
   h.clock.Set(start + 1741);
   try {
     Say("g");
@@ -54,8 +53,8 @@ TEST_F(TimeTest, WarnsAtTwoOneAndZeroMinutesThenEndsAfterTheLimit) {
     EXPECT_EQ(exit.status, ExitStatus::kTimeLimit);
   }
   const CallerStream c;
-  EXPECT_EQ(h.line.sent, std::string("g") + kCrLf + c.LightRed() + "g" +
-                             "TIME LIMIT EXCEEDED!" + kCrLf);
+  EXPECT_EQ(h.Sent(), std::string("g") + kCrLf + c.LightRed() + "g" +
+                          "TIME LIMIT EXCEEDED!" + kCrLf);
   EXPECT_EQ(h.ports.writes, "3FC=01;");  // DTR kept up through the close
 }
 
@@ -63,7 +62,7 @@ TEST_F(TimeTest, NoWarningWhenTheFirstCheckInTheZoneFindsZeroMinutes) {
   StartRemote("30");
   h.clock.Set(start + 1700);
   Say("a");
-  EXPECT_EQ(h.line.sent, std::string("a") + kCrLf);
+  EXPECT_EQ(h.Sent(), std::string("a") + kCrLf);
 }
 
 TEST_F(TimeTest, ZeroMinutesEndsTheVisitAtTheFirstOutput) {
@@ -158,8 +157,7 @@ TEST_F(TimeTest, MinuteChangesRedrawTheFigureAndLeaveTheLocalColourYellow) {
   h.door.AddFiveMinutes();
   EXPECT_EQ(h.Row(24).substr(75), "-1");
   // Only the local screen changes.
-  EXPECT_EQ(h.line.sent,
-            "\x1B[1;33;40m" + std::string(79, ' ') + kCrLf + "\x1B[1;34;40mx");
+  EXPECT_EQ(h.Sent(), "\x1B[1;33;40m" + std::string(79, ' ') + kCrLf + "\x1B[1;34;40mx");
 }
 
 // An error before the caller's end time is fixed still draws the figure: the

@@ -29,6 +29,11 @@ DoorHarness::DoorHarness(CallerTerminalSettings terminalSettings)
 
 int DoorHarness::Run(std::string_view arguments) { return door.Run(arguments); }
 
+std::string& DoorHarness::Sent() {
+  door.SendGathered();
+  return line.sent;
+}
+
 void DoorHarness::WriteConfig(const std::vector<std::string>& lines,
                               std::string_view name) {
   std::string text;

@@ -60,6 +60,11 @@ class DoorHarness {
   // Ask at a prompt that must end the visit; how it ended.
   ExitStatus AskUntilExit(std::string_view prompt);
 
+  // What the caller has received once the door has sent what it gathered,
+  // as it does before every wait: for a test that calls a routine and looks
+  // at the line before the door waits again.
+  std::string& Sent();
+
   // A local screen row, trailing blanks removed.
   std::string Row(int row) const;
   // The non-blank rows of the text area, in order.

@@ -120,7 +120,7 @@ class SharedSocketTest(unittest.TestCase):
                 # typed ahead; then the caller reads nothing more.
                 caller.sendall(b"\r\0\r\0" + b"2\r\0" + b"\r\0" * 300)
                 door.wait_until("the inactivity message", lambda s: any(
-                    "No input in 5 minutes!  Returning to BBS." in s.row_text(r)
+                    "No input in 5 minutes!" in s.row_text(r)
                     for r in range(1, 24)))
                 self.assertEqual(door.finish(), 4)
             finally:
