@@ -114,6 +114,8 @@ void Door::AppendBulletin() {
   // SGPT.CFG applies to the next listing without a restart.
   const BulletinPaths paths = ReadBulletinPaths(platform_.files);
   if (session.commandLine == "LOCAL" || paths.bulletinAnsiPath.empty()) ShowReturning();
+  // The lock may be a wait: the caller sees the cleared screen first.
+  SendGathered();
   std::unique_ptr<LockedBulletins> bulletins =
       platform_.bulletins.Lock(paths.bulletinAnsiPath, paths.bulletinAsciiPath,
                                {platform_.clock, platform_.wait, platform_.hangUp});
