@@ -178,13 +178,13 @@ TEST(Paging, AnOverlongInstructionsLineIsOneLine) {
   h.SetUpRemoteCaller();
   h.dir.WriteFile("SGPT.TXT", std::string(kMaxLineBytes + 900, 'w') + "\r\nnext\r\n");
   h.door.StartUp("SGPT.CFG");
-  h.line.sent.clear();
+  h.Sent().clear();
   h.line.CallerTypes("\r");
   h.door.ShowInstructions();
   const CallerStream c;
-  EXPECT_EQ(h.line.sent, c.Clear() + c.BrightWhite() + std::string(kMaxLineBytes, 'w') +
-                             kCrLf + c.BrightWhite() + "next" + kCrLf +
-                             CallerStream::PlaceFixed(22, 1) + c.PressEnter() + kCrLf);
+  EXPECT_EQ(h.Sent(), c.Clear() + c.BrightWhite() + std::string(kMaxLineBytes, 'w') +
+                          kCrLf + c.BrightWhite() + "next" + kCrLf +
+                          CallerStream::PlaceFixed(22, 1) + c.PressEnter() + kCrLf);
 }
 
 }  // namespace
