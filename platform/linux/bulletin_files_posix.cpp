@@ -102,6 +102,18 @@ int SyncDirectoryOf(BulletinDiskCalls& calls, const std::string& path) {
   return err == EINVAL ? 0 : err;
 }
 
+// The file a rewrite of the bulletin at `path` replaces: a link is left in
+// place, and the file it names is the one replaced.
+std::string ReplacedPath(const std::string& path) {
+  struct stat st;
+  std::array<char, PATH_MAX> real{};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) ||
+      ::realpath(path.c_str(), real.data()) == nullptr) {
+    return path;
+  }
+  return real.data();
+}
+
 // Up to `size` bytes of the file from `at` on.
 std::string ReadAt(int fd, uint64_t at, uint64_t size, const std::string& path) {
   std::string bytes(size, '\0');
@@ -199,7 +211,10 @@ class NewVersion : public ByteWriter {
     struct stat old;
     const bool replacing = ::stat(target_.c_str(), &old) == 0;
     struct stat st;
-    fd_ = OpenChecked("rewrite", dosPath_, path_, O_WRONLY | O_CREAT | O_TRUNC, st);
+    // Made anew, never through a link someone left under this name.
+    calls_.Remove(path_);
+    fd_ = OpenChecked("rewrite", dosPath_, path_,
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, st);
     if (replacing) {
       // The new file takes the old one's place, and its permissions and
       // owner with it (an owner only root may give is left as it is).
@@ -269,7 +284,8 @@ class HostLockedBulletins : public LockedBulletins {
       const std::string record = size > kMostIntentBytes
                                      ? std::string()
                                      : ReadAt(lock_.get(), 0, size, lockFile_.hostPath);
-      if (std::optional<BulletinIntent> intent = DecodeBulletinIntent(record)) {
+      std::optional<BulletinIntent> intent = DecodeBulletinIntent(record);
+      if (intent && OfThisPair(*intent)) {
         if (intent->kind == BulletinIntent::Kind::kAppend) {
           FinishAppend(*intent);
         } else {
@@ -282,8 +298,9 @@ class HostLockedBulletins : public LockedBulletins {
     }
     for (const Target& target : targets_) {
       // What a rewrite left unrecorded; nobody else writes these names.
-      if (target.present())
-        calls_.Remove(HostBulletinFiles::NewVersionName(target.hostPath));
+      if (target.present()) {
+        calls_.Remove(HostBulletinFiles::NewVersionName(ReplacedPath(target.hostPath)));
+      }
     }
   }
 
@@ -341,7 +358,8 @@ class HostLockedBulletins : public LockedBulletins {
     }
     std::unique_ptr<NewVersion>& slot = rewrites_[static_cast<size_t>(which)];
     slot.reset();
-    slot = std::make_unique<NewVersion>(calls_, target.dosPath, ReplacedPath(target));
+    slot = std::make_unique<NewVersion>(calls_, target.dosPath,
+                                        ReplacedPath(target.hostPath));
     return *slot;
   }
 
@@ -368,17 +386,19 @@ class HostLockedBulletins : public LockedBulletins {
     return targets_[static_cast<size_t>(which)];
   }
 
-  // A link is left in place: the file it names is the one replaced.
-  static std::string ReplacedPath(const Target& target) {
-    struct stat st;
-    if (::lstat(target.hostPath.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-      return target.hostPath;
-    }
-    std::array<char, PATH_MAX> real{};
-    if (::realpath(target.hostPath.c_str(), real.data()) == nullptr) {
-      FailWrite("rewrite", target.dosPath, target.hostPath, errno);
-    }
-    return real.data();
+  // Whether every file the record names is one of this pair's: whoever may
+  // write a bulletin may write the lock file too, and a record must not be
+  // able to send the next holder to any other file.
+  bool OfThisPair(const BulletinIntent& intent) const {
+    return std::ranges::all_of(intent.files, [&](const BulletinIntent::File& file) {
+      return std::ranges::any_of(targets_, [&](const Target& target) {
+        if (!target.present()) return false;
+        if (intent.kind == BulletinIntent::Kind::kAppend)
+          return file.path == target.hostPath;
+        return file.path == ReplacedPath(target.hostPath) &&
+               file.bytes == HostBulletinFiles::NewVersionName(file.path);
+      });
+    });
   }
 
   void RecordIntent(const BulletinIntent& intent) {
@@ -487,8 +507,13 @@ class HostLockedBulletins : public LockedBulletins {
 UniqueFd OpenLockFile(BulletinDiskCalls& calls, const Target& lockFile,
                       const std::string& bulletin, struct stat& st) {
   const bool created = !Exists(lockFile.hostPath);
-  UniqueFd fd =
-      OpenChecked("lock", lockFile.dosPath, lockFile.hostPath, O_RDWR | O_CREAT, st);
+  // A link or a device in its place is refused: the record is written there.
+  UniqueFd fd = OpenChecked("lock", lockFile.dosPath, lockFile.hostPath,
+                            O_RDWR | O_CREAT | O_NOFOLLOW, st);
+  if (!S_ISREG(st.st_mode)) {
+    FailFileOperation(error_code::kPathFileAccess, "lock", lockFile.dosPath,
+                      lockFile.hostPath, 0);
+  }
   if (created) {
     struct stat model;
     if (::stat(bulletin.c_str(), &model) == 0 && S_ISREG(model.st_mode)) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/bulletin_intent.h"
 #include "platform/pc/dos_error.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_hang_up.h"
@@ -241,6 +242,68 @@ TEST(BulletinFiles, NewVersionsLeftByAKilledRewriteAreRemovedUnused) {
   EXPECT_EQ(b.ListingsInBoth({1}), std::vector<int>{1});
   EXPECT_FALSE(b.dir.Exists("BULL/B.SCR.sgpt-new"));
   EXPECT_FALSE(b.dir.Exists("PLAIN/B.BBS.sgpt-new"));
+}
+
+// Whatever another hand leaves beside the bulletins (a record naming other
+// files, a link in place of the lock file or of a new version) never sends a
+// holder to any file but the pair's.
+TEST(BulletinFiles, NothingLeftBesideTheBulletinsReachesAnotherFile) {
+  struct Case {
+    const char* what;
+    bool afterLock;  // left while the holder holds the lock
+    std::function<void(Board&, const std::string&)> leave;
+    bool refused;
+  };
+  const auto record = [](Board& b, const BulletinIntent& intent) {
+    b.dir.WriteFile("BULL/B.SCR.lock", EncodeBulletinIntent(intent));
+  };
+  const Case cases[] = {
+      {"an append record naming another file", false,
+       [&](Board& b, const std::string& victim) {
+         record(b, {BulletinIntent::Kind::kAppend, {{victim, 10, "junk"}}});
+       },
+       false},
+      {"a rewrite record naming another file", false,
+       [&](Board& b, const std::string& victim) {
+         b.dir.WriteFile("evil", "evil\r\n");
+         record(b, {BulletinIntent::Kind::kRewrite, {{victim, 0, b.dir.PathOf("evil")}}});
+       },
+       false},
+      {"a link in place of the lock file", false,
+       [](Board& b, const std::string& victim) {
+         ASSERT_EQ(::symlink(victim.c_str(), b.dir.PathOf("BULL/B.SCR.lock").c_str()), 0);
+       },
+       true},
+      {"a link in place of a new version", true,
+       [](Board& b, const std::string& victim) {
+         ASSERT_EQ(::symlink(victim.c_str(), b.dir.PathOf("BULL/B.SCR.sgpt-new").c_str()),
+                   0);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board b;
+    b.dir.WriteFile("victim", "precious\r\n");
+    const std::string victim = b.dir.PathOf("victim");
+    if (!c.afterLock) c.leave(b, victim);
+    bool refused = false;
+    try {
+      std::unique_ptr<LockedBulletins> held = b.Lock();
+      if (c.afterLock) c.leave(b, victim);
+      held->Append(Entry("listing 1", true), Entry("listing 1", false));
+      held->Rewrite(Bulletin::kAnsi).Write("New header\r\n");
+      held->Commit();
+    } catch (const DosError& error) {
+      refused = true;
+      EXPECT_EQ(error.code(), error_code::kPathFileAccess);
+    }
+    EXPECT_EQ(refused, c.refused);
+    EXPECT_EQ(b.dir.ReadFile("victim"), "precious\r\n");
+    if (!refused) {
+      EXPECT_EQ(b.dir.ReadFile(Board::kAnsiFile), "New header\r\n");
+    }
+  }
 }
 
 // A program killed at any call of a save: the next save still leaves whole
