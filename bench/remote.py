@@ -218,7 +218,12 @@ class PtyLine:
 
 
 def without_com_settings():
-    return {k: v for k, v in os.environ.items() if not k.startswith("SGPT_COM")}
+    """The environment without the host's COM mapping, and with the caller's
+    terminal given (ANSI-BBS on code page 437, as the reference writes), so
+    that the door asks a telnet caller nothing and waits for no answer."""
+    environment = {k: v for k, v in os.environ.items()
+                   if not k.startswith(("SGPT_COM", "SGPT_CALLER_"))}
+    return dict(environment, SGPT_CALLER_TERM="ansi-bbs", SGPT_CALLER_CHARSET="cp437")
 
 
 def visit(line, argv, directory, steps, prefix=()):
