@@ -21,6 +21,7 @@ import pexpect
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pty_program import PtyProgram  # noqa: E402
 from test_door import row  # noqa: E402
+from test_program import LIBFAKETIME  # noqa: E402
 from test_keys import ALT_D, F7, F8, F10, UP, make_fake_shell  # noqa: E402
 
 PROGRAM = os.path.abspath(os.path.join(os.environ.get("SGPT_BUILD_DIR", "build"), "sgpt"))
@@ -357,6 +358,34 @@ class WatchFaultsTest(unittest.TestCase):
             asked = door.received.count(b"Enter your selection")
             door.send(b"9\r")
             door.wait_until_count(b"Enter your selection", asked + 1)
+        door.send(b"3\rY\r")
+        door.wait_for(b"Closing Door and Returning to")
+        self.assertEqual(door.finish(), 0)
+
+    @unittest.skipUnless(os.path.exists(LIBFAKETIME), "needs libfaketime (faketime)")
+    def test_a_watcher_that_never_reads_is_let_go(self):
+        # The door's clocks run twenty times as fast: its ten seconds of
+        # patience with a watcher in half a second.
+        watch_dir = private_directory(self)
+        door = SocketDoor(self, watch_dir, node=8,
+                          env={"LD_PRELOAD": LIBFAKETIME, "FAKETIME": "+0 x20",
+                               "ASAN_OPTIONS": "verify_asan_link_order=0"})
+        door.wait_for(b"Press [")
+        stalled = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+        self.addCleanup(stalled.close)
+        stalled.connect(os.path.join(watch_dir, "node8.sock"))
+        stalled.send(b"A")
+        door.send(b"\r\r")
+        door.wait_for(b"Enter your selection")
+        for _ in range(30):
+            asked = door.received.count(b"Enter your selection")
+            door.send(b"9\r")
+            door.wait_until_count(b"Enter your selection", asked + 1)
+        # Let go: the door's end closes, with the screens it could not take
+        # still waiting unread.
+        hang_up = select.poll()
+        hang_up.register(stalled, 0)
+        self.assertTrue(hang_up.poll(20000), "the stalled watcher was never let go")
         door.send(b"3\rY\r")
         door.wait_for(b"Closing Door and Returning to")
         self.assertEqual(door.finish(), 0)
