@@ -375,17 +375,18 @@ class WatchFaultsTest(unittest.TestCase):
         self.addCleanup(stalled.close)
         stalled.connect(os.path.join(watch_dir, "node8.sock"))
         stalled.send(b"A")
+        # Refused choices until the door lets the watcher go: its end closes,
+        # with the screens it could not take still waiting unread.
+        hang_up = select.poll()
+        hang_up.register(stalled, 0)
         door.send(b"\r\r")
         door.wait_for(b"Enter your selection")
-        for _ in range(30):
+        deadline = time.monotonic() + 30
+        while not hang_up.poll(0):
+            self.assertLess(time.monotonic(), deadline, "the stalled watcher was never let go")
             asked = door.received.count(b"Enter your selection")
             door.send(b"9\r")
             door.wait_until_count(b"Enter your selection", asked + 1)
-        # Let go: the door's end closes, with the screens it could not take
-        # still waiting unread.
-        hang_up = select.poll()
-        hang_up.register(stalled, 0)
-        self.assertTrue(hang_up.poll(20000), "the stalled watcher was never let go")
         door.send(b"3\rY\r")
         door.wait_for(b"Closing Door and Returning to")
         self.assertEqual(door.finish(), 0)
