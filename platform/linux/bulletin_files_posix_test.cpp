@@ -373,13 +373,14 @@ TEST(BulletinFiles, AFullDiskAtAnyPointLeavesTheFilesAsTheyWereOrTheSaveWhole) {
   }
 }
 
-// A rewrite killed at any call: the next holder finds both files old or both
-// new (new once the intent was recorded), with their permissions, and no
-// new version left lying beside them.
+// A rewrite killed or failing on a full disk at any call: the next holder
+// finds both files old or both new (new once the intent was recorded), with
+// their permissions, and no new version left lying beside them.
 TEST(BulletinFiles, AKillAtAnyPointOfARewriteLeavesTheOldFilesOrTheNew) {
   const std::string newAnsi = "New header\r\n";
   const std::string newPlain = "New plain header\r\n";
-  for (const auto fault : {FaultyCalls::Fault::kCrash, FaultyCalls::Fault::kTornCrash}) {
+  for (const auto fault : {FaultyCalls::Fault::kCrash, FaultyCalls::Fault::kTornCrash,
+                           FaultyCalls::Fault::kDiskFull}) {
     for (int at = 1;; ++at) {
       SCOPED_TRACE(testing::Message()
                    << "fault " << static_cast<int>(fault) << " at " << at);
@@ -393,6 +394,8 @@ TEST(BulletinFiles, AKillAtAnyPointOfARewriteLeavesTheOldFilesOrTheNew) {
         held->Rewrite(Bulletin::kPlain).Write(newPlain);
         held->Commit();
       } catch (const Crash&) {
+      } catch (const DosError& error) {
+        EXPECT_EQ(error.code(), error_code::kDiskFull);
       }
       b.Save(b.bulletins, 1);
       const std::string ansi = b.dir.ReadFile(Board::kAnsiFile);
