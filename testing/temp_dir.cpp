@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -65,6 +66,14 @@ std::string TempDir::ReadFile(std::string_view relative) const {
 bool TempDir::Exists(std::string_view relative) const {
   std::error_code ec;
   return fs::exists(fs::symlink_status(PathOf(relative), ec));
+}
+
+std::vector<std::string> TempDir::Names(std::string_view relative) const {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(PathOf(relative)))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace sgpt

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sgpt {
 
@@ -27,6 +28,8 @@ class TempDir {
   // The whole content of the file `relative`.
   std::string ReadFile(std::string_view relative) const;
   bool Exists(std::string_view relative) const;
+  // The names in the directory `relative`, in byte order.
+  std::vector<std::string> Names(std::string_view relative) const;
 
  private:
   std::string path_;

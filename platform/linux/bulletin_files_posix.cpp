@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/linux/disk_calls_posix.h"
 #include "platform/linux/dos_files_posix.h"
 #include "platform/linux/unique_fd_posix.h"
 #include "platform/linux/write_all_posix.h"
@@ -20,19 +21,6 @@
 #include "platform/pc/dos_error.h"
 
 namespace sgpt {
-
-ssize_t BulletinDiskCalls::Write(int fd, const char* bytes, size_t size) {
-  return ::write(fd, bytes, size);
-}
-ssize_t BulletinDiskCalls::WriteAt(int fd, const char* bytes, size_t size, off_t at) {
-  return ::pwrite(fd, bytes, size, at);
-}
-int BulletinDiskCalls::Sync(int fd) { return ::fsync(fd); }
-int BulletinDiskCalls::Truncate(int fd, off_t size) { return ::ftruncate(fd, size); }
-int BulletinDiskCalls::Rename(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str());
-}
-int BulletinDiskCalls::Remove(const std::string& path) { return ::unlink(path.c_str()); }
 
 namespace {
 
@@ -50,30 +38,9 @@ struct Target {
   bool present() const { return !hostPath.empty(); }
 };
 
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 bool Exists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
-}
-
-// Each call goes through `calls` until all is written: 0, or the errno of
-// the call that failed (kNothingWritten when one took nothing).
-int WriteAllThrough(BulletinDiskCalls& calls, int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = calls.Write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (written == 0) return kNothingWritten;
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return 0;
 }
 
 int WriteAllAtThrough(BulletinDiskCalls& calls, int fd, std::string_view bytes,
@@ -89,17 +56,6 @@ int WriteAllAtThrough(BulletinDiskCalls& calls, int fd, std::string_view bytes,
     at += written;
   }
   return 0;
-}
-
-int ErrnoUnless(int result) { return result == 0 ? 0 : errno; }
-
-// Makes a new or renamed name in the directory of `path` durable. A file
-// system that cannot sync a directory has nothing more to make durable.
-int SyncDirectoryOf(BulletinDiskCalls& calls, const std::string& path) {
-  UniqueFd dir(::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return errno;
-  const int err = ErrnoUnless(calls.Sync(dir.get()));
-  return err == EINVAL ? 0 : err;
 }
 
 // The file a rewrite of the bulletin at `path` replaces: a link is left in

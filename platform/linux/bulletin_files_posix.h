@@ -7,26 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/linux/disk_calls_posix.h"
 #include "platform/linux/dos_files_posix.h"
 #include "platform/pc/bulletin_files.h"
 
 namespace sgpt {
 
-// The calls by which the bulletins and their lock file change on disk, each
-// one a point a kill or a crash can fall between. They answer as the system
-// calls do (-1 and errno on a failure). Abstract so that tests can fail any
-// one of them, or stop the program at it, and watch the next holder mend
-// what is left.
-class BulletinDiskCalls {
- public:
-  virtual ~BulletinDiskCalls() = default;
-  virtual ssize_t Write(int fd, const char* bytes, size_t size);              // write(2)
-  virtual ssize_t WriteAt(int fd, const char* bytes, size_t size, off_t at);  // pwrite(2)
-  virtual int Sync(int fd);                                                   // fsync(2)
-  virtual int Truncate(int fd, off_t size);                            // ftruncate(2)
-  virtual int Rename(const std::string& from, const std::string& to);  // rename(2)
-  virtual int Remove(const std::string& path);                         // unlink(2)
-};
+// The calls by which the bulletins and their lock file change on disk; tests
+// fail any one of them, or stop the program at it, and watch the next holder
+// mend what is left.
+using BulletinDiskCalls = DiskCalls;
 
 // The bulletin pairs of the host, their DOS paths resolved by `files`.
 class HostBulletinFiles : public BulletinFiles {

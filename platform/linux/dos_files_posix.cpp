@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/linux/disk_calls_posix.h"
 #include "platform/linux/unique_fd_posix.h"
 #include "platform/linux/write_all_posix.h"
 #include "platform/pc/dos_error.h"
@@ -228,8 +230,10 @@ int FlushByClosingDuplicate(int fd) {
   return ::close(duplicate) == 0 ? 0 : errno;
 }
 
-void Replace(std::string_view dosPath, const std::string& hostPath,
-             std::string_view bytes) {
+// Writes over the file in place: a device, which cannot be renamed over, or
+// something OpenChecked refuses.
+void ReplaceInPlace(std::string_view dosPath, const std::string& hostPath,
+                    std::string_view bytes) {
   struct stat st;
   UniqueFd fd =
       OpenChecked("create", dosPath, hostPath, O_WRONLY | O_CREAT | O_TRUNC, st);
@@ -239,6 +243,93 @@ void Replace(std::string_view dosPath, const std::string& hostPath,
   if (int err = fd.Close(); err != 0) {
     FailFileOperation(ErrorCodeFromErrno(err), "create", dosPath, hostPath, err);
   }
+}
+
+// A new version of a file, written under a name of its own beside it and
+// removed again unless it was renamed into place.
+class Replacement {
+ public:
+  Replacement(DiskCalls& calls, std::string_view dosPath, std::string target)
+      : calls_(calls), dosPath_(dosPath), target_(std::move(target)) {
+    // A name a crashed run left behind is passed over.
+    const std::string base = target_ + ".new" + std::to_string(::getpid()) + "-";
+    for (int attempt = 0; fd_.get() < 0; ++attempt) {
+      path_ = base + std::to_string(attempt);
+      fd_ =
+          UniqueFd(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+      if (fd_.get() < 0 && (errno != EEXIST || attempt == 99)) {
+        const int err = errno;
+        path_.clear();
+        FailFileOperation(
+            err == ENOENT ? error_code::kPathNotFound : ErrorCodeFromErrno(err), "create",
+            dosPath_, target_, err);
+      }
+    }
+  }
+  ~Replacement() {
+    if (!path_.empty()) calls_.Remove(path_);
+  }
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+
+  // The permissions and owner of the file replaced (an owner only root may
+  // give is left as it is).
+  void TakeOver(const struct stat& old) {
+    if (::fchmod(fd_.get(), old.st_mode & 07777) != 0) Fail(errno);
+    if (::fchown(fd_.get(), old.st_uid, old.st_gid) != 0 && errno != EPERM) Fail(errno);
+  }
+  // Writes and syncs the bytes, then renames the file over the target.
+  void Commit(std::string_view bytes) {
+    if (int err = WriteAllThrough(calls_, fd_.get(), bytes); err != 0) Fail(err);
+    if (int err = ErrnoUnless(calls_.Sync(fd_.get())); err != 0) Fail(err);
+    if (int err = fd_.Close(); err != 0) Fail(err);
+    if (int err = ErrnoUnless(calls_.Rename(path_, target_)); err != 0) Fail(err);
+    path_.clear();
+    // The new file is in place; a directory that cannot be synced leaves it
+    // there all the same.
+    (void)SyncDirectoryOf(calls_, target_);
+  }
+
+ private:
+  [[noreturn]] void Fail(int err) const { FailWrite("create", dosPath_, target_, err); }
+
+  DiskCalls& calls_;
+  std::string dosPath_;
+  std::string target_;
+  std::string path_;
+  UniqueFd fd_;
+};
+
+// Replaces a file so that a full disk, a crash or a kill at any moment
+// leaves the old file or the new one whole, never a part of either: the new
+// one is written beside it, synced and renamed over it, with the old one's
+// permissions. A device is written as it is; a link is followed to the file
+// it leads to.
+void Replace(DiskCalls& calls, std::string_view dosPath, const std::string& hostPath,
+             std::string_view bytes) {
+  struct stat old;
+  if (::stat(hostPath.c_str(), &old) != 0) {
+    struct stat link;
+    // A link that leads nowhere yet is written through, as it always was.
+    if (::lstat(hostPath.c_str(), &link) == 0)
+      return ReplaceInPlace(dosPath, hostPath, bytes);
+    Replacement(calls, dosPath, hostPath).Commit(bytes);
+    return;
+  }
+  if (!S_ISREG(old.st_mode)) return ReplaceInPlace(dosPath, hostPath, bytes);
+  std::string target = hostPath;
+  if (char* real = ::realpath(hostPath.c_str(), nullptr)) {
+    target = real;
+    std::free(real);
+  }
+  // A file the SysOp made read-only stays so, as when it was written in place.
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    const int err = errno;
+    FailFileOperation(ErrorCodeFromErrno(err), "create", dosPath, target, err);
+  }
+  Replacement replacement(calls, dosPath, target);
+  replacement.TakeOver(old);
+  replacement.Commit(bytes);
 }
 
 // Appends under the lock. The size is noted first; when the write fails or
@@ -320,9 +411,10 @@ UniqueFd OpenChecked(std::string_view action, std::string_view dosPath,
   return fd;
 }
 
-HostDosFiles::HostDosFiles(std::string root, std::string current)
+HostDosFiles::HostDosFiles(std::string root, std::string current, DiskCalls* calls)
     : root_(root.empty() ? "/" : std::move(root)),
-      current_(current.empty() ? CurrentDirectory() : std::move(current)) {}
+      current_(current.empty() ? CurrentDirectory() : std::move(current)),
+      calls_(calls) {}
 
 std::string HostDosFiles::Resolve(std::string_view dosPath) const {
   std::string_view rest = dosPath;
@@ -385,7 +477,8 @@ std::unique_ptr<LineReader> HostDosFiles::OpenForReading(std::string_view dosPat
 }
 
 void HostDosFiles::CreateOrReplace(std::string_view dosPath, std::string_view bytes) {
-  Replace(dosPath, Resolve(dosPath), bytes);
+  DiskCalls system;
+  Replace(calls_ != nullptr ? *calls_ : system, dosPath, Resolve(dosPath), bytes);
 }
 
 void HostDosFiles::Append(std::string_view dosPath, std::string_view bytes) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/linux/disk_calls_posix.h"
 #include "platform/linux/unique_fd_posix.h"
 #include "platform/pc/dos_files.h"
 
@@ -22,8 +23,14 @@ class HostDosFiles : public DosFiles {
  public:
   // `root` stands for the drive root and `current` for the current
   // directory; the defaults are "/" and the process's working directory.
-  explicit HostDosFiles(std::string root = "/", std::string current = "");
+  // Tests pass `calls` to fail a replacement at any of its steps.
+  explicit HostDosFiles(std::string root = "/", std::string current = "",
+                        DiskCalls* calls = nullptr);
   std::unique_ptr<LineReader> OpenForReading(std::string_view dosPath) override;
+  // Writes the new file beside the old one, syncs it and renames it over
+  // the old one, which keeps its permissions: a failure at any step leaves
+  // the old file as it was and no new file behind. A device is written as
+  // it is.
   void CreateOrReplace(std::string_view dosPath, std::string_view bytes) override;
   void Append(std::string_view dosPath, std::string_view bytes) override;
 
@@ -39,6 +46,7 @@ class HostDosFiles : public DosFiles {
  private:
   std::string root_;
   std::string current_;
+  DiskCalls* calls_;
 };
 
 // The host side of DosFiles, shared with the other code that opens files by

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/linux/disk_calls_posix.h"
 #include "platform/pc/dos_error.h"
 #include "platform/pc/dos_files.h"
 #include "testing/error_code_of.h"
@@ -390,6 +391,73 @@ TEST_F(HostDosFilesTest, CreateOrReplaceWritesTheWholeFileUnderItsMatchedName) {
 
   files_.CreateOrReplace("C:\\WILDCAT\\BULL\\NEW.CFG", "new");
   EXPECT_EQ(dir_.ReadFile("wildcat/Bull/NEW.CFG"), "new");
+}
+
+// The new file takes the old one's permissions; a link is followed and
+// stays a link.
+TEST_F(HostDosFilesTest, AReplacedFileKeepsItsPermissionsAndItsLinks) {
+  ASSERT_EQ(chmod(Host("door/sgpt.cfg").c_str(), 0640), 0);
+  ASSERT_EQ(symlink(Host("door/sgpt.cfg").c_str(), Host("door/link.cfg").c_str()), 0);
+  files_.CreateOrReplace("SGPT.CFG", "new\r\n");
+  files_.CreateOrReplace("LINK.CFG", "newer\r\n");
+  EXPECT_EQ(dir_.ReadFile("door/sgpt.cfg"), "newer\r\n");
+  struct stat st;
+  ASSERT_EQ(stat(Host("door/sgpt.cfg").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u) << std::oct << st.st_mode;
+  ASSERT_EQ(lstat(Host("door/link.cfg").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// Fails the call `at` (counted over writes, syncs and renames) with `err`.
+class FailingDiskCalls : public DiskCalls {
+ public:
+  FailingDiskCalls(int at, int err) : at_(at), err_(err) {}
+  ssize_t Write(int fd, const char* bytes, size_t size) override {
+    // A write the disk fills part way takes some of the bytes first.
+    if (Due()) return DiskCalls::Write(fd, bytes, size / 2) < 0 ? -1 : Fail();
+    return DiskCalls::Write(fd, bytes, size);
+  }
+  int Sync(int fd) override { return Due() ? Fail() : DiskCalls::Sync(fd); }
+  int Rename(const std::string& from, const std::string& to) override {
+    return Due() ? Fail() : DiskCalls::Rename(from, to);
+  }
+
+ private:
+  bool Due() { return ++made_ == at_; }
+  int Fail() {
+    errno = err_;
+    return -1;
+  }
+  int at_;
+  int err_;
+  int made_ = 0;
+};
+
+// A replacement that fails at any step leaves the old file byte for byte
+// and nothing beside it.
+TEST_F(HostDosFilesTest, AFailedReplacementLeavesTheOldFileAndNoOther) {
+  const struct {
+    int at;  // 1 the write, 2 the sync, 3 the rename
+    int err;
+    int code;
+  } cases[] = {
+      {1, ENOSPC, error_code::kDiskFull},
+      {2, EIO, error_code::kPathFileAccess},
+      {2, ENOSPC, error_code::kDiskFull},
+      {3, EXDEV, error_code::kPathFileAccess},
+  };
+  const std::string kOld = "2\r\nThe Old Board\r\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.at);
+    dir_.WriteFile("door/sgpt.cfg", kOld);
+    FailingDiskCalls calls(c.at, c.err);
+    HostDosFiles files(dir_.path(), dir_.PathOf("door"), &calls);
+    EXPECT_EQ(
+        ErrorCodeOf([&] { files.CreateOrReplace("SGPT.CFG", std::string(900, 'n')); }),
+        c.code);
+    EXPECT_EQ(dir_.ReadFile("door/sgpt.cfg"), kOld);
+    EXPECT_EQ(dir_.Names("door"), (std::vector<std::string>{"sgpt.cfg"}));
+  }
 }
 
 TEST_F(HostDosFilesTest, AppendAddsToTheEndAndCreatesMissingFiles) {

@@ -164,15 +164,18 @@ class SetupAtTerminalTest(unittest.TestCase):
             t.answer(row, column, text)
 
 
+def run_script(directory, lines):
+    """sgptset in `directory` with the lines as its standard input."""
+    data = "".join(line + "\n" for line in lines).encode()
+    return subprocess.run([PROGRAM], input=data, cwd=directory,
+                          capture_output=True, timeout=30)
+
+
 class SetupFromScriptTest(unittest.TestCase):
-    def run_script(self, directory, lines):
-        data = "".join(line + "\n" for line in lines).encode()
-        return subprocess.run([PROGRAM], input=data, cwd=directory,
-                              capture_output=True, timeout=30)
 
     def test_same_dialogue_piped(self):
         with tempfile.TemporaryDirectory() as directory:
-            result = self.run_script(directory, script_lines())
+            result = run_script(directory, script_lines())
             self.assertEqual(result.returncode, 0, result.stderr)
             self.assertEqual(result.stderr, b"")
             self.assertEqual(sorted(os.listdir(directory)), ["DOOR5.BAT", "SGPT.CFG"])
@@ -195,7 +198,7 @@ class SetupFromScriptTest(unittest.TestCase):
         ]
         for script, message, files in cases:
             with self.subTest(files=files), tempfile.TemporaryDirectory() as directory:
-                result = self.run_script(directory, script)
+                result = run_script(directory, script)
                 self.assertNotEqual(result.returncode, 0)
                 self.assertEqual(result.stderr, message)
                 self.assertEqual(sorted(os.listdir(directory)), files)
@@ -205,11 +208,72 @@ class SetupFromScriptTest(unittest.TestCase):
             # A directory in the way makes the file impossible to create, even
             # for a user that permissions do not stop.
             os.mkdir(os.path.join(directory, "SGPT.CFG"))
-            result = self.run_script(directory, script_lines())
+            result = run_script(directory, script_lines())
             self.assertNotEqual(result.returncode, 0)
             self.assertTrue(result.stderr.startswith(b"sgptset: Cannot write SGPT.CFG: "),
                             result.stderr)
             self.assertEqual(os.listdir(directory), ["SGPT.CFG"])
+
+
+class FullDiskTest(unittest.TestCase):
+    """sgptset on a small tmpfs with no room left: a file it cannot write
+    leaves the old one as it was and nothing beside it."""
+
+    def setUp(self):
+        scratch = tempfile.TemporaryDirectory()
+        self.addCleanup(scratch.cleanup)
+        self.directory = scratch.name
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs",
+                                  self.directory], capture_output=True)
+        if mounted.returncode != 0:
+            self.skipTest("no small tmpfs can be mounted here: " +
+                          mounted.stderr.decode(errors="replace").strip())
+        self.addCleanup(subprocess.run, ["umount", self.directory], check=True)
+
+    def write(self, name, data):
+        with open(os.path.join(self.directory, name), "wb") as file:
+            file.write(data)
+
+    def fill(self, pages_left):
+        """Fills the disk a page at a time, then gives `pages_left` back."""
+        fillers = []
+        while True:
+            path = os.path.join(self.directory, f"filler{len(fillers)}")
+            try:
+                with open(path, "wb", buffering=0) as file:
+                    file.write(b"\0" * 4096)
+            except OSError:
+                break
+            fillers.append(path)
+        for path in fillers[:pages_left]:
+            os.remove(path)
+
+    def files(self):
+        return sorted(n for n in os.listdir(self.directory) if not n.startswith("filler"))
+
+    def test_a_full_disk_leaves_the_old_config_byte_for_byte(self):
+        old = b"2\r\nThe Old Board\r\nSam\r\nSpade\r\nC:\\BBS\\DOOR.SYS\r\nNO\r\n" * 3
+        self.write("SGPT.CFG", old)
+        self.fill(pages_left=0)
+        result = run_script(self.directory, script_lines())
+        self.assertNotEqual(result.returncode, 0)
+        self.assertTrue(result.stderr.startswith(b"sgptset: Cannot write SGPT.CFG: Disk full"),
+                        result.stderr)
+        self.assertEqual(read_file(self.directory, "SGPT.CFG"), old)
+        self.assertEqual(self.files(), ["SGPT.CFG"])
+
+    def test_a_full_disk_leaves_the_old_batch_file_byte_for_byte(self):
+        old = b"ECHO OFF\r\nC:\r\nCD\\OLD\r\nSGPT SGPT.CFG\r\n"
+        self.write("DOOR5.BAT", old)
+        # Room for the new SGPT.CFG, none after it.
+        self.fill(pages_left=1)
+        result = run_script(self.directory, script_lines())
+        self.assertNotEqual(result.returncode, 0)
+        self.assertTrue(result.stderr.startswith(b"sgptset: Cannot write DOOR5.BAT: Disk full"),
+                        result.stderr)
+        self.assertEqual(read_file(self.directory, "SGPT.CFG"), EXPECTED_CONFIG)
+        self.assertEqual(read_file(self.directory, "DOOR5.BAT"), old)
+        self.assertEqual(self.files(), ["DOOR5.BAT", "SGPT.CFG"])
 
 
 if __name__ == "__main__":
