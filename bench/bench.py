@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The door's figures in one table: paging against a reference pager, peak
 memory with a large SGPT.TXT, wake-ups and CPU while idle at the menu, and
-the time from exec to the title screen, and the keystroke echo of a remote
-caller.
+the time from exec to the title screen, the keystroke echo of a remote
+caller, and sgptlist on large bulletins.
 
 Usage: bench/bench.py [BUILD_DIR]   (default: $SGPT_BUILD_DIR, then build/)
 Environment: SGPT_BENCH_PAIRS (paired runs, at least 11; default 11),
@@ -19,6 +19,7 @@ import tempfile
 
 from door_terminal import SOURCE_DIR, program_path, spread
 import keystroke_echo
+import listing
 import paging
 import resources
 
@@ -93,6 +94,7 @@ def main():
                      f"≤ {START_GOAL:g} (median)", met(s["ratio_median"] <= START_GOAL)))
 
         rows.extend(keystroke_echo.table_rows(build, directory))
+        rows.extend(listing.table_rows(build, directory))
 
     print(f"make bench, {datetime.date.today().isoformat()}, {program}")
     print(f"(paging: {p['size']:,} bytes, door {p['door_bytes']:,} bytes to the terminal, "

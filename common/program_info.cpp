@@ -52,6 +52,7 @@ std::string SetupUsageText() {
 std::string ListUsageText() {
   return "Usage: sgptlist [--search TEXT] [--json] [SGPT.CFG]\n"
          "       sgptlist --check [SGPT.CFG]\n"
+         "       sgptlist --remove N... [--yes] [SGPT.CFG]\n"
          "       sgptlist --help | --version\n"
          "\n"
          "Signpost's listing tool: reads the two bulletins that lines 7 and 8 of\n"
@@ -63,9 +64,12 @@ std::string ListUsageText() {
          "  --json         every listing as a JSON object with all its fields\n"
          "  --check        reports torn entries, entries in one file only and a\n"
          "                 file that cannot be read\n"
+         "  --remove N...  removes the listings numbered N from both bulletins,\n"
+         "                 under the lock the doors take to save, after asking\n"
+         "  --yes          removes without asking (for scripts)\n"
          "\n"
-         "Exit status: 0 done (for --check: all whole), 1 an error or a problem\n"
-         "found, 2 a bad argument. See sgptlist(1).\n";
+         "Exit status: 0 done (for --check: all whole), 1 an error, a problem\n"
+         "found or nothing removed, 2 a bad argument. See sgptlist(1).\n";
 }
 
 std::string VersionText(std::string_view program) {

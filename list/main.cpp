@@ -1,6 +1,6 @@
 // sgptlist: the SysOp's tool for the listings in the bulletins. Reads the
-// bulletins that SGPT.CFG names and prints them as a table or JSON, or
-// checks them.
+// bulletins that SGPT.CFG names and prints them as a table or JSON, checks
+// them, or removes listings from them under the doors' lock.
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -14,7 +14,11 @@
 
 #include "common/program_info.h"
 #include "list/sgptlist.h"
+#include "platform/linux/bulletin_files_posix.h"
+#include "platform/linux/clock_posix.h"
 #include "platform/linux/dos_files_posix.h"
+#include "platform/linux/hang_up_posix.h"
+#include "platform/linux/wait_posix.h"
 
 namespace {
 
@@ -41,10 +45,28 @@ class HostListing : public sgpt::ListHost {
     }
     return 80;
   }
+  std::unique_ptr<sgpt::LockedBulletins> Lock(const sgpt::BulletinNames& names) override {
+    // SIGHUP and SIGTERM end the wait for the lock; once it is held they
+    // wait until the bulletins are rewritten.
+    hangUp_.emplace();
+    bulletins_.emplace(*board_);
+    return bulletins_->Lock(names.ansi, names.plain, {clock_, wait_, *hangUp_});
+  }
+  std::optional<bool> Confirm(std::string_view question) override {
+    if (!::isatty(STDIN_FILENO)) return std::nullopt;
+    std::cout << question << std::flush;
+    std::string answer;
+    if (!std::getline(std::cin, answer)) return false;
+    return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES";
+  }
 
  private:
   sgpt::HostDosFiles here_;
   std::optional<sgpt::HostDosFiles> board_;
+  sgpt::SystemClock clock_;
+  sgpt::PollWait wait_;
+  std::optional<sgpt::SignalFdHangUp> hangUp_;
+  std::optional<sgpt::HostBulletinFiles> bulletins_;
 };
 
 }  // namespace

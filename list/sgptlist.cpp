@@ -1,9 +1,11 @@
 #include "list/sgptlist.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
 #include "list/entry_pairing.h"
+#include "list/entry_removal.h"
 #include "list/listing_text.h"
 #include "platform/pc/dos_error.h"
 #include "platform/pc/dos_error_text.h"
@@ -117,6 +119,140 @@ int CheckListings(const BulletinNames& names, ListHost& host, std::ostream& out)
   return 1;
 }
 
+// The entries of the listings numbered `numbers` (in order, each once), or
+// nothing when a number has no listing: then `err` says so.
+std::optional<std::vector<ListedEntry>> FindListings(EntryPairing& pairing,
+                                                     const std::vector<int>& numbers,
+                                                     std::ostream& err) {
+  std::vector<ListedEntry> found;
+  int count = 0;
+  while (std::optional<ListedEntry> entry = pairing.Next()) {
+    count = entry->number;
+    if (std::binary_search(numbers.begin(), numbers.end(), count))
+      found.push_back(*entry);
+  }
+  if (found.size() == numbers.size()) return found;
+  for (int number : numbers) {
+    if (number > count) {
+      err << "sgptlist: there is no listing " << number << "; the bulletins hold "
+          << count << "; nothing removed\n";
+      break;
+    }
+  }
+  return std::nullopt;
+}
+
+// A listing as the SysOp is asked about it.
+std::string Described(const ListedEntry& entry, const BulletinNames& names) {
+  const BulletinListing& l = entry.listing();
+  std::string text = ListingTitle(entry) + ", " + Utf8FromCp437(l.location) + ", SysOp " +
+                     Utf8FromCp437(l.sysopName);
+  if (entry.torn()) {
+    text += " (torn)";
+  } else if (!names.plain.empty() && !(entry.ansi && entry.plain)) {
+    text += " (only in " + Utf8FromCp437(entry.ansi ? names.ansi : names.plain) + ")";
+  }
+  return text;
+}
+
+bool SameListing(const ListedEntry& a, const ListedEntry& b) {
+  return a.listing() == b.listing() && a.ansi.has_value() == b.ansi.has_value() &&
+         a.plain.has_value() == b.plain.has_value() && a.torn() == b.torn();
+}
+
+// Reads a bulletin through the lock.
+EntrySource LockedSource(LockedBulletins& locked, Bulletin which) {
+  std::shared_ptr<ByteReader> bytes = locked.Read(which);
+  auto reader = std::make_shared<BulletinReader>(
+      [bytes](std::span<char> buffer) { return bytes->Read(buffer); });
+  return [reader] { return reader->Next(); };
+}
+
+// Asks about the listings before anything is locked, so that no door waits
+// while the SysOp thinks; what is removed under the lock must be what was
+// confirmed.
+std::optional<std::vector<ListedEntry>> Confirmed(const ListOptions& options,
+                                                  const BulletinNames& names,
+                                                  ListHost& host, std::ostream& out,
+                                                  std::ostream& err) {
+  EntryPairing pairing(SourceOf(host, names.ansi), SourceOf(host, names.plain));
+  std::optional<std::vector<ListedEntry>> listings =
+      FindListings(pairing, options.numbers, err);
+  if (!listings) return std::nullopt;
+  for (const ListedEntry& entry : *listings)
+    out << "  " << Described(entry, names) << "\n";
+  out.flush();
+  const std::string these =
+      listings->size() == 1 ? "this listing"
+                            : "these " + std::to_string(listings->size()) + " listings";
+  const std::optional<bool> yes = host.Confirm("Remove " + these + "? [y/N] ");
+  if (!yes) {
+    err << "sgptlist: not removing without a confirmation, and there is no terminal to "
+           "ask at; --yes removes without asking\n";
+    return std::nullopt;
+  }
+  if (!*yes) {
+    out << "Nothing removed.\n";
+    return std::nullopt;
+  }
+  return listings;
+}
+
+int RemoveListings(const ListOptions& options, const BulletinNames& names, ListHost& host,
+                   std::ostream& out, std::ostream& err) {
+  std::optional<std::vector<ListedEntry>> confirmed;
+  if (!options.yes) {
+    confirmed = Confirmed(options, names, host, out, err);
+    if (!confirmed) return 1;
+  }
+  std::unique_ptr<LockedBulletins> locked = host.Lock(names);
+  if (!locked) {
+    err << "sgptlist: interrupted while waiting for the bulletins; nothing removed\n";
+    return 1;
+  }
+  EntryPairing pairing(
+      LockedSource(*locked, Bulletin::kAnsi),
+      names.plain.empty() ? EntrySource() : LockedSource(*locked, Bulletin::kPlain));
+  const std::optional<std::vector<ListedEntry>> listings =
+      FindListings(pairing, options.numbers, err);
+  if (!listings) return 1;
+  if (confirmed && !std::equal(listings->begin(), listings->end(), confirmed->begin(),
+                               confirmed->end(), SameListing)) {
+    err << "sgptlist: the bulletins changed while you were asked; nothing removed; "
+           "list them again\n";
+    return 1;
+  }
+  std::vector<ByteRange> ansi, plain;
+  for (const ListedEntry& entry : *listings) {
+    if (entry.ansi) ansi.push_back({entry.ansi->begin, entry.ansi->end});
+    if (entry.plain) plain.push_back({entry.plain->begin, entry.plain->end});
+  }
+  for (auto [which, cut] :
+       {std::pair(Bulletin::kAnsi, &ansi), {Bulletin::kPlain, &plain}}) {
+    if (cut->empty()) continue;
+    std::sort(cut->begin(), cut->end(),
+              [](const ByteRange& a, const ByteRange& b) { return a.begin < b.begin; });
+    std::unique_ptr<ByteReader> bytes = locked->Read(which);
+    CopyWithout(*bytes, locked->Rewrite(which), *cut);
+  }
+  locked->Commit();
+  for (const ListedEntry& entry : *listings)
+    out << "Removed " << ListingTitle(entry) << ".\n";
+  return 0;
+}
+
+// The numbers that follow --remove: whole numbers from 1 on.
+std::optional<int> ListingNumber(std::string_view text) {
+  if (text.empty() || text.size() > 9 ||
+      !std::all_of(text.begin(), text.end(),
+                   [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  const int number = std::stoi(std::string(text));
+  if (number < 1) return std::nullopt;
+  return number;
+}
+
 }  // namespace
 
 ParsedListArguments ParseListArguments(const std::vector<std::string_view>& arguments) {
@@ -131,11 +267,22 @@ ParsedListArguments ParseListArguments(const std::vector<std::string_view>& argu
   };
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
-    if (argument == "--json" || argument == "--check") {
-      if (!setMode(argument == "--json" ? ListOptions::Mode::kJson
-                                        : ListOptions::Mode::kCheck)) {
-        return {.error = "--json and --check go alone"};
+    if (argument == "--json" || argument == "--check" || argument == "--remove") {
+      const ListOptions::Mode mode = argument == "--json"    ? ListOptions::Mode::kJson
+                                     : argument == "--check" ? ListOptions::Mode::kCheck
+                                                             : ListOptions::Mode::kRemove;
+      if (!setMode(mode)) return {.error = "--json, --check and --remove go alone"};
+      while (mode == ListOptions::Mode::kRemove && i + 1 < arguments.size()) {
+        const std::optional<int> number = ListingNumber(arguments[i + 1]);
+        if (!number) break;
+        options.numbers.push_back(*number);
+        ++i;
       }
+      if (mode == ListOptions::Mode::kRemove && options.numbers.empty()) {
+        return {.error = "--remove needs the numbers of the listings"};
+      }
+    } else if (argument == "--yes") {
+      options.yes = true;
     } else if (argument == "--search" || argument.starts_with("--search=")) {
       if (options.search) return {.error = "--search is given twice"};
       if (argument == "--search") {
@@ -152,10 +299,16 @@ ParsedListArguments ParseListArguments(const std::vector<std::string_view>& argu
       pathGiven = true;
     }
   }
-  if (options.search && options.mode == ListOptions::Mode::kCheck) {
-    return {.error =
-                "--check looks at every listing; --search goes with the table or --json"};
+  if (options.search && (options.mode == ListOptions::Mode::kCheck ||
+                         options.mode == ListOptions::Mode::kRemove)) {
+    return {.error = "--search goes with the table or --json"};
   }
+  if (options.yes && options.mode != ListOptions::Mode::kRemove) {
+    return {.error = "--yes goes with --remove"};
+  }
+  std::sort(options.numbers.begin(), options.numbers.end());
+  options.numbers.erase(std::unique(options.numbers.begin(), options.numbers.end()),
+                        options.numbers.end());
   return {.options = std::move(options)};
 }
 
@@ -166,6 +319,9 @@ int RunList(const ListOptions& options, ListHost& host, std::ostream& out,
   try {
     if (options.mode == ListOptions::Mode::kCheck)
       return CheckListings(*names, host, out);
+    if (options.mode == ListOptions::Mode::kRemove) {
+      return RemoveListings(options, *names, host, out, err);
+    }
     return ListListings(options, *names, host, out);
   } catch (const DosError& error) {
     out.flush();

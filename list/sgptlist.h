@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -8,16 +9,22 @@
 
 #include "common/door_config.h"
 #include "list/bulletin_reader.h"
+#include "list/listing_text.h"
+#include "platform/pc/bulletin_files.h"
 
 namespace sgpt {
 
 // What a command line of sgptlist asks for.
 struct ListOptions {
-  enum class Mode { kTable, kJson, kCheck };
+  enum class Mode { kTable, kJson, kCheck, kRemove };
   Mode mode = Mode::kTable;
   std::string configPath = std::string(kConfigFileName);
   // Only the listings that hold this text (UTF-8, as typed).
   std::optional<std::string> search;
+  // The listings to remove, by their numbers, and whether to remove them
+  // without asking.
+  std::vector<int> numbers;
+  bool yes = false;
 };
 
 // The options of the arguments after the program's name, or why they are
@@ -40,11 +47,19 @@ class ListHost {
   virtual ByteSource OpenBulletin(std::string_view dosPath) = 0;
   // The width of standard output when it is a terminal.
   virtual std::optional<int> OutputWidth() = 0;
+  // Takes the lock of the bulletins, the one the doors take to save,
+  // waiting for it as long as a door would; nothing when the wait was
+  // interrupted.
+  virtual std::unique_ptr<LockedBulletins> Lock(const BulletinNames& names) = 0;
+  // Asks the SysOp at the terminal; nothing when there is no terminal to
+  // ask at.
+  virtual std::optional<bool> Confirm(std::string_view question) = 0;
 };
 
-// Runs sgptlist: the table, the JSON or the check on `out`, errors on `err`
-// (one line naming the file and the reason). Returns the exit status: 0, or
-// 1 after an error or when the check finds anything wrong.
+// Runs sgptlist: the table, the JSON, the check or the removal on `out`,
+// errors on `err` (one line naming the file and the reason). Returns the
+// exit status: 0, or 1 after an error, when the check finds anything wrong
+// or when nothing was removed.
 int RunList(const ListOptions& options, ListHost& host, std::ostream& out,
             std::ostream& err);
 

@@ -49,6 +49,9 @@ class FakeListHost : public ListHost {
     };
   }
   std::optional<int> OutputWidth() override { return width; }
+  // Removal runs on real files (listing_removal_test.cpp).
+  std::unique_ptr<LockedBulletins> Lock(const BulletinNames&) override { return nullptr; }
+  std::optional<bool> Confirm(std::string_view) override { return std::nullopt; }
 
   std::optional<BulletinPaths> config =
       BulletinPaths{"C:\\BBS\\BULL1.SCR", "C:\\BBS\\BULL1.BBS"};
@@ -180,6 +183,12 @@ TEST(SgptList, ArgumentsThatAreRefused) {
       {"A.CFG", "B.CFG"},
       {"--check", "--search", "x"},
       {"--search", "a", "--search", "b"},
+      {"--remove"},
+      {"--remove", "0"},
+      {"--remove", "x1"},
+      {"--remove", "1", "--json"},
+      {"--yes"},
+      {"--remove", "1", "--search", "x"},
   };
   for (const auto& arguments : refused) {
     const ParsedListArguments parsed = ParseListArguments(arguments);
@@ -191,6 +200,12 @@ TEST(SgptList, ArgumentsThatAreRefused) {
   ASSERT_TRUE(parsed.options);
   EXPECT_EQ(*parsed.options->search, "--json");
   EXPECT_EQ(parsed.options->configPath, "C:\\X.CFG");
+  const ParsedListArguments removal =
+      ParseListArguments({"--remove", "7", "3", "7", "12", "B.CFG", "--yes"});
+  ASSERT_TRUE(removal.options);
+  EXPECT_EQ(removal.options->numbers, (std::vector<int>{3, 7, 12}));
+  EXPECT_EQ(removal.options->configPath, "B.CFG");
+  EXPECT_TRUE(removal.options->yes);
 }
 
 }  // namespace

@@ -2,17 +2,21 @@
 from another directory, the table on a terminal and through a pipe, JSON,
 the check and the errors."""
 
+import collections
 import json
 import os
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 import pexpect
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from test_door import CONFIG, Listing, expected_entry  # noqa: E402
+from test_door import (CONFIG, Door, Listing, expected_entry,  # noqa: E402
+                       make_door_directory, read_file, save_and_leave, split_entries,
+                       walk_to_thanks)
 
 PROGRAM = os.path.abspath(os.path.join(os.environ.get("SGPT_BUILD_DIR", "build"),
                                        "sgptlist"))
@@ -105,8 +109,71 @@ class ListTest(unittest.TestCase):
                          (1, b"sgptlist: BULL\\BULL1.SCR: File not found\n"))
         result = self.run_list("--json", "--check")
         self.assertEqual(result.returncode, 2)
-        self.assertTrue(result.stderr.startswith(b"sgptlist: --json and --check go alone\n"
+        self.assertTrue(result.stderr.startswith(b"sgptlist: --json, --check and --remove go alone\n"
                                                  b"Usage: sgptlist "), result.stderr)
+
+
+def board_listing(i, prefix):
+    return Listing(f"{prefix} {i:02}", "", f"Town {i}, ST", "24 hours", f"555-{i:04}", "",
+                   f"Sysop {i}", f"Comment of {i}", "", "Wildcat", 2400, 19200)
+
+
+class RemovalWhileDoorsSaveTest(unittest.TestCase):
+    def test_no_saved_entry_is_lost_or_torn(self):
+        doors_count, old_count = 10, 10
+        old = [board_listing(i, "Old") for i in range(old_count)]
+        new = [board_listing(i, "New") for i in range(doors_count)]
+        with tempfile.TemporaryDirectory() as directory:
+            make_door_directory(directory)
+            header = {"BULL1.SCR": b"Our boards\r\n", "BULL1.BBS": b"OUR BOARDS\r\n"}
+            for name, ansi in (("BULL1.SCR", True), ("BULL1.BBS", False)):
+                with open(os.path.join(directory, "BULL", name), "wb") as file:
+                    file.write(header[name] +
+                               b"".join(expected_entry(listing, ansi) for listing in old))
+            doors = [Door(directory) for _ in range(doors_count)]
+            # The doors wait at the thank-you screen, the remover with them;
+            # then all go at once: every removal takes away listing 1, the
+            # oldest, while the doors append theirs.
+            ready = threading.Barrier(doors_count + 1, timeout=120)
+            failures, statuses, removals = [], [None] * doors_count, []
+
+            def visit(i):
+                try:
+                    walk_to_thanks(doors[i], new[i])
+                    ready.wait()
+                    statuses[i] = save_and_leave(doors[i])
+                except BaseException as failure:  # reported below
+                    ready.abort()
+                    failures.append(f"door {i}: {failure}")
+
+            threads = [threading.Thread(target=visit, args=(i,)) for i in range(doors_count)]
+            for thread in threads:
+                thread.start()
+            ready.wait()
+            for _ in range(old_count):
+                removals.append(subprocess.run(
+                    [PROGRAM, "--remove", "1", "--yes"], cwd=directory, capture_output=True,
+                    stdin=subprocess.DEVNULL, timeout=60))
+            for thread in threads:
+                thread.join()
+            for door in doors:
+                if door.child.isalive():
+                    door.child.terminate(force=True)
+            self.assertEqual(failures, [])
+            self.assertEqual(statuses, [0] * doors_count)
+            self.assertEqual([(r.returncode, r.stderr) for r in removals],
+                             [(0, b"")] * old_count)
+            self.assertEqual(sorted(r.stdout.decode().split("(")[1].split(")")[0]
+                                    for r in removals),
+                             [listing.name for listing in old])
+            for name, ansi in (("BULL1.SCR", True), ("BULL1.BBS", False)):
+                with self.subTest(file=name):
+                    data = read_file(directory, "BULL", name)
+                    self.assertTrue(data.startswith(header[name]))
+                    entries = split_entries(data[len(header[name]):])
+                    self.assertEqual(collections.Counter(entries),
+                                     collections.Counter(expected_entry(listing, ansi)
+                                                         for listing in new))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,260 @@
+// Removal on real files in a scratch directory, under the bulletins' own
+// lock, with the disk failing where a test asks.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "list/sgptlist.h"
+#include "platform/linux/bulletin_files_posix.h"
+#include "platform/linux/dos_files_posix.h"
+#include "testing/fake_clock.h"
+#include "testing/fake_hang_up.h"
+#include "testing/fake_wait.h"
+#include "testing/temp_dir.h"
+
+namespace sgpt {
+namespace {
+
+// A disk that takes `room` more bytes and then is full.
+class FillingDisk : public BulletinDiskCalls {
+ public:
+  ssize_t Write(int fd, const char* bytes, size_t size) override {
+    if (room >= size) {
+      room -= size;
+      return BulletinDiskCalls::Write(fd, bytes, size);
+    }
+    if (room > 0) {
+      const ssize_t written = BulletinDiskCalls::Write(fd, bytes, room);
+      room = 0;
+      return written;
+    }
+    errno = ENOSPC;
+    return -1;
+  }
+  size_t room = SIZE_MAX;
+};
+
+class ScratchHost : public ListHost {
+ public:
+  ScratchHost() : files(dir.path(), dir.path()), bulletins(files, disk) {}
+
+  BulletinPaths ReadPaths(std::string_view) override {
+    return {"C:\\BULL\\BULL1.SCR", "C:\\BULL\\BULL1.BBS"};
+  }
+  ByteSource OpenBulletin(std::string_view dosPath) override {
+    return files.OpenBytes(dosPath);
+  }
+  std::optional<int> OutputWidth() override { return std::nullopt; }
+  std::unique_ptr<LockedBulletins> Lock(const BulletinNames& names) override {
+    return bulletins.Lock(names.ansi, names.plain, {clock, wait, hangUp});
+  }
+  std::optional<bool> Confirm(std::string_view question) override {
+    asked.emplace_back(question);
+    return answer ? answer() : std::nullopt;
+  }
+
+  TempDir dir;
+  HostDosFiles files;
+  FillingDisk disk;
+  HostBulletinFiles bulletins;
+  FakeClock clock;
+  FakeWait wait;
+  FakeHangUp hangUp;
+  std::function<std::optional<bool>()> answer;
+  std::vector<std::string> asked;
+};
+
+ListingRecord Listing(std::string name) {
+  ListingRecord l;
+  l.boardName = std::move(name);
+  l.location = "Eastvale, ST";
+  l.phoneNode1 = "555-0100";
+  l.sysopName = "Sam Sysop";
+  l.software = "Wildcat";
+  l.lowestBaud = 2400;
+  l.highestBaud = 19200;
+  return l;
+}
+
+std::string LfOnly(std::string text) {
+  std::string out;
+  for (char c : text) {
+    if (c != '\r') out += c;
+  }
+  return out;
+}
+
+// The two bulletins as pieces: a SysOp's header, four listings (the plain
+// file after a transfer with LF line ends), a listing torn in the plain
+// file, text after them.
+struct Board {
+  std::vector<std::string> ansi, plain;
+  Board() {
+    ansi.push_back("\x1B[1;33mOur boards\x1B[0m\r\n");
+    plain.push_back("OUR BOARDS\n-- call them --");
+    for (const char* name : {"One", "Two", "Three", "Four"}) {
+      ansi.push_back(BulletinEntry(Listing(name), true));
+      plain.push_back(LfOnly(BulletinEntry(Listing(name), false)));
+    }
+    plain.push_back(BulletinEntry(Listing("Torn"), false).substr(0, 170));
+    ansi.push_back("\r\nThat's all!\r\n");
+  }
+  // The files without the pieces numbered in `gone`.
+  static std::string Joined(const std::vector<std::string>& pieces,
+                            std::vector<size_t> gone = {}) {
+    std::string file;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      if (std::find(gone.begin(), gone.end(), i) == gone.end()) file += pieces[i];
+    }
+    return file;
+  }
+  void WriteTo(const TempDir& dir) const {
+    dir.WriteFile("BULL/BULL1.SCR", Joined(ansi));
+    dir.WriteFile("BULL/BULL1.BBS", Joined(plain));
+  }
+};
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome Remove(ScratchHost& host, std::vector<std::string_view> arguments) {
+  arguments.insert(arguments.begin(), "--remove");
+  ParsedListArguments parsed = ParseListArguments(arguments);
+  EXPECT_TRUE(parsed.options) << parsed.error;
+  std::ostringstream out, err;
+  const int status = RunList(*parsed.options, host, out, err);
+  return {status, out.str(), err.str()};
+}
+
+std::vector<std::string> Names(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.PathOf("BULL"))) {
+    names.push_back(entry.path().filename());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ListingRemoval, EveryOtherByteOfBothFilesStays) {
+  ScratchHost host;
+  const Board board;
+  board.WriteTo(host.dir);
+  ::chmod(host.dir.PathOf("BULL/BULL1.SCR").c_str(), 0640);
+  // Listing 2 from both files, 5 (torn) from the plain one, 4 from both.
+  const Outcome outcome = Remove(host, {"4", "2", "5", "--yes"});
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out,
+            "Removed entry 2 (Two).\nRemoved entry 4 (Four).\nRemoved entry 5 (Torn).\n");
+  EXPECT_EQ(host.dir.ReadFile("BULL/BULL1.SCR"), Board::Joined(board.ansi, {2, 4}));
+  EXPECT_EQ(host.dir.ReadFile("BULL/BULL1.BBS"), Board::Joined(board.plain, {2, 4, 5}));
+  struct stat st;
+  ASSERT_EQ(::stat(host.dir.PathOf("BULL/BULL1.SCR").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_TRUE(host.asked.empty());
+  EXPECT_EQ(Names(host.dir),
+            (std::vector<std::string>{"BULL1.BBS", "BULL1.SCR", "BULL1.SCR.lock"}));
+}
+
+TEST(ListingRemoval, AsksNamingEachListingAndRemovesOnlyOnYes) {
+  struct Case {
+    const char* name;
+    std::function<std::optional<bool>()> answer;
+    int status;
+  } cases[] = {
+      {"yes", [] { return true; }, 0},
+      {"no", [] { return false; }, 1},
+      {"no terminal to ask at", [] { return std::nullopt; }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchHost host;
+    const Board board;
+    board.WriteTo(host.dir);
+    host.answer = c.answer;
+    const Outcome outcome = Remove(host, {"3", "1"});
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_TRUE(
+        outcome.out.starts_with("  entry 1 (One), Eastvale, ST, SysOp Sam Sysop\n"
+                                "  entry 3 (Three), Eastvale, ST, SysOp Sam Sysop\n"))
+        << outcome.out;
+    EXPECT_EQ(host.asked, std::vector<std::string>{"Remove these 2 listings? [y/N] "});
+    const bool removed = c.status == 0;
+    EXPECT_EQ(host.dir.ReadFile("BULL/BULL1.SCR"),
+              removed ? Board::Joined(board.ansi, {1, 3}) : Board::Joined(board.ansi));
+    EXPECT_EQ(host.dir.ReadFile("BULL/BULL1.BBS"),
+              removed ? Board::Joined(board.plain, {1, 3}) : Board::Joined(board.plain));
+  }
+}
+
+TEST(ListingRemoval, NothingIsRemovedWhenTheListingsChangedWhileAsked) {
+  ScratchHost host;
+  Board board;
+  board.WriteTo(host.dir);
+  // While the SysOp reads the question, another tool takes listing 1 away:
+  // number 2 is now another listing.
+  host.answer = [&] {
+    host.dir.WriteFile("BULL/BULL1.SCR", Board::Joined(board.ansi, {1}));
+    host.dir.WriteFile("BULL/BULL1.BBS", Board::Joined(board.plain, {1}));
+    return true;
+  };
+  const Outcome outcome = Remove(host, {"2"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err,
+            "sgptlist: the bulletins changed while you were asked; nothing removed; list "
+            "them again\n");
+  EXPECT_EQ(host.dir.ReadFile("BULL/BULL1.SCR"), Board::Joined(board.ansi, {1}));
+  EXPECT_EQ(host.dir.ReadFile("BULL/BULL1.BBS"), Board::Joined(board.plain, {1}));
+}
+
+TEST(ListingRemoval, ANumberWithoutAListingRemovesNothing) {
+  ScratchHost host;
+  const Board board;
+  board.WriteTo(host.dir);
+  const Outcome outcome = Remove(host, {"2", "9", "--yes"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err,
+            "sgptlist: there is no listing 9; the bulletins hold 5; nothing removed\n");
+  EXPECT_EQ(host.dir.ReadFile("BULL/BULL1.SCR"), Board::Joined(board.ansi));
+}
+
+TEST(ListingRemoval, AFullDiskLeavesBothFilesAsTheyWere) {
+  const Board board;
+  const size_t total =
+      Board::Joined(board.ansi).size() + Board::Joined(board.plain).size();
+  // The disk fills at every point of the removal: in the intent record, in
+  // either new file, at its very end.
+  for (size_t room = 0; room < total + 200; room += 97) {
+    SCOPED_TRACE(room);
+    ScratchHost host;
+    board.WriteTo(host.dir);
+    host.disk.room = room;
+    const Outcome outcome = Remove(host, {"1", "3", "--yes"});
+    if (outcome.status == 0) {
+      EXPECT_GT(room, total / 2);  // the two new files were written whole
+      EXPECT_EQ(host.dir.ReadFile("BULL/BULL1.SCR"), Board::Joined(board.ansi, {1, 3}));
+      EXPECT_EQ(host.dir.ReadFile("BULL/BULL1.BBS"), Board::Joined(board.plain, {1, 3}));
+      continue;
+    }
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(outcome.err.ends_with(": Disk full\n")) << outcome.err;
+    EXPECT_EQ(host.dir.ReadFile("BULL/BULL1.SCR"), Board::Joined(board.ansi));
+    EXPECT_EQ(host.dir.ReadFile("BULL/BULL1.BBS"), Board::Joined(board.plain));
+    EXPECT_EQ(Names(host.dir),
+              (std::vector<std::string>{"BULL1.BBS", "BULL1.SCR", "BULL1.SCR.lock"}));
+  }
+}
+
+}  // namespace
+}  // namespace sgpt
