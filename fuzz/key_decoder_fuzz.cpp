@@ -3,6 +3,7 @@
 // input is taken as whole, and no key may be longer than its bytes.
 //
 // fuzz-sources: platform/term/key_decoder.cpp platform/term/code_page_437.cpp
+// fuzz-sources: platform/term/utf8.cpp
 
 #include <cstddef>
 #include <cstdint>
