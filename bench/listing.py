@@ -101,8 +101,9 @@ def table_rows(build, directory):
     above = (large_kb - small_kb) / 1024
     rows.append((f"sgptlist peak memory, --check of {large_size / 1e6:.0f} MB (50,000 listings)",
                  f"{large_kb / 1024:.1f} MB",
-                 f"{small_size / 1e6:.1f} MB (1,000): {small_kb / 1024:.1f} MB", f"+{above:.2f} MB",
-                 f"flat: ≤ {MEMORY_GOAL_MB:g} MB more", "met" if above <= MEMORY_GOAL_MB else "missed"))
+                 f"{small_size / 1e6:.1f} MB (1,000): {small_kb / 1024:.1f} MB",
+                 f"+{above:.2f} MB", f"flat: ≤ {MEMORY_GOAL_MB:g} MB more",
+                 "met" if above <= MEMORY_GOAL_MB else "missed"))
     return rows
 
 

@@ -19,20 +19,14 @@
 #include "door/door.h"
 #include "fuzz/fuzz_support.h"
 #include "list/bulletin_reader.h"
-#include "testing/bulletin_listing.h"
+#include "testing/bulletin_fixtures.h"
 
 using namespace sgpt;
 
 namespace {
 
 std::vector<FoundEntry> ReadAll(std::string_view bytes, size_t piece) {
-  size_t at = 0;
-  BulletinReader reader([&](std::span<char> buffer) {
-    const size_t n = std::min({piece, buffer.size(), bytes.size() - at});
-    std::memcpy(buffer.data(), bytes.data() + at, n);
-    at += n;
-    return n;
-  });
+  BulletinReader reader(BytesIn(bytes, piece));
   std::vector<FoundEntry> found;
   while (std::optional<FoundEntry> entry = reader.Next()) found.push_back(*entry);
   return found;

@@ -9,27 +9,10 @@
 #include <vector>
 
 #include "door/door.h"
-#include "testing/bulletin_listing.h"
+#include "testing/bulletin_fixtures.h"
 
 namespace sgpt {
 namespace {
-
-ListingRecord Listing(std::string name) {
-  ListingRecord l;
-  l.boardName = std::move(name);
-  l.nodeCount = 2;
-  l.location = "Eastvale, ST";
-  l.hours = "24 hours";
-  l.phoneNode1 = "555-0100";
-  l.phoneNode2 = "555-0101";
-  l.sysopName = "Sam Sysop";
-  l.comment1 = "Files and doors";
-  l.comment2 = "Since 1989";
-  l.software = "Wildcat";
-  l.lowestBaud = 2400;
-  l.highestBaud = 19200;
-  return l;
-}
 
 ListingRecord LongAndEmpty() {
   ListingRecord l;
@@ -50,7 +33,7 @@ ListingRecord AllEmpty() { return ListingRecord{}; }
 // Values that hold the labels of their line: only the colours of the ANSI
 // form tell where a value ends.
 ListingRecord HoldingLabels() {
-  ListingRecord l = Listing("Owl    Phone Number (Node 1):  555 to 1");
+  ListingRecord l = SampleListing("Owl    Phone Number (Node 1):  555 to 1");
   l.location = "A    Phone Number (Node 2):  B";
   l.phoneNode1 = "    Phone Number (Node 1):  ";
   l.hours = "Baud Rates Supported:  1 to 2";
@@ -77,28 +60,8 @@ Piece Torn(const ListingRecord& l, bool ansi, size_t length, std::string name) {
   return {BulletinEntry(l, ansi).substr(0, length), shown, true};
 }
 
-std::string LfOnly(std::string bytes) {
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n'))
-      out += bytes[i];
-  }
-  return out;
-}
-
-// Serves the bytes a few at a time, so that lines fall across reads.
-ByteSource SourceOf(const std::string& bytes, size_t piece = 7) {
-  auto at = std::make_shared<size_t>(0);
-  return [&bytes, at, piece](std::span<char> buffer) {
-    const size_t n = std::min({piece, buffer.size(), bytes.size() - *at});
-    std::memcpy(buffer.data(), bytes.data() + *at, n);
-    *at += n;
-    return n;
-  };
-}
-
 std::vector<FoundEntry> ReadAll(const std::string& bytes) {
-  BulletinReader reader(SourceOf(bytes));
+  BulletinReader reader(BytesIn(bytes, 7));
   std::vector<FoundEntry> found;
   while (std::optional<FoundEntry> entry = reader.Next()) found.push_back(*entry);
   return found;
@@ -125,7 +88,7 @@ struct Case {
 };
 
 std::vector<Case> Cases() {
-  const ListingRecord a = Listing("Night Owl"), b = Listing("Dusk Till Dawn");
+  const ListingRecord a = SampleListing("Night Owl"), b = SampleListing("Dusk Till Dawn");
   const std::string plainB = BulletinEntry(b, false);
   const std::string ansiB = BulletinEntry(b, true);
   return {
@@ -139,7 +102,7 @@ std::vector<Case> Cases() {
         Entry(LongAndEmpty(), true), Entry(AllEmpty(), true),
         Entry(HoldingLabels(), true)}},
       {"a label within a value's field width",
-       {Entry(Listing("A    Phone Number (Node 1):  B"), false)}},
+       {Entry(SampleListing("A    Phone Number (Node 1):  B"), false)}},
       {"an entry whose lead-in lost a line end",
        {Entry(a, false),
         {plainB.substr(2), ShownListing(b)},
@@ -207,8 +170,8 @@ TEST(BulletinReader, ReadsLfOnlyFilesAlike) {
 }
 
 TEST(BulletinReader, TellsTheFormAndTheLines) {
-  const std::string file =
-      kHeader + BulletinEntry(Listing("A"), true) + BulletinEntry(Listing("B"), false);
+  const std::string file = kHeader + BulletinEntry(SampleListing("A"), true) +
+                           BulletinEntry(SampleListing("B"), false);
   std::vector<FoundEntry> found = ReadAll(file);
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].form, EntryForm::kAnsi);
@@ -219,7 +182,7 @@ TEST(BulletinReader, TellsTheFormAndTheLines) {
 }
 
 TEST(BulletinReader, AnOverlongLineIsNoEntryLine) {
-  ListingRecord l = Listing("Night Owl");
+  ListingRecord l = SampleListing("Night Owl");
   std::string file = BulletinEntry(l, false);
   l.comment1 = std::string(5000, 'x');
   file += BulletinEntry(l, false);

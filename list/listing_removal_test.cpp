@@ -15,6 +15,7 @@
 #include "list/sgptlist.h"
 #include "platform/linux/bulletin_files_posix.h"
 #include "platform/linux/dos_files_posix.h"
+#include "testing/bulletin_fixtures.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_hang_up.h"
 #include "testing/fake_wait.h"
@@ -72,26 +73,6 @@ class ScratchHost : public ListHost {
   std::vector<std::string> asked;
 };
 
-ListingRecord Listing(std::string name) {
-  ListingRecord l;
-  l.boardName = std::move(name);
-  l.location = "Eastvale, ST";
-  l.phoneNode1 = "555-0100";
-  l.sysopName = "Sam Sysop";
-  l.software = "Wildcat";
-  l.lowestBaud = 2400;
-  l.highestBaud = 19200;
-  return l;
-}
-
-std::string LfOnly(std::string text) {
-  std::string out;
-  for (char c : text) {
-    if (c != '\r') out += c;
-  }
-  return out;
-}
-
 // The two bulletins as pieces: a SysOp's header, four listings (the plain
 // file after a transfer with LF line ends), a listing torn in the plain
 // file, text after them.
@@ -101,10 +82,10 @@ struct Board {
     ansi.push_back("\x1B[1;33mOur boards\x1B[0m\r\n");
     plain.push_back("OUR BOARDS\n-- call them --");
     for (const char* name : {"One", "Two", "Three", "Four"}) {
-      ansi.push_back(BulletinEntry(Listing(name), true));
-      plain.push_back(LfOnly(BulletinEntry(Listing(name), false)));
+      ansi.push_back(BulletinEntry(SampleListing(name), true));
+      plain.push_back(LfOnly(BulletinEntry(SampleListing(name), false)));
     }
-    plain.push_back(BulletinEntry(Listing("Torn"), false).substr(0, 170));
+    plain.push_back(BulletinEntry(SampleListing("Torn"), false).substr(0, 170));
     ansi.push_back("\r\nThat's all!\r\n");
   }
   // The files without the pieces numbered in `gone`.

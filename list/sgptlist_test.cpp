@@ -10,21 +10,10 @@
 
 #include "door/door.h"
 #include "platform/pc/dos_error.h"
+#include "testing/bulletin_fixtures.h"
 
 namespace sgpt {
 namespace {
-
-ListingRecord Listing(std::string name) {
-  ListingRecord l;
-  l.boardName = std::move(name);
-  l.location = "Eastvale, ST";
-  l.phoneNode1 = "555-0100";
-  l.sysopName = "Sam Sysop";
-  l.software = "Wildcat";
-  l.lowestBaud = 2400;
-  l.highestBaud = 19200;
-  return l;
-}
 
 // The board's files in memory; a missing file fails as the host's would.
 class FakeListHost : public ListHost {
@@ -39,14 +28,7 @@ class FakeListHost : public ListHost {
     if (file == files.end()) {
       throw DosError(error_code::kFileNotFound, "open", std::string(dosPath));
     }
-    auto at = std::make_shared<size_t>(0);
-    const std::string* bytes = &file->second;
-    return [bytes, at](std::span<char> buffer) {
-      const size_t n = std::min(buffer.size(), bytes->size() - *at);
-      std::memcpy(buffer.data(), bytes->data() + *at, n);
-      *at += n;
-      return n;
-    };
+    return BytesIn(file->second);
   }
   std::optional<int> OutputWidth() override { return width; }
   // Removal runs on real files (listing_removal_test.cpp).
@@ -82,8 +64,8 @@ RunResult RunWith(FakeListHost& host, std::vector<std::string_view> arguments) {
 TEST(SgptList, ListsEveryListingOfTheBulletins) {
   FakeListHost host;
   host.files["C:\\BBS\\BULL1.SCR"] = "My own header\r\n";
-  host.Save(Listing("Night Owl"));
-  host.Save(Listing("Dusk Till Dawn"));
+  host.Save(SampleListing("Night Owl"));
+  host.Save(SampleListing("Dusk Till Dawn"));
   const RunResult run = RunWith(host, {});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
@@ -100,9 +82,9 @@ TEST(SgptList, ListsEveryListingOfTheBulletins) {
 
 TEST(SgptList, SearchShowsTheMatchingListingsUnderTheirOwnNumbers) {
   FakeListHost host;
-  host.Save(Listing("Night Owl"));
-  host.Save(Listing("Dusk Till Dawn"));
-  host.Save(Listing("The OWL's Nest"));
+  host.Save(SampleListing("Night Owl"));
+  host.Save(SampleListing("Dusk Till Dawn"));
+  host.Save(SampleListing("The OWL's Nest"));
   const RunResult run = RunWith(host, {"--search", "owl", "--json"});
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("{\"number\": 1, "), std::string::npos);
@@ -115,14 +97,14 @@ TEST(SgptList, SearchShowsTheMatchingListingsUnderTheirOwnNumbers) {
 
 TEST(SgptList, CheckReportsWhatIsWrongAndSaysSoInItsStatus) {
   FakeListHost host;
-  host.Save(Listing("Night Owl"));
+  host.Save(SampleListing("Night Owl"));
   RunResult run = RunWith(host, {"--check"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "1 listing, all whole and in both files\n");
 
-  host.Save(Listing("Dusk Till Dawn"), true, false);
+  host.Save(SampleListing("Dusk Till Dawn"), true, false);
   host.files["C:\\BBS\\BULL1.BBS"] +=
-      BulletinEntry(Listing("Torn"), false).substr(0, 150);
+      BulletinEntry(SampleListing("Torn"), false).substr(0, 150);
   run = RunWith(host, {"--check", "SGPT.CFG"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out,
@@ -134,7 +116,7 @@ TEST(SgptList, CheckReportsWhatIsWrongAndSaysSoInItsStatus) {
 
 TEST(SgptList, CheckReportsAFileThatCannotBeRead) {
   FakeListHost host;
-  host.Save(Listing("Night Owl"), true, false);
+  host.Save(SampleListing("Night Owl"), true, false);
   const RunResult run = RunWith(host, {"--check"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out,
@@ -159,7 +141,7 @@ TEST(SgptList, FailuresAreOneLineNamingTheFile) {
     SCOPED_TRACE(c.name);
     FakeListHost host;
     host.config = c.config;
-    host.Save(Listing("Night Owl"), true, c.plainThere);
+    host.Save(SampleListing("Night Owl"), true, c.plainThere);
     const RunResult run = RunWith(host, {});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, c.err);
@@ -169,7 +151,7 @@ TEST(SgptList, FailuresAreOneLineNamingTheFile) {
 TEST(SgptList, TheAnsiBulletinAloneWhenLineEightIsEmpty) {
   FakeListHost host;
   host.config = BulletinPaths{"C:\\BBS\\BULL1.SCR", ""};
-  host.Save(Listing("Night Owl"), true, false);
+  host.Save(SampleListing("Night Owl"), true, false);
   const RunResult run = RunWith(host, {"--check"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "1 listing, all whole\n");

@@ -99,6 +99,26 @@ class ListTest(unittest.TestCase):
             "lines 14 to 16",
             "3 listings, 2 problems"])
 
+    def test_remove_asks_at_the_terminal(self):
+        child = pexpect.spawn(PROGRAM, ["--remove", "1", "board/SGPT.CFG"], cwd=self.dir,
+                              env=dict(os.environ, LC_ALL="C.UTF-8"))
+        child.expect_exact("  entry 1 (Night Owl), Eastvale, ST, SysOp Sam Spade\r\n"
+                           "Remove this listing? [y/N] ", timeout=10)
+        child.send("y\r")
+        child.expect_exact("Removed entry 1 (Night Owl).\r\n", timeout=10)
+        child.expect(pexpect.EOF, timeout=10)
+        child.close()
+        self.assertEqual(child.exitstatus, 0)
+        with open(os.path.join(self.board, "bull", "bull1.scr"), "rb") as file:
+            self.assertEqual(file.read(), b"\x1b[1;33mOur boards\x1b[0m\r\n" +
+                             expected_entry(LISTINGS[1], True))
+        # Without a terminal to ask at, nothing is removed but with --yes.
+        result = self.run_list("--remove", "1", "board/SGPT.CFG")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"--yes removes without asking", result.stderr)
+        listings = json.loads(self.run_list("--json", "board/SGPT.CFG").stdout)
+        self.assertEqual(listings[0]["boardName"], LISTINGS[1].name)
+
     def test_errors(self):
         result = self.run_list("NO.CFG")
         self.assertEqual((result.returncode, result.stderr),
@@ -109,8 +129,9 @@ class ListTest(unittest.TestCase):
                          (1, b"sgptlist: BULL\\BULL1.SCR: File not found\n"))
         result = self.run_list("--json", "--check")
         self.assertEqual(result.returncode, 2)
-        self.assertTrue(result.stderr.startswith(b"sgptlist: --json, --check and --remove go alone\n"
-                                                 b"Usage: sgptlist "), result.stderr)
+        self.assertTrue(result.stderr.startswith(
+            b"sgptlist: --json, --check and --remove go alone\nUsage: sgptlist "),
+            result.stderr)
 
 
 def board_listing(i, prefix):
