@@ -10,8 +10,52 @@ std::optional<InfoRequest> InfoRequestOf(int argc, const char* const* argv) {
   return std::nullopt;
 }
 
+namespace {
+
+// The value of option `name` at argv[*at] ("--name VALUE" or "--name=VALUE"),
+// *at moved past it; nothing when argv[*at] is not that option. A missing
+// value ends the command line.
+std::optional<std::string> OptionValue(std::string_view name, int argc,
+                                       const char* const* argv, int* at) {
+  const std::string_view argument = argv[*at];
+  if (argument == name) {
+    if (*at + 1 >= argc) {
+      *at = argc;
+      return std::string();
+    }
+    *at += 2;
+    return std::string(argv[*at - 1]);
+  }
+  if (argument.starts_with(name) && argument.substr(name.size()).starts_with('=')) {
+    ++*at;
+    return std::string(argument.substr(name.size() + 1));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+DoorCommandLine ParseDoorCommandLine(int argc, const char* const* argv) {
+  DoorCommandLine commandLine;
+  int at = 1;
+  while (at < argc) {
+    if (std::optional<std::string> path = OptionValue("--drop-file", argc, argv, &at)) {
+      commandLine.dropFile = *path;
+    } else if (std::optional<std::string> line = OptionValue("--line", argc, argv, &at)) {
+      commandLine.line = line->empty() ? std::nullopt : line;
+    } else {
+      break;
+    }
+  }
+  for (int first = at; at < argc; ++at) {
+    if (at > first) commandLine.arguments += ' ';
+    commandLine.arguments += argv[at];
+  }
+  return commandLine;
+}
+
 std::string DoorUsageText() {
-  return "Usage: sgpt SGPT.CFG\n"
+  return "Usage: sgpt [--drop-file PATH] [--line SPEC] SGPT.CFG\n"
          "       sgpt LOCAL\n"
          "       sgpt --watch [NODE | PID]\n"
          "       sgpt --help | --version\n"
@@ -22,13 +66,24 @@ std::string DoorUsageText() {
          "  SGPT.CFG   the configuration written by sgptset (any path; DOS paths\n"
          "             such as C:\\WILDCAT\\DOOR.SYS are resolved on this host)\n"
          "  LOCAL      a session at the console alone: no drop file, nothing saved\n"
+         "  --drop-file PATH\n"
+         "             the node's drop file (DOOR.SYS, DOOR32.SYS, CALLINFO.BBS) in\n"
+         "             place of the one SGPT.CFG names, so one SGPT.CFG serves every\n"
+         "             node\n"
+         "  --line SPEC\n"
+         "             where the caller is, for the port the drop file names: - for\n"
+         "             standard input and output, a device such as /dev/ttyUSB0, or\n"
+         "             tcp:HOST:PORT for a port on which the BBS waits for the door\n"
+         "             to connect (plain bytes, no telnet)\n"
          "  --watch    list the running doors; with a node or process number, show\n"
          "             that door's screen here and take the SysOp's keys\n"
          "\n"
-         "Environment: SGPT_COM1, SGPT_COM2 name the device of a COM port, or \"-\"\n"
-         "for the caller on standard input and output; SGPT_COM0=- does the same\n"
-         "for a drop file that names COM0:. SGPT_WATCH_DIR is where doors serve\n"
-         "their consoles (else $XDG_RUNTIME_DIR/sgpt, else /tmp/sgpt-UID).\n"
+         "Environment: SGPT_COM1, SGPT_COM2 take the same SPEC for their port (the\n"
+         "--line decides over them); SGPT_COM0=- or tcp:HOST:PORT serves a drop\n"
+         "file that names COM0:; SGPT_TELNET=0 takes a DOOR32.SYS socket as plain\n"
+         "bytes. A DOOR32.SYS handle of -1 is the caller on standard I/O.\n"
+         "SGPT_WATCH_DIR is where doors serve their consoles (else\n"
+         "$XDG_RUNTIME_DIR/sgpt, else /tmp/sgpt-UID).\n"
          "\n"
          "Exit status: 0 returned to the BBS, 1 error (logged in DPERR.LOG),\n"
          "2 carrier lost, 3 time limit, 4 inactivity, 5 sent back by the SysOp.\n"

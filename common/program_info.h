@@ -16,6 +16,25 @@ enum class InfoRequest { kHelp, kVersion };
 // otherwise, so every other command line keeps its meaning.
 std::optional<InfoRequest> InfoRequestOf(int argc, const char* const* argv);
 
+// The door's command line: the options a BBS's door entry gives before the
+// configuration file's name, and the text from that name on.
+struct DoorCommandLine {
+  // The arguments after the options, joined by blanks: "SGPT.CFG", "LOCAL".
+  std::string arguments;
+  // --drop-file PATH: the drop file, in place of line 5 of SGPT.CFG.
+  std::string dropFile;
+  // --line SPEC: where the caller is, for the port the drop file names.
+  std::optional<std::string> line;
+  bool operator==(const DoorCommandLine&) const = default;
+};
+
+// Takes --drop-file and --line (each as "--name VALUE" or "--name=VALUE")
+// from the front of the door's arguments; the first other argument starts
+// the rest, which keeps its meaning. An empty value counts as not given, as
+// a board's placeholder left empty does; an option without its value ends
+// the options and leaves no configuration file named.
+DoorCommandLine ParseDoorCommandLine(int argc, const char* const* argv);
+
 // The text --help prints for sgpt, sgptset and sgptlist.
 std::string DoorUsageText();
 std::string SetupUsageText();

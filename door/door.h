@@ -192,8 +192,9 @@ class Door {
   Door(const Door&) = delete;
   Door& operator=(const Door&) = delete;
 
-  // Start-up to exit; returns the exit status.
-  int Run(std::string_view arguments);
+  // Start-up to exit; returns the exit status. `dropFilePath`, when not
+  // empty, is the drop file in place of the one SGPT.CFG names.
+  int Run(std::string_view arguments, std::string_view dropFilePath = "");
   // How the last Run ended.
   const DoorEnding& ending() const { return ending_; }
 
@@ -204,9 +205,10 @@ class Door {
   // a time; the rest of the door is private.
 
   // Start-up and exits.
-  // Fills Session from the command line, SGPT.CFG and the drop file, opens the
-  // line and fixes endSeconds; a failure is thrown for Run's error handler.
-  void StartUp(std::string_view arguments);
+  // Fills Session from the command line, SGPT.CFG and the drop file (at
+  // `dropFilePath` when that is not empty), opens the line and fixes
+  // endSeconds; a failure is thrown for Run's error handler.
+  void StartUp(std::string_view arguments, std::string_view dropFilePath = "");
   // The normal end: the closing line on both screens, the line closed, DTR
   // raised after the close, the BIOS bytes restored; throws DoorExit 0.
   [[noreturn]] void ExitToBbs();

@@ -19,35 +19,37 @@
 
 namespace {
 
-int RunDoor(const std::string& arguments) {
-  // First, so that a hang-up during start-up is seen, not fatal.
-  sgpt::SignalFdHangUp hangUp;
-  sgpt::Console console = sgpt::OpenDoorConsole(hangUp);
+int RunDoor(const sgpt::DoorCommandLine& commandLine, sgpt::SignalFdHangUp& hangUp,
+            sgpt::HostLine& line) {
+  // Opened when first used: by then the line knows whether standard input
+  // and output are the caller's.
+  sgpt::DoorConsole console([&line] { return line.StandardIoIsCallers(); }, hangUp);
   sgpt::TextScreen screen;
   sgpt::SystemClock clock;
   sgpt::HostDosFiles files;
   sgpt::HostBulletinFiles bulletins(files);
-  sgpt::HostLine line;
   sgpt::PollWait wait;
-  sgpt::ConsoleServer server(*console.view, *console.keyboard, *console.shell,
-                             hangUp.WaitDescriptor());
+  sgpt::ConsoleServer server(console, console, console, hangUp.WaitDescriptor());
   sgpt::Platform platform{screen,         server.view(), server.keyboard(),
                           clock,          files,         line.channel(),
                           line.ports(),   line.bios(),   wait,
                           server.shell(), hangUp,        bulletins,
                           &server};
   sgpt::Door door(platform);
-  const int status = door.Run(arguments);
+  const int status = door.Run(commandLine.arguments, commandLine.dropFile);
   const std::string ending =
-      sgpt::EndingLine("sgpt", door.ending(), console.headlessReason);
+      sgpt::EndingLine("sgpt", door.ending(), console.headlessReason());
   server.End(ending);
   // The screen closes first: the line must stay on the terminal after it.
-  console.view->Suspend();
+  console.Suspend();
+  const bool standardIoIsCallers = line.StandardIoIsCallers();
   sgpt::TellSysopOnStandardError(
-      sgpt::EndingLine("sgpt", door.ending(), console.headlessReason, console.dropped()),
-      &hangUp);
+      sgpt::EndingLine("sgpt", door.ending(), console.headlessReason(),
+                       console.dropped()),
+      standardIoIsCallers, &hangUp);
   if (!server.problem().empty())
-    sgpt::TellSysopOnStandardError("sgpt: " + server.problem(), &hangUp);
+    sgpt::TellSysopOnStandardError("sgpt: " + server.problem(), standardIoIsCallers,
+                                   &hangUp);
   return status;
 }
 
@@ -68,18 +70,18 @@ int main(int argc, char** argv) {
     }
     return argc == 2 ? sgpt::ListWatchedDoors(stdout) : sgpt::WatchDoor(argv[2]);
   }
-  std::string arguments;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) arguments += ' ';
-    arguments += argv[i];
-  }
+  const sgpt::DoorCommandLine commandLine = sgpt::ParseDoorCommandLine(argc, argv);
+  // First, so that a hang-up during start-up is seen, not fatal.
+  sgpt::SignalFdHangUp hangUp;
+  sgpt::HostLine line(commandLine.line);
   try {
-    return RunDoor(arguments);
+    return RunDoor(commandLine, hangUp, line);
   } catch (...) {
     // The door's own handler failed too; the unwinding has given the
     // terminal back.
     sgpt::TellSysopOnStandardError(
-        "sgpt: unexpected failure; the error handler could not run");
+        "sgpt: unexpected failure; the error handler could not run",
+        line.StandardIoIsCallers());
     return static_cast<int>(sgpt::ExitStatus::kRunTimeError);
   }
 }

@@ -37,11 +37,11 @@ Door::Door(Platform& platform)
     : platform_(platform),
       line_(platform.line, platform.ports, platform.bios, session.line) {}
 
-int Door::Run(std::string_view arguments) {
+int Door::Run(std::string_view arguments, std::string_view dropFilePath) {
   ending_ = DoorEnding{};
   try {
     try {
-      StartUp(arguments);
+      StartUp(arguments, dropFilePath);
       ShowIntro();
     } catch (const DoorExit&) {
       throw;
@@ -63,7 +63,7 @@ int Door::Run(std::string_view arguments) {
   return static_cast<int>(ExitStatus::kReturnedToBbs);
 }
 
-void Door::StartUp(std::string_view arguments) {
+void Door::StartUp(std::string_view arguments, std::string_view dropFilePath) {
   Session& s = session;
   TextScreen& screen = platform_.screen;
   screen.SetWindow(1, TextScreen::kRows);
@@ -88,6 +88,8 @@ void Door::StartUp(std::string_view arguments) {
     SetupColour();
   } else {
     s.DoorConfig = ReadDoorConfig(platform_.files, s.commandLine);
+    // One SGPT.CFG serves every node when the board names each node's file.
+    if (!dropFilePath.empty()) s.DoorConfig.dropFilePath = dropFilePath;
     DropFile dropFile = ReadDropFileAndChannel(platform_.files, s.DoorConfig.dropFilePath,
                                                s.DoorConfig.bbsType);
     s.CallerInfo = dropFile.callerInfo;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "testing/door_harness.h"
 
 namespace sgpt {
@@ -105,6 +107,40 @@ TEST(StartUp, ConsoleSessionsFromTheCommandLineAndFromADropFile) {
             1740);
   EXPECT_EQ(com0.line.opens, 0);
   EXPECT_EQ(com0.ports.reads, 0);
+}
+
+// One SGPT.CFG for every node: the board names each node's drop file.
+TEST(StartUp, ADropFileNamedOnTheCommandLineReplacesTheConfigurationsOne) {
+  struct Case {
+    const char* name;
+    const char* dropFilePath;
+    const char* callerName;
+    std::optional<HandedOverLine> handedOver;
+  } cases[] = {
+      {"the configuration's", "", "Jane Caller", std::nullopt},
+      {"a Linux path to a DOOR32.SYS", "node2/door32.sys", "Night Visitor",
+       HandedOverLine{HandedOverLine::Kind::kTelnet, "7"}},
+      {"a DOS path", "C:\\NODE2\\DOOR32.SYS", "Night Visitor",
+       HandedOverLine{HandedOverLine::Kind::kTelnet, "7"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    h.WriteConfig(
+        {"2", "Night Owl", "Sam", "Sysop", "C:\\NODE1\\DOOR.SYS", "NO", "", ""});
+    h.dir.WriteFile("NODE1/DOOR.SYS", DoorHarness::DoorSys("COM1:"));
+    h.dir.WriteFile(
+        "node2/door32.sys",
+        "2\n7\n2400\nLantern BBS 1.12\n42\nNight Visitor\nnv\n50\n30\n1\n2\n");
+    h.door.StartUp("SGPT.CFG", c.dropFilePath);
+    EXPECT_EQ(h.door.session.callerName, c.callerName);
+    EXPECT_EQ(h.line.handedOver, c.handedOver);
+  }
+  DoorHarness missing;
+  missing.SetUpRemoteCaller();
+  EXPECT_EQ(missing.Run("SGPT.CFG", "node9/door.sys"), 1);
+  EXPECT_EQ(missing.door.ending().errorFile, "node9/door.sys");
+  EXPECT_EQ(missing.door.ending().errorCode, 76);
 }
 
 TEST(StartUp, CarrierLossTellsOnlyTheSysop) {

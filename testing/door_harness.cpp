@@ -27,7 +27,9 @@ DoorHarness::DoorHarness(CallerTerminalSettings terminalSettings)
   ports.registers[0x2FE] = uart::kCts | uart::kCarrierDetect;
 }
 
-int DoorHarness::Run(std::string_view arguments) { return door.Run(arguments); }
+int DoorHarness::Run(std::string_view arguments, std::string_view dropFilePath) {
+  return door.Run(arguments, dropFilePath);
+}
 
 std::string& DoorHarness::Sent() {
   door.SendGathered();

@@ -34,7 +34,7 @@ class DoorHarness {
   static constexpr int kMostWaits = 100000;
 
   // Runs the door with these arguments to its end; returns the exit status.
-  int Run(std::string_view arguments);
+  int Run(std::string_view arguments, std::string_view dropFilePath = "");
 
   // Writes SGPT.CFG (eight lines and the closing empty line) and a drop file.
   void WriteConfig(const std::vector<std::string>& lines,

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "platform/linux/byte_keyboard_posix.h"
-#include "platform/linux/com_port_map_posix.h"
 #include "platform/linux/command_shell_posix.h"
 #include "platform/linux/console_view_ncurses.h"
 #include "platform/linux/keyboard_ncurses.h"
@@ -53,9 +52,9 @@ Console CursesConsole(std::shared_ptr<CursesTerminal> terminal,
 
 }  // namespace
 
-Console OpenDoorConsole(HangUpSignal& hangUp) {
+Console OpenDoorConsole(bool standardIoIsCallers, HangUpSignal& hangUp) {
   std::string reason;
-  if (AnyComPortOnStandardIo()) {
+  if (standardIoIsCallers) {
     reason = "standard input and output are the caller's";
   } else if (!StandardIoIsTerminal()) {
     reason = "standard input and output are not a terminal";
@@ -82,6 +81,22 @@ Console OpenWatchConsole(const std::string& statusLine) {
   }
   return Console{nullptr, std::make_unique<HeadlessView>(),
                  std::make_unique<NoKeyboard>(), reason};
+}
+
+DoorConsole::DoorConsole(std::function<bool()> standardIoIsCallers, HangUpSignal& hangUp)
+    : standardIoIsCallers_(std::move(standardIoIsCallers)), hangUp_(hangUp) {}
+
+Console& DoorConsole::Opened() const {
+  if (!console_) console_ = OpenDoorConsole(standardIoIsCallers_(), hangUp_);
+  return *console_;
+}
+
+void DoorConsole::Suspend() {
+  if (console_) console_->view->Suspend();
+}
+
+std::string DoorConsole::headlessReason() const {
+  return console_ ? console_->headlessReason : "";
 }
 
 Console OpenSetupConsole() {

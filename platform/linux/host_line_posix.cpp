@@ -10,8 +10,22 @@
 
 namespace sgpt {
 HostSerialChannel::HostSerialChannel(std::function<const char*(int port)> settingFor,
-                                     bool askTerminalType)
-    : settingFor_(std::move(settingFor)), askTerminalType_(askTerminalType) {}
+                                     LineOptions options)
+    : settingFor_(std::move(settingFor)), options_(std::move(options)) {}
+
+const char* HostSerialChannel::SettingFor(int port) const {
+  return options_.line ? options_.line->c_str() : settingFor_(port);
+}
+
+bool HostSerialChannel::StandardIoIsCallers() const {
+  if (targetChosen_) return standardIo_;
+  if (options_.line) return *options_.line == "-";
+  for (int port : {0, 1, 2}) {
+    const char* setting = settingFor_(port);
+    if (setting != nullptr && std::string_view(setting) == "-") return true;
+  }
+  return false;
+}
 
 LineConnection HostSerialChannel::Connect(const ComPortTarget& target) {
   switch (target.kind) {
@@ -19,6 +33,8 @@ LineConnection HostSerialChannel::Connect(const ComPortTarget& target) {
       return LineConnection::StandardIo();
     case ComPortTarget::Kind::kDescriptor:
       return LineConnection::Adopt(target.fd);
+    case ComPortTarget::Kind::kConnect:
+      return LineConnection::Connect(target.host, target.service);
     case ComPortTarget::Kind::kDevice:
       break;
   }
@@ -28,18 +44,20 @@ LineConnection HostSerialChannel::Connect(const ComPortTarget& target) {
 void HostSerialChannel::OpenOn(const OpenText& settings, const ComPortTarget& target,
                                bool telnet) {
   Close();
+  targetChosen_ = true;
+  standardIo_ = target.kind == ComPortTarget::Kind::kStandardIo;
   // COM0: has no UART of its own: a caller the host serves there answers at
   // COM1's registers, where the door reads them.
   port_ = settings.port == 0 ? 1 : settings.port;
   connections_[port_].reset();
   connections_[port_] = Connect(target);
-  standardIo_ = target.kind == ComPortTarget::Kind::kStandardIo;
   connections_[port_]->ApplySettings(settings);
   channelName_ = telnet                                            ? "telnet"
                  : target.kind == ComPortTarget::Kind::kStandardIo ? "standard I/O"
+                 : target.kind == ComPortTarget::Kind::kConnect    ? "tcp"
                                                                    : "serial";
   if (telnet) {
-    telnet_.emplace(askTerminalType_);
+    telnet_.emplace(options_.askTerminalType);
     telnet_->Start(*connections_[port_]);
   } else {
     telnet_.reset();
@@ -56,22 +74,25 @@ OpenText HostSerialChannel::SettingsOf(std::string_view openText) const {
 
 void HostSerialChannel::Open(std::string_view openText) {
   const OpenText settings = SettingsOf(openText);
-  OpenOn(settings, ComPortTargetFor(settings.port, settingFor_(settings.port)), false);
+  OpenOn(settings, ComPortTargetFor(settings.port, SettingFor(settings.port)), false);
 }
 
 void HostSerialChannel::OpenHandedOver(std::string_view openText,
                                        const HandedOverLine& line) {
   const OpenText settings = SettingsOf(openText);
-  const char* setting = settingFor_(settings.port);
+  const char* setting = SettingFor(settings.port);
   if (setting != nullptr && *setting != '\0') return Open(openText);
-  const bool telnet = line.kind == HandedOverLine::Kind::kTelnet;
-  const int fd = telnet ? TelnetSocketOf(line.handle) : OpenDescriptorOf(line.handle);
-  OpenOn(settings, ComPortTarget{ComPortTarget::Kind::kDescriptor, "", fd}, telnet);
+  if (NamesNoDescriptor(line.handle)) {
+    return OpenOn(settings, ComPortTarget{ComPortTarget::Kind::kStandardIo}, false);
+  }
+  const bool socket = line.kind == HandedOverLine::Kind::kTelnet;
+  const int fd = socket ? TelnetSocketOf(line.handle) : OpenDescriptorOf(line.handle);
+  OpenOn(settings, ComPortTarget{ComPortTarget::Kind::kDescriptor, "", fd},
+         socket && options_.telnetOnSockets);
 }
 
 bool HostSerialChannel::ServesCom0() const {
-  const char* setting = settingFor_(0);
-  return setting != nullptr && std::string_view(setting) == "-";
+  return options_.line.has_value() || Com0SettingServesACaller(settingFor_(0));
 }
 
 void HostSerialChannel::Write(std::string_view bytes) {
@@ -178,11 +199,21 @@ void HostIoPorts::Out(uint16_t address, uint8_t value) {
     connection->SetModemControl(value);
 }
 
-HostLine::HostLine()
+namespace {
+
+LineOptions HostLineOptions(std::optional<std::string> line, bool askTerminalType) {
+  const char* telnet = std::getenv("SGPT_TELNET");
+  return {std::move(line), telnet == nullptr || std::string_view(telnet) != "0",
+          askTerminalType};
+}
+
+}  // namespace
+
+HostLine::HostLine(std::optional<std::string> line)
     : settings_(CallerTerminalSettingsOf(std::getenv("SGPT_CALLER_TERM"),
                                          std::getenv("SGPT_CALLER_CHARSET"))),
       channel_([](int port) { return std::getenv(ComPortSettingName(port).c_str()); },
-               !settings_.Complete()),
+               HostLineOptions(std::move(line), !settings_.Complete())),
       terminal_(channel_, settings_) {}
 
 }  // namespace sgpt

@@ -16,25 +16,41 @@
 
 namespace sgpt {
 
+// What the door is told about its line beside the host's port settings.
+struct LineOptions {
+  // The door's --line: the setting of whichever port the drop file names,
+  // in place of the host's setting for that port.
+  std::optional<std::string> line;
+  // False with SGPT_TELNET=0: a socket handed over as a telnet connection
+  // carries plain bytes (a bridge made it and speaks telnet itself).
+  bool telnetOnSockets = true;
+  // Whether a telnet caller is asked its terminal type: unless the host's
+  // settings name the caller's terminal already.
+  bool askTerminalType = true;
+};
+
 // The host's serial line: COM1 and COM2 opened from the open text on the
 // device, descriptor or standard input and output that the host maps them
 // to. The connection of a port stays after Close(), so its modem lines keep
 // answering (HostIoPorts).
 class HostSerialChannel : public SerialChannel {
  public:
-  // `settingFor` gives the host's setting for COM 1 or 2 (SGPT_COM1, nullptr
-  // when unset; see ComPortTargetFor). On a telnet socket the door opens
-  // with character mode and, when `askTerminalType`, asks the client's
+  // `settingFor` gives the host's setting for COM 0, 1 or 2 (SGPT_COM1,
+  // nullptr when unset; see ComPortTargetFor). On a telnet socket the door
+  // opens with character mode and, when `options` say so, asks the client's
   // terminal type, waiting a second at most for it.
   explicit HostSerialChannel(std::function<const char*(int port)> settingFor,
-                             bool askTerminalType = true);
+                             LineOptions options = {});
 
   void Open(std::string_view openText) override;
   // A serial descriptor handed over is used as a device is, a telnet socket
-  // with the telnet protocol spoken on it; the host's own mapping of the
+  // with the telnet protocol spoken on it (plain bytes without
+  // telnetOnSockets), and a negative handle, which names no descriptor, is
+  // the caller on standard input and output; the host's own mapping of the
   // port, when it has one, wins over the handle.
   void OpenHandedOver(std::string_view openText, const HandedOverLine& line) override;
-  // True when the host's setting for COM0 (SGPT_COM0) is "-".
+  // True with --line, or when the host's setting for COM0 (SGPT_COM0) puts a
+  // caller there (Com0SettingServesACaller).
   bool ServesCom0() const override;
   bool IsOpen() const override { return open_; }
   void Write(std::string_view bytes) override;
@@ -51,7 +67,15 @@ class HostSerialChannel : public SerialChannel {
   // The connection last opened for COM `port`, or nullptr.
   LineConnection* ConnectionOf(int port);
 
+  // Whether the caller is on the door's standard input and output: the
+  // line opened (or being opened) there, or, before an open, a setting that
+  // puts any port there. Whatever is on standard I/O then is the caller's,
+  // not the SysOp's.
+  bool StandardIoIsCallers() const;
+
  private:
+  // The setting the line of COM `port` follows: --line, else the host's.
+  const char* SettingFor(int port) const;
   LineConnection Connect(const ComPortTarget& target);
   // The open text's settings; "COM0:" takes them as any port does when the
   // host serves it.
@@ -59,12 +83,15 @@ class HostSerialChannel : public SerialChannel {
   void OpenOn(const OpenText& settings, const ComPortTarget& target, bool telnet);
 
   std::function<const char*(int)> settingFor_;
+  LineOptions options_;
+  // Whether an open has chosen its connection (standardIo_ says which).
+  bool targetChosen_ = false;
   std::array<std::optional<LineConnection>, 3> connections_;
   int port_ = 0;
   bool open_ = false;
   std::string channelName_ = "serial";
+  // The connection chosen last is the door's standard input and output.
   bool standardIo_ = false;
-  bool askTerminalType_;
   // Set while the open connection is a telnet socket the BBS handed over.
   std::optional<TelnetStream> telnet_;
 };
@@ -87,14 +114,17 @@ class HostIoPorts : public IoPorts {
 };
 
 // The caller's line of the host: channel, UART registers and BIOS bytes,
-// with COM1 and COM2 mapped by SGPT_COM1 and SGPT_COM2.
+// with COM0, COM1 and COM2 mapped by SGPT_COM0, SGPT_COM1 and SGPT_COM2
+// (the door's --line, `line`, in place of the setting of the port the drop
+// file names) and handed-over sockets taken as SGPT_TELNET says.
 // The caller's terminal is decided as the line opens, from SGPT_CALLER_TERM
 // and SGPT_CALLER_CHARSET and what the line tells, and the door's channel
 // translates for it.
 class HostLine {
  public:
-  HostLine();
+  explicit HostLine(std::optional<std::string> line);
   SerialChannel& channel() { return terminal_; }
+  bool StandardIoIsCallers() const { return channel_.StandardIoIsCallers(); }
   IoPorts& ports() { return ports_; }
   BiosDataArea& bios() { return bios_; }
 

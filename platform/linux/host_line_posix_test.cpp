@@ -1,7 +1,9 @@
 #include "platform/linux/host_line_posix.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -70,9 +72,9 @@ struct Pty {
 // A line whose COM ports the host maps to `setting` (a device path, or
 // "" for none) and whose handed-over connections are descriptors.
 struct Line {
-  explicit Line(std::string setting)
+  explicit Line(std::string setting, LineOptions options = {})
       : setting(std::move(setting)),
-        channel([this](int) { return this->setting.c_str(); }),
+        channel([this](int) { return this->setting.c_str(); }, std::move(options)),
         ports(channel) {}
   std::string setting;
   HostSerialChannel channel;
@@ -298,7 +300,7 @@ TEST(HostLine, HandedOverSerialDescriptorUnlessTheHostMapsThePort) {
   EXPECT_EQ(fcntl(fd, F_GETFD), -1);  // taken over and closed with the line
   EXPECT_EQ(fcntl(bbsCopy, F_GETFL), bbsFlags);
   close(bbsCopy);
-  for (const char* handle : {"", "x", "99999", "-1"}) {
+  for (const char* handle : {"", "x", "99999", "-0"}) {
     EXPECT_EQ(ErrorCodeOf([&] {
                 line.channel.OpenHandedOver(
                     "COM1:", HandedOverLine{HandedOverLine::Kind::kSerial, handle});
@@ -332,6 +334,97 @@ TEST(HostLine, AHandleNamingOneOfTheDoorsOwnDescriptorsIsRefused) {
   }
   close(sockets[0]);
   close(sockets[1]);
+}
+
+// A BBS that listens on the loopback for its door's connection.
+class Listener {
+ public:
+  Listener() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~Listener() {
+    close(fd_);
+    if (accepted_ >= 0) close(accepted_);
+  }
+  // "tcp:HOST:PORT"; listening only after Listen(), refusing before.
+  std::string Setting(std::string_view host = "127.0.0.1") const {
+    return "tcp:" + std::string(host) + ":" + std::to_string(port_);
+  }
+  void Listen() { EXPECT_EQ(listen(fd_, 1), 0); }
+  int Accept() { return accepted_ = accept(fd_, nullptr, nullptr); }
+
+ private:
+  int fd_ = -1;
+  int accepted_ = -1;
+  int port_ = 0;
+};
+
+TEST(HostLine, ConnectsToTheBoardAndCarriesPlainBytes) {
+  Listener board;
+  board.Listen();
+  // The door's --line decides over the host's setting for the port.
+  Line line("/nonexistent/ttyS0", {.line = board.Setting()});
+  line.channel.Open("COM1:38400,N,8,1,CS,DS,CD");
+  const int bbs = board.Accept();
+  ASSERT_GE(bbs, 0);
+  EXPECT_FALSE(line.channel.StandardIoIsCallers());
+  line.channel.Write("\x1B[1;37;40m\xFF\xDB\r\n");
+  char got[32] = {};
+  pollfd p{bbs, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 2000), 1);
+  EXPECT_EQ(std::string(got, read(bbs, got, sizeof got)), "\x1B[1;37;40m\xFF\xDB\r\n")
+      << "one 255 for one 255: no telnet on this connection";
+  ASSERT_EQ(write(bbs, "\xFF\xFD\x01y\r", 5), 5);
+  pollfd in{line.channel.WaitDescriptor(), POLLIN, 0};
+  ASSERT_EQ(poll(&in, 1, 2000), 1);
+  std::string typed;
+  while (line.channel.HasInput()) typed += line.channel.ReadByte();
+  EXPECT_EQ(typed, "\xFF\xFD\x01y\r");
+  EXPECT_EQ(line.ports.In(0x3FE), kCtsAndCarrier);
+  shutdown(bbs, SHUT_RDWR);
+  // An answer stands for a few milliseconds before the line is asked again.
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(line.ports.In(0x3FE), uart::kCts) << "the board closing is a lost carrier";
+}
+
+TEST(HostLine, LocalhostIsTheLoopback) {
+  Listener board;
+  board.Listen();
+  Line line(board.Setting("localhost"));
+  line.channel.Open("COM1:");
+  EXPECT_GE(board.Accept(), 0);
+}
+
+TEST(HostLine, ConnectFailuresCarryTheirCodes) {
+  Listener refusing;  // bound, never listening: connections are refused
+  struct Case {
+    std::string setting;
+    int code;
+  };
+  const Case cases[] = {
+      {refusing.Setting(), error_code::kCommPortIo},
+      // No name service: a name other than localhost is no address.
+      {"tcp:bbs.example:23", error_code::kCommPortIo},
+      {"tcp:", error_code::kBadFileName},
+      {"tcp:127.0.0.1", error_code::kBadFileName},
+      {"tcp::23", error_code::kBadFileName},
+      {"tcp:127.0.0.1:0", error_code::kBadFileName},
+      {"tcp:127.0.0.1:65536", error_code::kBadFileName},
+      {"tcp:127.0.0.1:23x", error_code::kBadFileName},
+  };
+  for (const Case& c : cases) {
+    Line line(c.setting);
+    EXPECT_EQ(ErrorCodeOf([&] { line.channel.Open("COM2:2400,N,8,1,CS,DS,CD"); }), c.code)
+        << c.setting;
+    EXPECT_FALSE(line.channel.IsOpen());
+  }
 }
 
 TEST(HostLine, BiosWordReadsCom2Base) {

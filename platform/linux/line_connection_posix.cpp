@@ -1,6 +1,9 @@
 #include "platform/linux/line_connection_posix.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -11,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "platform/pc/dos_error.h"
@@ -170,6 +174,71 @@ LineConnection LineConnection::Adopt(int fd) {
   connection.savedIn_ = SaveState(fd);
   connection.ProbeModemLines();
   return connection;
+}
+
+namespace {
+
+// A socket address the door can connect to without a name service (a
+// statically linked door has none): an IPv4 or IPv6 address, or localhost.
+std::optional<sockaddr_storage> AddressOf(const std::string& host, uint16_t port,
+                                          socklen_t* length) {
+  sockaddr_storage address{};
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+  const std::string& numeric = host == "localhost" ? "127.0.0.1" : host;
+  if (inet_pton(AF_INET, numeric.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(port);
+    *length = sizeof *v4;
+    return address;
+  }
+  if (inet_pton(AF_INET6, numeric.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons(port);
+    *length = sizeof *v6;
+    return address;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+LineConnection LineConnection::Connect(const std::string& host,
+                                       const std::string& service) {
+  const std::string where = host + ":" + service;
+  socklen_t length = 0;
+  const std::optional<sockaddr_storage> address =
+      AddressOf(host, static_cast<uint16_t>(std::stoi(service)), &length);
+  if (!address) {
+    throw DosError(error_code::kCommPortIo,
+                   "cannot connect to " + where + ": not an address or localhost");
+  }
+  UniqueFd fd(socket(address->ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (fd.get() < 0) Fail(error_code::kCommPortIo, "cannot connect to " + where);
+  if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), length) != 0) {
+    if (errno != EINPROGRESS) Fail(error_code::kCommPortIo, "cannot connect to " + where);
+    pollfd writable{fd.get(), POLLOUT, 0};
+    int ready;
+    while ((ready = poll(&writable, 1, kConnectLimitMilliseconds)) < 0 &&
+           errno == EINTR) {
+    }
+    if (ready == 0) errno = ETIMEDOUT;
+    int error = ready > 0 ? 0 : errno;
+    socklen_t size = sizeof error;
+    if (ready > 0 && getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
+      error = errno;
+    }
+    if (error != 0) {
+      errno = error;
+      Fail(error_code::kCommPortIo, "cannot connect to " + where);
+    }
+  }
+  // The caller's keys come back one by one: each echo goes out at once.
+  const int on = 1;
+  setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  const int connected = fd.Release();
+  return LineConnection(Descriptor{connected, Access::kOwn, true},
+                        Descriptor{connected, Access::kOwn, false});
 }
 
 LineConnection::LineConnection(LineConnection&& other) noexcept {

@@ -41,6 +41,15 @@ class LineConnection {
   // taken over and closed with the connection, its terminal settings given
   // back as they were.
   static LineConnection Adopt(int fd);
+  // A TCP connection the door makes to `host` (an IPv4 or IPv6 address, or
+  // localhost) at `service` (a port number, 1 to 65535), as to a BBS that
+  // listens for its door on the loopback. Throws DosError 57 for any other
+  // host and when the connection is refused, fails or is not made within
+  // kConnectLimitMilliseconds.
+  static LineConnection Connect(const std::string& host, const std::string& service);
+  // A board waits for its door on the loopback, where a connection is made
+  // at once; a host that does not answer must not hold the caller longer.
+  static constexpr int kConnectLimitMilliseconds = 10000;
 
   LineConnection(LineConnection&& other) noexcept;
   LineConnection& operator=(LineConnection&& other) noexcept;

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/linux/com_port_map_posix.h"
 #include "platform/linux/terminal_output_posix.h"
 
 namespace sgpt {
@@ -23,13 +22,14 @@ bool SameFile(int first, int second) {
 
 }  // namespace
 
-bool StandardErrorIsCallersLine() {
-  return AnyComPortOnStandardIo() && (SameFile(STDERR_FILENO, STDIN_FILENO) ||
-                                      SameFile(STDERR_FILENO, STDOUT_FILENO));
+bool StandardErrorIsCallersLine(bool standardIoIsCallers) {
+  return standardIoIsCallers && (SameFile(STDERR_FILENO, STDIN_FILENO) ||
+                                 SameFile(STDERR_FILENO, STDOUT_FILENO));
 }
 
-void TellSysopOnStandardError(std::string_view line, HangUpSignal* hangUp) {
-  if (line.empty() || StandardErrorIsCallersLine()) return;
+void TellSysopOnStandardError(std::string_view line, bool standardIoIsCallers,
+                              HangUpSignal* hangUp) {
+  if (line.empty() || StandardErrorIsCallersLine(standardIoIsCallers)) return;
   std::string text(line);
   text += '\n';
   if (isatty(STDERR_FILENO)) {

@@ -39,6 +39,14 @@ std::optional<int> DescriptorOfHandle(std::string_view handle) {
   return fd;
 }
 
+bool NamesNoDescriptor(std::string_view handle) {
+  if (!handle.starts_with('-')) return false;
+  const std::string_view digits = handle.substr(1);
+  return !digits.empty() &&
+         digits.find_first_not_of("0123456789") == std::string_view::npos &&
+         digits.find_first_not_of('0') != std::string_view::npos;
+}
+
 int OpenDescriptorOf(std::string_view handle) {
   const std::optional<int> fd = DescriptorOfHandle(handle);
   if (!fd) Refuse(handle, "not a descriptor number");

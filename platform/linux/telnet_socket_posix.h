@@ -14,6 +14,10 @@ namespace sgpt {
 // only, within the range of a descriptor; nothing otherwise.
 std::optional<int> DescriptorOfHandle(std::string_view handle);
 
+// Whether a handle is a negative number, which a DOOR32.SYS writes when it
+// hands over no descriptor: the caller is on the door's standard I/O.
+bool NamesNoDescriptor(std::string_view handle);
+
 // The descriptor a handle names when it is an open stream socket passed on
 // to the door; throws DosError 57 (the comm port error) otherwise.
 int TelnetSocketOf(std::string_view handle);

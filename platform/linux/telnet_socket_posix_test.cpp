@@ -29,19 +29,58 @@ const std::string kCharacterMode = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03";
 
 // A host line whose COM ports are mapped as the environment would map them
 // with SGPT_COM0 and SGPT_COM1 set to these values (nullptr: unset). Unless
-// `askTerminalType`, the host's settings name the caller's terminal, so that
-// a telnet caller is asked only for character mode.
+// `options` ask the terminal type, the host's settings name the caller's
+// terminal, so that a telnet caller is asked only for character mode.
 struct Line {
   explicit Line(const char* com1 = nullptr, const char* com0 = nullptr,
-                bool askTerminalType = false)
+                LineOptions options = {.askTerminalType = false})
       : channel(
             [com0, com1](int port) {
               return port == 0 ? com0 : port == 1 ? com1 : nullptr;
             },
-            askTerminalType),
+            std::move(options)),
         ports(channel) {}
   HostSerialChannel channel;
   HostIoPorts ports;
+};
+
+// The door's standard input and output on pipes for the life of the object;
+// the test writes what the door reads and reads what it writes.
+class StandardIoOnPipes {
+ public:
+  StandardIoOnPipes() {
+    EXPECT_EQ(pipe(in_), 0);
+    EXPECT_EQ(pipe(out_), 0);
+    savedIn_ = dup(STDIN_FILENO);
+    savedOut_ = dup(STDOUT_FILENO);
+    dup2(in_[0], STDIN_FILENO);
+    dup2(out_[1], STDOUT_FILENO);
+  }
+  ~StandardIoOnPipes() {
+    Restore();
+    for (int fd : {in_[0], in_[1], out_[0], out_[1]}) close(fd);
+  }
+  // Standard input and output as they were; what was written stays readable.
+  void Restore() {
+    if (savedIn_ < 0) return;
+    dup2(savedIn_, STDIN_FILENO);
+    dup2(savedOut_, STDOUT_FILENO);
+    close(savedIn_);
+    close(savedOut_);
+    savedIn_ = savedOut_ = -1;
+  }
+  std::string Written() {
+    char got[64] = {};
+    pollfd p{out_[0], POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) return "";
+    return std::string(got, static_cast<size_t>(read(out_[0], got, sizeof got)));
+  }
+
+ private:
+  int in_[2] = {-1, -1};
+  int out_[2] = {-1, -1};
+  int savedIn_ = -1;
+  int savedOut_ = -1;
 };
 
 // A connected pair of stream sockets: the BBS's end, which it hands to the
@@ -145,7 +184,7 @@ TEST_F(HandedOverTest, TheClientsTerminalTypeIsAskedAtTheOpening) {
       }
       if (!c.answer.empty()) CallerSends(c.answer);
     });
-    Line line(nullptr, nullptr, /*askTerminalType=*/true);
+    Line line(nullptr, nullptr, {.askTerminalType = true});
     line.channel.OpenHandedOver("COM1:", Telnet());
     client.join();
     EXPECT_EQ(heard, kCharacterMode + "\xFF\xFD\x18" + ttypeSend);
@@ -210,9 +249,9 @@ TEST_F(HandedOverTest, AHandleThatIsNoOpenStreamSocketIsACommPortError) {
   close(closedFd);
   for (const std::string& handle :
        {std::to_string(pipeFds[0]), std::to_string(datagrams[0]),
-        std::to_string(closedFd), std::string(""), std::string("-1"), std::string("abc"),
-        std::string(" 5"), std::string("5 "), std::string("99999999999999999999"),
-        std::string("2147483647")}) {
+        std::to_string(closedFd), std::string(""), std::string("-"), std::string("-0"),
+        std::string("abc"), std::string(" 5"), std::string("5 "),
+        std::string("99999999999999999999"), std::string("2147483647")}) {
     Line line;
     EXPECT_EQ(ErrorCodeOf([&] {
                 line.channel.OpenHandedOver("COM1:", {Kind::kTelnet, handle});
@@ -263,33 +302,57 @@ TEST_F(HandedOverTest, ASerialDescriptorIsUsedAsADeviceIsAndGetsItsSettingsBack)
 }
 
 TEST_F(HandedOverTest, TheHostsSettingDecidesOverTheHandle) {
-  int in[2], out[2];
-  ASSERT_EQ(pipe(in), 0);
-  ASSERT_EQ(pipe(out), 0);
-  const int savedIn = dup(STDIN_FILENO), savedOut = dup(STDOUT_FILENO);
-  dup2(in[0], STDIN_FILENO);
-  dup2(out[1], STDOUT_FILENO);
+  StandardIoOnPipes standardIo;
   {
     Line line("-");
     line.channel.OpenHandedOver("COM1:", Telnet());
     line.channel.Write("\xFF");
     line.channel.Close();
   }
-  dup2(savedIn, STDIN_FILENO);
-  dup2(savedOut, STDOUT_FILENO);
-  char got[4] = {};
-  EXPECT_EQ(std::string(got, read(out[0], got, sizeof got)), "\xFF")
-      << "on standard output, no telnet";
+  standardIo.Restore();
+  EXPECT_EQ(standardIo.Written(), "\xFF") << "on standard output, no telnet";
   EXPECT_EQ(CallerReceives(), "");
-  for (int fd : {in[0], in[1], out[0], out[1], savedIn, savedOut}) close(fd);
 }
 
-TEST(HostLineCom0, OnlySgptCom0DashServesCom0) {
+// A board that runs its doors on standard I/O writes -1 for the handle,
+// whatever its comm type says.
+TEST_F(HandedOverTest, ANegativeHandleIsTheCallerOnStandardIo) {
+  for (Kind kind : {Kind::kSerial, Kind::kTelnet}) {
+    for (const char* handle : {"-1", "-12", "-99999999999999999999"}) {
+      SCOPED_TRACE(handle);
+      StandardIoOnPipes standardIo;
+      {
+        Line line;
+        EXPECT_FALSE(line.channel.StandardIoIsCallers());
+        line.channel.OpenHandedOver("COM1:", {kind, handle});
+        EXPECT_TRUE(line.channel.StandardIoIsCallers());
+        line.channel.Write("\xFF");
+        line.channel.Close();
+      }
+      standardIo.Restore();
+      EXPECT_EQ(standardIo.Written(), "\xFF") << "plain bytes, no telnet";
+    }
+  }
+}
+
+TEST_F(HandedOverTest, WithoutTelnetOnSocketsTheSocketCarriesPlainBytes) {
+  Line line(nullptr, nullptr, LineOptions{.telnetOnSockets = false});
+  line.channel.OpenHandedOver("COM1:", Telnet());
+  line.channel.Write("\xFF\xDB\r\n");
+  EXPECT_EQ(CallerReceives(), "\xFF\xDB\r\n");
+  CallerSends("\xFF\xFD\x01Y\r");
+  EXPECT_EQ(DoorReads(line.channel), "\xFF\xFD\x01Y\r");
+  EXPECT_EQ(CallerReceives(), "") << "no answer to what is no negotiation";
+}
+
+TEST(HostLineCom0, SgptCom0DashOrConnectOrTheDoorsLineServesCom0) {
   EXPECT_FALSE(Line().channel.ServesCom0());
   EXPECT_FALSE(Line(nullptr, "").channel.ServesCom0());
   EXPECT_FALSE(Line(nullptr, "/dev/ttyS0").channel.ServesCom0());
   EXPECT_FALSE(Line("-").channel.ServesCom0());
   EXPECT_TRUE(Line(nullptr, "-").channel.ServesCom0());
+  EXPECT_TRUE(Line(nullptr, "tcp:127.0.0.1:2323").channel.ServesCom0());
+  EXPECT_TRUE(Line(nullptr, nullptr, {.line = "/dev/ttyS0"}).channel.ServesCom0());
 
   Line unserved;
   EXPECT_EQ(ErrorCodeOf([&] { unserved.channel.Open("COM0:2400,N,8,1,CS,DS,CD"); }),
@@ -297,6 +360,15 @@ TEST(HostLineCom0, OnlySgptCom0DashServesCom0) {
   Line served(nullptr, "-");
   EXPECT_EQ(ErrorCodeOf([&] { served.channel.Open("COM0:2400,X"); }),
             error_code::kBadFileName);
+}
+
+TEST(DescriptorOfHandleTest, ANegativeNumberNamesNoDescriptor) {
+  for (const char* none : {"-1", "-7", "-0012", "-99999999999999999999"}) {
+    EXPECT_TRUE(NamesNoDescriptor(none)) << none;
+  }
+  for (const char* some : {"", "-", "-0", "--1", "1", "- 1", "-1 ", "-x"}) {
+    EXPECT_FALSE(NamesNoDescriptor(some)) << some;
+  }
 }
 
 TEST(DescriptorOfHandleTest, TakesDecimalDigitsOnly) {

@@ -25,6 +25,8 @@ class UniqueFd {
   UniqueFd& operator=(const UniqueFd&) = delete;
 
   int get() const { return fd_; }
+  // Hands the descriptor over to the caller, who closes it.
+  int Release() { return std::exchange(fd_, -1); }
   // Closes now and reports the close's own failure (0 when none): a full
   // disk on a network file system may show only here.
   int Close() {

@@ -1,0 +1,47 @@
+#include "common/program_info.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace sgpt {
+namespace {
+
+DoorCommandLine Parse(std::vector<const char*> arguments) {
+  arguments.insert(arguments.begin(), "sgpt");
+  return ParseDoorCommandLine(static_cast<int>(arguments.size()), arguments.data());
+}
+
+TEST(DoorCommandLineTest, OptionsBeforeTheConfigurationFileAndTheRestAsItStands) {
+  struct Case {
+    std::vector<const char*> arguments;
+    DoorCommandLine expected;
+  } cases[] = {
+      {{"SGPT.CFG"}, {"SGPT.CFG", "", std::nullopt}},
+      {{"local"}, {"local", "", std::nullopt}},
+      {{}, {"", "", std::nullopt}},
+      {{"--drop-file", "/bbs/node2/door32.sys", "--line", "tcp:127.0.0.1:2323",
+        "SGPT.CFG"},
+       {"SGPT.CFG", "/bbs/node2/door32.sys", "tcp:127.0.0.1:2323"}},
+      {{"--line=-", "--drop-file=C:\\BBS\\DOOR.SYS", "SGPT.CFG"},
+       {"SGPT.CFG", "C:\\BBS\\DOOR.SYS", "-"}},
+      // Only the front: later words are the configuration file's name, as
+      // the whole text after the program name always was.
+      {{"MY", "--line", "-"}, {"MY --line -", "", std::nullopt}},
+      {{"", "SGPT.CFG"}, {" SGPT.CFG", "", std::nullopt}},
+      // A board's placeholder left empty gives no option.
+      {{"--drop-file", "", "--line", "", "SGPT.CFG"}, {"SGPT.CFG", "", std::nullopt}},
+      // Without its value an option leaves nothing to name the file.
+      {{"SGPT.CFG", "--drop-file"}, {"SGPT.CFG --drop-file", "", std::nullopt}},
+      {{"--drop-file"}, {"", "", std::nullopt}},
+      {{"--line-speed", "SGPT.CFG"}, {"--line-speed SGPT.CFG", "", std::nullopt}},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const char* argument : c.arguments) shown += std::string("[") + argument + "]";
+    EXPECT_EQ(Parse(c.arguments), c.expected) << shown;
+  }
+}
+
+}  // namespace
+}  // namespace sgpt
