@@ -244,7 +244,9 @@ class WatchedHeadlessDoorTest(unittest.TestCase):
         self.watcher.child.send(UP)
         self.watcher.wait_until("five minutes more", lambda s: s.text_at(24, 76, 4) !=
                                 figure)
-        self.assertEqual(int(self.watcher.screen.text_at(24, 76, 4)), int(figure) + 5)
+        # The first second of the visit may pass first, and the figure with it.
+        self.assertIn(int(self.watcher.screen.text_at(24, 76, 4)),
+                      (int(figure) + 5, int(figure) + 4))
 
     def test_chat_from_the_watcher_goes_both_ways(self):
         self.watcher.child.send(F7)
