@@ -4,6 +4,7 @@
 //
 // fuzz-sources: common/door_config.cpp common/text_routines.cpp
 // fuzz-sources: platform/pc/dos_files.cpp platform/linux/dos_files_posix.cpp
+// fuzz-sources: platform/linux/disk_calls_posix.cpp
 // fuzz-sources: platform/pc/dos_error.cpp testing/memory_files.cpp
 
 #include <cstddef>

@@ -7,6 +7,7 @@
 // left out: they leave the tree on purpose.
 //
 // fuzz-sources: platform/pc/dos_files.cpp platform/linux/dos_files_posix.cpp
+// fuzz-sources: platform/linux/disk_calls_posix.cpp
 // fuzz-sources: platform/pc/dos_error.cpp
 
 #include <dirent.h>
