@@ -24,10 +24,15 @@
 namespace sgpt {
 namespace {
 
-// A disk that takes `room` more bytes and then is full.
+// What a kill leaves: the program stops at a write, with nothing undone.
+struct Crash {};
+
+// A disk that takes `room` more bytes and then is full, or a program
+// killed at its write numbered `crashAt`.
 class FillingDisk : public BulletinDiskCalls {
  public:
   ssize_t Write(int fd, const char* bytes, size_t size) override {
+    if (crashAt != 0 && ++writes == crashAt) throw Crash{};
     if (room >= size) {
       room -= size;
       return BulletinDiskCalls::Write(fd, bytes, size);
@@ -41,6 +46,8 @@ class FillingDisk : public BulletinDiskCalls {
     return -1;
   }
   size_t room = SIZE_MAX;
+  int crashAt = 0;
+  int writes = 0;
 };
 
 class ScratchHost : public ListHost {
@@ -109,13 +116,17 @@ struct Outcome {
   std::string err;
 };
 
-Outcome Remove(ScratchHost& host, std::vector<std::string_view> arguments) {
-  arguments.insert(arguments.begin(), "--remove");
+Outcome RunWith(ScratchHost& host, std::vector<std::string_view> arguments) {
   ParsedListArguments parsed = ParseListArguments(arguments);
   EXPECT_TRUE(parsed.options) << parsed.error;
   std::ostringstream out, err;
   const int status = RunList(*parsed.options, host, out, err);
   return {status, out.str(), err.str()};
+}
+
+Outcome Remove(ScratchHost& host, std::vector<std::string_view> arguments) {
+  arguments.insert(arguments.begin(), "--remove");
+  return RunWith(host, arguments);
 }
 
 std::vector<std::string> Names(const TempDir& dir) {
@@ -234,6 +245,32 @@ TEST(ListingRemoval, AFullDiskLeavesBothFilesAsTheyWere) {
     EXPECT_EQ(host.dir.ReadFile("BULL/BULL1.BBS"), Board::Joined(board.plain));
     EXPECT_EQ(Names(host.dir),
               (std::vector<std::string>{"BULL1.BBS", "BULL1.SCR", "BULL1.SCR.lock"}));
+  }
+}
+
+TEST(ListingCheck, ReadsUnderTheLockWhereASaveCutShortIsFinished) {
+  // A door killed at each write of its save in turn; the check that comes
+  // next finds every listing whole and in both files, as the next door
+  // would leave them.
+  const ListingRecord saved = SampleListing("Saved");
+  bool finished = false;
+  for (int at = 1; !finished; ++at) {
+    SCOPED_TRACE(at);
+    ScratchHost host;
+    host.dir.WriteFile("BULL/BULL1.SCR", BulletinEntry(SampleListing("One"), true));
+    host.dir.WriteFile("BULL/BULL1.BBS", BulletinEntry(SampleListing("One"), false));
+    host.disk.crashAt = at;
+    try {
+      host.Lock({"C:\\BULL\\BULL1.SCR", "C:\\BULL\\BULL1.BBS"})
+          ->Append(BulletinEntry(saved, true), BulletinEntry(saved, false));
+      finished = true;
+    } catch (const Crash&) {
+    }
+    host.disk.crashAt = 0;
+    const Outcome outcome = RunWith(host, {"--check"});
+    EXPECT_EQ(outcome.status, 0) << outcome.out;
+    EXPECT_TRUE(outcome.out.ends_with("all whole and in both files\n")) << outcome.out;
+    ASSERT_LT(at, 20);
   }
 }
 

@@ -83,22 +83,45 @@ int ListListings(const ListOptions& options, const BulletinNames& names, ListHos
   return 0;
 }
 
+// Reads a bulletin through the lock.
+EntrySource LockedSource(LockedBulletins& locked, Bulletin which) {
+  std::shared_ptr<ByteReader> bytes = locked.Read(which);
+  auto reader = std::make_shared<BulletinReader>(
+      [bytes](std::span<char> buffer) { return bytes->Read(buffer); });
+  return [reader] { return reader->Next(); };
+}
+
 // A file that cannot be opened is a finding of the check; the other file is
-// checked still.
+// checked still. The check reads under the doors' lock where it can take
+// it, so that a save in progress is not taken for a listing in one file
+// only and a save a crash cut short has been finished; where it cannot (a
+// directory the SysOp may not write to), it reads the files as they are.
 int CheckListings(const BulletinNames& names, ListHost& host, std::ostream& out) {
   int problems = 0;
-  auto open = [&](const std::string& name) -> EntrySource {
+  auto readable = [&](const std::string& name) {
     try {
-      return SourceOf(host, name);
+      if (!name.empty()) host.OpenBulletin(name);
+      return true;
     } catch (const DosError& error) {
       out << Utf8FromCp437(name) << ": cannot be read: " << DosErrorText(error.code())
           << "\n";
       ++problems;
-      return {};
+      return false;
     }
   };
-  EntrySource ansi = open(names.ansi);
-  EntrySource plain = open(names.plain);
+  const bool ansiReadable = readable(names.ansi);
+  const bool plainReadable = readable(names.plain);
+  std::unique_ptr<LockedBulletins> locked;
+  try {
+    locked = host.Lock(names);
+  } catch (const DosError&) {
+  }
+  auto open = [&](const std::string& name, Bulletin which, bool ok) -> EntrySource {
+    if (name.empty() || !ok) return {};
+    return locked ? LockedSource(*locked, which) : SourceOf(host, name);
+  };
+  EntrySource ansi = open(names.ansi, Bulletin::kAnsi, ansiReadable);
+  EntrySource plain = open(names.plain, Bulletin::kPlain, plainReadable);
   const bool bothRead = problems == 0;
   EntryPairing pairing(std::move(ansi), std::move(plain));
   int listings = 0;
@@ -158,14 +181,6 @@ std::string Described(const ListedEntry& entry, const BulletinNames& names) {
 bool SameListing(const ListedEntry& a, const ListedEntry& b) {
   return a.listing() == b.listing() && a.ansi.has_value() == b.ansi.has_value() &&
          a.plain.has_value() == b.plain.has_value() && a.torn() == b.torn();
-}
-
-// Reads a bulletin through the lock.
-EntrySource LockedSource(LockedBulletins& locked, Bulletin which) {
-  std::shared_ptr<ByteReader> bytes = locked.Read(which);
-  auto reader = std::make_shared<BulletinReader>(
-      [bytes](std::span<char> buffer) { return bytes->Read(buffer); });
-  return [reader] { return reader->Next(); };
 }
 
 // Asks about the listings before anything is locked, so that no door waits
