@@ -54,7 +54,7 @@ void HostSerialChannel::OpenOn(const OpenText& settings, const ComPortTarget& ta
   connections_[port_]->ApplySettings(settings);
   channelName_ = telnet                                            ? "telnet"
                  : target.kind == ComPortTarget::Kind::kStandardIo ? "standard I/O"
-                 : target.kind == ComPortTarget::Kind::kConnect    ? "tcp"
+                 : target.kind == ComPortTarget::Kind::kConnect    ? "connect"
                                                                    : "serial";
   if (telnet) {
     telnet_.emplace(options_.askTerminalType);
