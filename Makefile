@@ -19,9 +19,12 @@ run: build
 	cd demo && $(abspath $(BUILD))/sgpt SGPT.CFG
 
 # Tests run on a sanitizer build; the process tests use its programs too.
+# Its compile_commands.json, which holds every source and test, is linked at
+# the top for editors and clang tools.
 build-test:
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSGPT_SANITIZE=ON \
 	  -DSGPT_WERROR=$(WERROR) >/dev/null
+	ln -sf $(TEST_BUILD)/compile_commands.json compile_commands.json
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 
 test: build-test
@@ -47,4 +50,4 @@ format-check:
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) build-fuzz
+	rm -rf $(BUILD) $(TEST_BUILD) build-fuzz build-release compile_commands.json

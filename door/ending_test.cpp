@@ -8,10 +8,11 @@ namespace sgpt {
 namespace {
 
 TEST(Ending, LineForEachWayTheDoorEnds) {
-  const struct {
+  struct Case {
     DoorEnding ending;
-    std::string line;
-  } cases[] = {
+    const char* line;
+  };
+  const Case cases[] = {
       {{.status = ExitStatus::kReturnedToBbs}, ""},
       {{.status = ExitStatus::kRunTimeError,
         .errorCode = 53,
