@@ -131,4 +131,11 @@ std::string VersionText(std::string_view program) {
   return std::string(program) + " (Signpost) " + std::string(kProgramVersion) + "\n";
 }
 
+std::optional<std::string> InfoText(int argc, const char* const* argv,
+                                    std::string_view program, std::string (*usage)()) {
+  const std::optional<InfoRequest> request = InfoRequestOf(argc, argv);
+  if (!request) return std::nullopt;
+  return *request == InfoRequest::kHelp ? usage() : VersionText(program);
+}
+
 }  // namespace sgpt

@@ -43,4 +43,10 @@ std::string ListUsageText();
 // The text --version prints: "sgpt (Signpost) 2.0".
 std::string VersionText(std::string_view program);
 
+// What `program` prints for the InfoRequest of its command line: the text
+// `usage` gives for --help, its VersionText for --version; nothing for any
+// other command line.
+std::optional<std::string> InfoText(int argc, const char* const* argv,
+                                    std::string_view program, std::string (*usage)());
+
 }  // namespace sgpt

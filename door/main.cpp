@@ -56,11 +56,9 @@ int RunDoor(const sgpt::DoorCommandLine& commandLine, sgpt::SignalFdHangUp& hang
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::optional<sgpt::InfoRequest> request = sgpt::InfoRequestOf(argc, argv)) {
-    std::fputs((*request == sgpt::InfoRequest::kHelp ? sgpt::DoorUsageText()
-                                                     : sgpt::VersionText("sgpt"))
-                   .c_str(),
-               stdout);
+  if (const std::optional<std::string> info =
+          sgpt::InfoText(argc, argv, "sgpt", sgpt::DoorUsageText)) {
+    std::fputs(info->c_str(), stdout);
     return 0;
   }
   if (argc >= 2 && std::string_view(argv[1]) == "--watch") {

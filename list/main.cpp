@@ -72,11 +72,9 @@ class HostListing : public sgpt::ListHost {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::optional<sgpt::InfoRequest> request = sgpt::InfoRequestOf(argc, argv)) {
-    std::fputs((*request == sgpt::InfoRequest::kHelp ? sgpt::ListUsageText()
-                                                     : sgpt::VersionText("sgptlist"))
-                   .c_str(),
-               stdout);
+  if (const std::optional<std::string> info =
+          sgpt::InfoText(argc, argv, "sgptlist", sgpt::ListUsageText)) {
+    std::fputs(info->c_str(), stdout);
     return 0;
   }
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);

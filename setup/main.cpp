@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <string>
 
 #include "common/program_info.h"
 #include "platform/linux/console_ncurses.h"
@@ -30,11 +31,9 @@ int RunSetup() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::optional<sgpt::InfoRequest> request = sgpt::InfoRequestOf(argc, argv)) {
-    std::fputs((*request == sgpt::InfoRequest::kHelp ? sgpt::SetupUsageText()
-                                                     : sgpt::VersionText("sgptset"))
-                   .c_str(),
-               stdout);
+  if (const std::optional<std::string> info =
+          sgpt::InfoText(argc, argv, "sgptset", sgpt::SetupUsageText)) {
+    std::fputs(info->c_str(), stdout);
     return 0;
   }
   if (argc > 1) {
