@@ -152,4 +152,8 @@ std::string UpperCase(std::string_view text) {
   return upper;
 }
 
+std::string Repeat(int count, uint8_t character) {
+  return std::string(static_cast<size_t>(count), static_cast<char>(character));
+}
+
 }  // namespace sgpt

@@ -11,6 +11,9 @@ namespace sgpt {
 // unchanged.
 std::string CentreText(std::string_view text);
 
+// `count` copies of a code page 437 byte (a line-drawing character, say).
+std::string Repeat(int count, uint8_t character);
+
 // A whole number as its decimal digits, "-" in front when negative, no blank.
 std::string NumberText(double number);
 

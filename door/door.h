@@ -34,6 +34,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -404,6 +405,14 @@ class Door {
   // A comment question takes its answer on the row below, over the full
   // width.
   void AskComment(int row, std::string_view prompt);
+  // Asks until the answer is Y or N, in either case: `ask` puts the
+  // question and reads the answer; after any other answer the bell sounds
+  // and `clearAnswer` (if any) wipes it before the question comes again.
+  // True for Y.
+  bool AskYesOrNo(const std::function<void()>& ask,
+                  const std::function<void()>& clearAnswer);
+  // Blanks on the row's 79 columns, from its start.
+  void BlankRow(int row);
   [[noreturn]] void AppendBulletin();
   [[noreturn]] void ShowReturning();
 

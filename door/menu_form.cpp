@@ -1,5 +1,6 @@
 // The intro screen, the main menu, the quit question, the listing form and
 // its review.
+#include <functional>
 #include <string>
 
 #include "common/text_routines.h"
@@ -9,8 +10,6 @@ namespace sgpt {
 namespace {
 
 const std::string kBlanks79(79, ' ');
-
-std::string Repeat(char c, size_t n) { return std::string(n, c); }
 
 }  // namespace
 
@@ -52,7 +51,7 @@ void Door::MainMenu() {
   for (;;) {
     ClearScreen();
     PlaceCursorFixed(8, 26);
-    WriteInColour(colour::kLightBlue, "\xC9" + Repeat('\xCD', 28) + "\xBB");
+    WriteInColour(colour::kLightBlue, "\xC9" + Repeat(28, 0xCD) + "\xBB");
     EndLine();
     for (const char* item : kItems) {
       WriteInColour(colour::kLightBlue, indent + "\xBA");
@@ -60,7 +59,7 @@ void Door::MainMenu() {
       WriteInColour(colour::kLightBlue, " \xBA");
       EndLine();
     }
-    session.output.OutText = indent + "\xC8" + Repeat('\xCD', 28) + "\xBC";
+    session.output.OutText = indent + "\xC8" + Repeat(28, 0xCD) + "\xBC";
     Emit();
     EndLine();
     EndLine();
@@ -81,19 +80,37 @@ void Door::MainMenu() {
   }
 }
 
-void Door::ConfirmQuit() {
+bool Door::AskYesOrNo(const std::function<void()>& ask,
+                      const std::function<void()>& clearAnswer) {
   for (;;) {
-    ClearScreen();
-    PlaceCursorFixed(12, 20);
-    WriteInColour(colour::kLightBlue, "Do you really want to quit ");
-    WriteInColour(colour::kBrightWhite, "<Y/N>? ");
-    WriteInColour(colour::kLightGreen, "");
-    ReadLine();
+    ask();
     const std::string answer = UpperCase(session.input.InputLine);
-    if (answer == "Y") ExitToBbs();
-    if (answer == "N") return;
+    if (answer == "Y") return true;
+    if (answer == "N") return false;
     Beep();
+    if (clearAnswer) clearAnswer();
   }
+}
+
+void Door::BlankRow(int row) {
+  PlaceCursor(row, 1);
+  session.output.OutText = kBlanks79;
+  Emit();
+}
+
+void Door::ConfirmQuit() {
+  // The question clears the screen each time, so a wrong answer needs no wiping.
+  const bool quit = AskYesOrNo(
+      [this] {
+        ClearScreen();
+        PlaceCursorFixed(12, 20);
+        WriteInColour(colour::kLightBlue, "Do you really want to quit ");
+        WriteInColour(colour::kBrightWhite, "<Y/N>? ");
+        WriteInColour(colour::kLightGreen, "");
+        ReadLine();
+      },
+      nullptr);
+  if (quit) ExitToBbs();
 }
 
 void Door::Ask(int row, std::string_view prompt) {
@@ -123,22 +140,12 @@ void Door::EnterListing() {
     MorePrompt();
     Ask(2, "BBS Name:  ");
     l.boardName = s.input.InputLine;
-    for (;;) {
-      Ask(4, "Multi-Line BBS? (Y/N):  ");
-      const std::string answer = UpperCase(s.input.InputLine);
-      if (answer == "Y") {
-        Ask(6, "How many nodes?:  ");
-        l.nodeCount = ParseNumber(s.input.InputLine);
-        break;
-      }
-      if (answer == "N") {
-        l.nodeCount = 1;
-        break;
-      }
-      Beep();
-      PlaceCursor(4, 1);
-      s.output.OutText = kBlanks79;
-      Emit();
+    if (AskYesOrNo([this] { Ask(4, "Multi-Line BBS? (Y/N):  "); },
+                   [this] { BlankRow(4); })) {
+      Ask(6, "How many nodes?:  ");
+      l.nodeCount = ParseNumber(s.input.InputLine);
+    } else {
+      l.nodeCount = 1;
     }
     Ask(8, "Where is the BBS located (City, ST)?:  ");
     l.location = s.input.InputLine;
@@ -178,7 +185,7 @@ void Door::ReviewListing() {
   WriteInColour(colour::kBrightWhite, CentreText("BBS LISTING FOR " + l.boardName));
   EndLine();
   PlaceCursor(2, 1);
-  WriteInColour(colour::kRed, Repeat('\xCD', 79));
+  WriteInColour(colour::kRed, Repeat(79, 0xCD));
   EndLine();
   auto show = [this](int row, std::string_view label, std::string_view value) {
     PlaceCursor(row, 5);
@@ -209,19 +216,15 @@ void Door::ReviewListing() {
   showComment(12, "Comments (Line 1 of 2):  ", l.comment1);
   showComment(14, "Comments (Line 2 of 2):  ", l.comment2);
   show(16, "Baud Rates Supported:  ", BaudRatesText(l));
-  for (;;) {
-    PlaceCursor(18, 5);
-    WriteInColour(colour::kBrightWhite, "Is this information correct (Y/N)? ");
-    WriteInColour(colour::kYellow, "");
-    ReadLine();
-    const std::string answer = UpperCase(session.input.InputLine);
-    if (answer == "Y") PreviewListing();
-    if (answer == "N") return;
-    Beep();
-    PlaceCursor(18, 1);
-    session.output.OutText = kBlanks79;
-    Emit();
-  }
+  const bool correct = AskYesOrNo(
+      [this] {
+        PlaceCursor(18, 5);
+        WriteInColour(colour::kBrightWhite, "Is this information correct (Y/N)? ");
+        WriteInColour(colour::kYellow, "");
+        ReadLine();
+      },
+      [this] { BlankRow(18); });
+  if (correct) PreviewListing();
 }
 
 }  // namespace sgpt

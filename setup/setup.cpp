@@ -28,10 +28,6 @@ constexpr int kBlinkingBrightWhite = colour::kBrightWhite + colour::kBlink;
 constexpr int kLabelColumn = 5;
 constexpr std::string_view kArrow = "===>";
 
-std::string Repeat(int count, uint8_t character) {
-  return std::string(static_cast<size_t>(count), static_cast<char>(character));
-}
-
 // One row of the choice box: left edge, a 3-column cell, a divider, a
 // 30-column cell, right edge.
 std::string BoxRow(uint8_t left, uint8_t fill, uint8_t divider, uint8_t right) {
