@@ -10,15 +10,21 @@
 
 namespace sgpt {
 
-std::string WatchDirectoryPath() {
-  if (const char* set = std::getenv("SGPT_WATCH_DIR"); set != nullptr && *set != '\0')
-    return set;
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-      runtime != nullptr && *runtime != '\0') {
-    return std::string(runtime) + "/sgpt";
-  }
-  return "/tmp/sgpt-" + std::to_string(geteuid());
+std::vector<std::string> WatchDirectoriesFor(const char* watchDir, const char* runtimeDir,
+                                             unsigned uid) {
+  if (watchDir != nullptr && *watchDir != '\0') return {watchDir};
+  const std::string fallback = "/tmp/sgpt-" + std::to_string(uid);
+  if (runtimeDir != nullptr && *runtimeDir != '\0')
+    return {std::string(runtimeDir) + "/sgpt", fallback};
+  return {fallback};
 }
+
+std::vector<std::string> WatchDirectoryPaths() {
+  return WatchDirectoriesFor(std::getenv("SGPT_WATCH_DIR"),
+                             std::getenv("XDG_RUNTIME_DIR"), geteuid());
+}
+
+std::string WatchDirectoryPath() { return WatchDirectoryPaths().front(); }
 
 std::string CheckWatchDirectory(const std::string& path, bool create) {
   struct stat status {};

@@ -1,12 +1,22 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace sgpt {
 
 // The directory the doors' console sockets live in: SGPT_WATCH_DIR when set,
 // else $XDG_RUNTIME_DIR/sgpt, else /tmp/sgpt-UID (UID the effective user's).
 std::string WatchDirectoryPath();
+
+// Where `sgpt --watch` looks for doors of this user: the directory above,
+// and /tmp/sgpt-UID after it when that came from XDG_RUNTIME_DIR: a door
+// that a board's service starts has no runtime directory of its own, while
+// the SysOp's login session (an ssh session) has one.
+std::vector<std::string> WatchDirectoryPaths();
+// The same for the settings given (nullptr: unset) and user id.
+std::vector<std::string> WatchDirectoriesFor(const char* watchDir, const char* runtimeDir,
+                                             unsigned uid);
 
 // Whether `path` may hold console sockets: a directory (not a link) owned
 // by the effective user and closed to group and others, made with mode

@@ -104,16 +104,23 @@ std::optional<VisitFacts> FactsAt(const std::string& path) {
   return answer ? watch::FactsOf(*answer) : std::nullopt;
 }
 
-// The directory, or nothing when it is not safe to use (said on stderr).
-std::optional<std::string> SafeDirectory() {
-  const std::string directory = WatchDirectoryPath();
-  struct stat status {};
-  if (lstat(directory.c_str(), &status) != 0 && errno == ENOENT) return directory;
-  if (std::string problem = CheckWatchDirectory(directory, false); !problem.empty()) {
-    std::fprintf(stderr, "sgpt: %s\n", problem.c_str());
-    return std::nullopt;
+// The directories to look in that exist and are safe to use; nothing when
+// one is not safe and none is (said on stderr).
+std::optional<std::vector<std::string>> SafeDirectories() {
+  std::vector<std::string> safe;
+  bool refused = false;
+  for (const std::string& directory : WatchDirectoryPaths()) {
+    struct stat status {};
+    if (lstat(directory.c_str(), &status) != 0 && errno == ENOENT) continue;
+    if (std::string problem = CheckWatchDirectory(directory, false); !problem.empty()) {
+      std::fprintf(stderr, "sgpt: %s\n", problem.c_str());
+      refused = true;
+      continue;
+    }
+    safe.push_back(directory);
   }
-  return directory;
+  if (safe.empty() && refused) return std::nullopt;
+  return safe;
 }
 
 std::optional<long> NumberOf(std::string_view text) {
@@ -220,11 +227,13 @@ class Watch {
 }  // namespace
 
 int ListWatchedDoors(std::FILE* out) {
-  const std::optional<std::string> directory = SafeDirectory();
-  if (!directory) return 1;
+  const std::optional<std::vector<std::string>> directories = SafeDirectories();
+  if (!directories) return 1;
   std::vector<VisitFacts> doors;
-  for (const std::string& path : DoorSockets(*directory)) {
-    if (std::optional<VisitFacts> facts = FactsAt(path)) doors.push_back(*facts);
+  for (const std::string& directory : *directories) {
+    for (const std::string& path : DoorSockets(directory)) {
+      if (std::optional<VisitFacts> facts = FactsAt(path)) doors.push_back(*facts);
+    }
   }
   if (doors.empty()) return 0;
   std::sort(doors.begin(), doors.end(), [](const VisitFacts& a, const VisitFacts& b) {
@@ -243,13 +252,16 @@ int WatchDoor(std::string_view target) {
                  static_cast<int>(target.size()), target.data());
     return 1;
   }
-  const std::optional<std::string> directory = SafeDirectory();
-  if (!directory) return 1;
-  const std::optional<std::string> path = SocketOf(*directory, *number);
+  const std::optional<std::vector<std::string>> directories = SafeDirectories();
+  if (!directories) return 1;
+  std::optional<std::string> path;
+  for (const std::string& directory : *directories) {
+    if (!path) path = SocketOf(directory, *number);
+  }
   Connection connection = path ? ConnectTo(*path) : Connection{};
   if (connection.fd.get() < 0) {
-    std::fprintf(stderr, "sgpt: no door of node or process %ld is served in %s\n",
-                 *number, directory->c_str());
+    std::fprintf(stderr, "sgpt: no door of node or process %ld is being served\n",
+                 *number);
     return 1;
   }
   const std::string name = path->substr(path->rfind('/') + 1);
