@@ -581,6 +581,23 @@ TEST_F(SysopKeysTest, TheHostsHangUpEndsTheRecordsWait) {
   EXPECT_EQ(h->clock.TimeOfDaySeconds() - start, 4);  // at the next pass
 }
 
+// The shell holds the door until the SysOp leaves it; a hang-up meanwhile
+// ends the visit as soon as it returns, before a word more to the caller.
+TEST_F(SysopKeysTest, TheHostsHangUpDuringTheShellEndsTheVisitWhenItReturns) {
+  StartRemote();
+  h->shell.whileRunning = [&] { h->hangUp.raised = true; };
+  When(2, [&] {
+    h->line.sent.clear();
+    h->keyboard.Push(kAltD);
+  });
+  EXPECT_EQ(h->AskUntilExit(""), ExitStatus::kCarrierLost);
+  EXPECT_EQ(h->shell.runs, 1);
+  const std::string dropped =
+      "\r\n\r\n" + c.Yellow() + "Sysop has dropped to DOS.  Please wait...\r\n";
+  EXPECT_EQ(h->line.sent.substr(0, dropped.size()), dropped);
+  EXPECT_EQ(h->line.sent.find("Sysop has returned"), std::string::npos) << h->line.sent;
+}
+
 TEST_F(SysopKeysTest, TheCallersBytesAreNeverSysopKeys) {
   StartRemote();
   // What a terminal sends for F10, Alt-D, Up and F7.
