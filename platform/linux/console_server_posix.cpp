@@ -140,6 +140,7 @@ void ConsoleServer::Serve(std::optional<int> node, std::function<VisitFacts()> f
     problem_ = "the console is not served: " + problem;
     return;
   }
+  RemoveSocketsOfEndedDoors(directory);
   const std::string pidName = PidSocketName(getpid());
   if (!(node && Listen(directory, NodeSocketName(*node))) &&
       !Listen(directory, pidName)) {

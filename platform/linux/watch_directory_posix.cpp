@@ -1,10 +1,13 @@
 #include "platform/linux/watch_directory_posix.h"
 
+#include <dirent.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
@@ -44,6 +47,27 @@ std::string CheckWatchDirectory(const std::string& path, bool create) {
 std::string NodeSocketName(int node) { return "node" + std::to_string(node) + ".sock"; }
 
 std::string PidSocketName(long pid) { return "pid" + std::to_string(pid) + ".sock"; }
+
+void RemoveSocketsOfEndedDoors(const std::string& directory) {
+  DIR* listing = opendir(directory.c_str());
+  if (listing == nullptr) return;
+  while (dirent* entry = readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with("pid") || !name.ends_with(".sock")) continue;
+    const std::string_view digits = name.substr(3, name.size() - 8);
+    long pid = 0;
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    if (error != std::errc() || end != digits.data() + digits.size() || pid <= 0)
+      continue;
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    const std::string path = directory + "/" + std::string(name);
+    struct stat status {};
+    if (lstat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode))
+      unlink(path.c_str());
+  }
+  closedir(listing);
+}
 
 bool PeerIsTrusted(int fd) {
   ucred peer{};

@@ -29,6 +29,10 @@ std::string CheckWatchDirectory(const std::string& path, bool create);
 std::string NodeSocketName(int node);
 std::string PidSocketName(long pid);
 
+// Removes the process sockets (pidP.sock) in `directory` whose process has
+// ended: left behind by doors that were killed. Cheap: no socket is opened.
+void RemoveSocketsOfEndedDoors(const std::string& directory);
+
 // Whether the process at the other end of the connected Unix socket `fd`
 // runs as the effective user or as root.
 bool PeerIsTrusted(int fd);

@@ -122,6 +122,13 @@ class SocketDoor:
         self.ours.close()
 
 
+def ended_pid():
+    """The id of a process that has ended."""
+    process = subprocess.Popen(["true"])
+    process.wait()
+    return process.pid
+
+
 def watch_env(watch_dir, **more):
     return dict({"SGPT_WATCH_DIR": watch_dir}, **more)
 
@@ -396,6 +403,13 @@ class WatchFaultsTest(unittest.TestCase):
     def test_the_listing_shows_every_door_and_clears_stale_sockets(self):
         watch_dir = private_directory(self)
         self.assertEqual(listing(watch_dir), (0, "", ""))
+        # Doors that were killed left their sockets behind: a node's, which
+        # the next door of that node takes over, and a process's, which the
+        # next door to start clears.
+        for name in ("node1.sock", f"pid{ended_pid()}.sock"):
+            stale = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+            stale.bind(os.path.join(watch_dir, name))
+            stale.close()
         doors = [SocketDoor(self, watch_dir, node=1, caller="Jane Caller"),
                  SocketDoor(self, watch_dir, node=2, caller="Bob\x1b[2JRoss")]
         for door in doors:
@@ -403,7 +417,9 @@ class WatchFaultsTest(unittest.TestCase):
         # A third door's node is held by the first: it is served by its pid.
         doors.append(SocketDoor(self, watch_dir, node=1, caller="Al Second"))
         doors[2].wait_for(b"Press [")
-        # A door that was killed left its socket behind.
+        self.assertEqual(sorted(os.listdir(watch_dir)), ["node1.sock", "node2.sock",
+                                                         f"pid{doors[2].process.pid}.sock"])
+        # One more left behind, for the listing to clear.
         stale = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET)
         stale.bind(os.path.join(watch_dir, "node7.sock"))
         stale.close()
