@@ -114,8 +114,10 @@ void Door::AppendBulletin() {
   // SGPT.CFG applies to the next listing without a restart.
   const BulletinPaths paths = ReadBulletinPaths(platform_.files);
   if (session.commandLine == "LOCAL" || paths.bulletinAnsiPath.empty()) ShowReturning();
-  // The lock may be a wait: the caller sees the cleared screen first.
+  // The lock may be a wait: the caller and the console see the cleared
+  // screen first.
   SendGathered();
+  platform_.view.Paint(platform_.screen);
   std::unique_ptr<LockedBulletins> bulletins =
       platform_.bulletins.Lock(paths.bulletinAnsiPath, paths.bulletinAsciiPath,
                                {platform_.clock, platform_.wait, platform_.hangUp});

@@ -131,16 +131,21 @@ TEST(BulletinVisit, ALockHeldElsewhereEndsTheSaveOnAHangUpOrAtTheLimit) {
         h.bulletins.Lock("BULL\\B.SCR", "", {h.clock, h.wait, h.hangUp});
     h.hangUp.descriptor = 42;
     int lockWaits = 0;
+    bool shownCleared = true;
     const std::function<void()> passTime = h.wait.onWait;
     h.wait.onWait = [&] {
       passTime();
-      // The wait for the lock watches the hang-up descriptor alone.
-      if (h.wait.descriptors == std::vector<int>{42} && ++lockWaits == 5) {
-        h.hangUp.raised = hangUp;
-      }
+      // The wait for the lock watches the hang-up descriptor alone, with the
+      // cleared screen painted on the console.
+      if (h.wait.descriptors != std::vector<int>{42}) return;
+      shownCleared = shownCleared &&
+                     h.view.paintedGeneration() == h.screen.generation() &&
+                     h.TextAreaLines().empty();
+      if (++lockWaits == 5) h.hangUp.raised = hangUp;
     };
     EXPECT_EQ(h.Run("SGPT.CFG"), hangUp ? 2 : 1);
     EXPECT_GE(lockWaits, 5);
+    EXPECT_TRUE(shownCleared);
     EXPECT_FALSE(h.dir.Exists("BULL/B.SCR"));
     EXPECT_FALSE(h.dir.Exists("BULL/B.BBS"));
     EXPECT_EQ(h.dir.Exists("DPERR.LOG"), !hangUp);
