@@ -37,9 +37,10 @@ int RunDoor(const sgpt::DoorCommandLine& commandLine, sgpt::SignalFdHangUp& hang
                           &server};
   sgpt::Door door(platform);
   const int status = door.Run(commandLine.arguments, commandLine.dropFile);
-  const std::string ending =
-      sgpt::EndingLine("sgpt", door.ending(), console.headlessReason());
-  server.End(ending);
+  // The watchers are told in the words of the stderr line, as things stand
+  // before the screen closes.
+  server.End(sgpt::EndingLine("sgpt", door.ending(), console.headlessReason(),
+                              console.dropped()));
   // The screen closes first: the line must stay on the terminal after it.
   console.Suspend();
   const bool standardIoIsCallers = line.StandardIoIsCallers();
