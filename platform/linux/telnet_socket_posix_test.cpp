@@ -160,16 +160,15 @@ TEST_F(HandedOverTest, TheClientsTerminalTypeIsAskedAtTheOpening) {
   const std::string will = "\xFF\xFB\x18", wont = "\xFF\xFC\x18";
   struct Case {
     const char* what;
-    std::string answer;  // empty: the client says nothing
-    CallerTerminalHint hint;
-    std::string typed;  // what the door then reads
+    std::string answer;        // empty: the client says nothing
+    const char* terminalType;  // the name the line then holds
+    std::string typed;         // what the door then reads
   } cases[] = {
       {"answered",
        will + "\xFF\xFA\x18" + std::string(1, '\0') + "XTERM-256COLOR\xFF\xF0" + "a",
-       {CallerTerminalHint::Source::kTelnet, "XTERM-256COLOR"},
-       "a"},
-      {"refused", wont + "b", {CallerTerminalHint::Source::kTelnet, ""}, "b"},
-      {"silent", "", {CallerTerminalHint::Source::kTelnet, ""}, ""},
+       "XTERM-256COLOR", "a"},
+      {"refused", wont + "b", "", "b"},
+      {"silent", "", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -188,7 +187,8 @@ TEST_F(HandedOverTest, TheClientsTerminalTypeIsAskedAtTheOpening) {
     line.channel.OpenHandedOver("COM1:", Telnet());
     client.join();
     EXPECT_EQ(heard, kCharacterMode + "\xFF\xFD\x18" + ttypeSend);
-    EXPECT_EQ(line.channel.TerminalHint(), c.hint);
+    EXPECT_EQ(line.channel.TerminalHint(),
+              (CallerTerminalHint{CallerTerminalHint::Source::kTelnet, c.terminalType}));
     EXPECT_EQ(DoorReads(line.channel), c.typed);
     line.channel.Close();
   }
