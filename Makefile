@@ -6,7 +6,7 @@ PREFIX     ?= /usr/local
 # WERROR=ON turns compiler warnings into errors (CI builds so).
 WERROR     ?= OFF
 
-.PHONY: run test build build-test install bench fuzz format format-check clean
+.PHONY: run test test-install build build-test install bench fuzz format format-check clean
 
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSGPT_TESTS=OFF \
@@ -27,8 +27,13 @@ build-test:
 	ln -sf $(TEST_BUILD)/compile_commands.json compile_commands.json
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 
+# Every test but the one that builds a release of its own (test-install).
 test: build-test
-	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) -LE release-build
+
+# `make install` from scratch, with the manual pages: builds a release.
+test-install: build-test
+	cd $(TEST_BUILD) && ctest --output-on-failure -L release-build
 
 # sgpt and sgptset in $(PREFIX)/bin, their manual pages in
 # $(PREFIX)/share/man/man1 (DESTDIR=... in the environment stages it).

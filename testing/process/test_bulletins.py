@@ -32,7 +32,7 @@ def make_directory(directory):
     with open(os.path.join(directory, "SGPT.CFG"), "wb") as file:
         file.write(CONFIG)
     with open(os.path.join(directory, "DOOR.SYS"), "wb") as file:
-        file.write(door_sys("Jane Caller").replace(b"COM0:", b"COM1:", 1))
+        file.write(door_sys(port="COM1:"))
 
 
 def listing(number):

@@ -16,24 +16,9 @@ import pexpect
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pty_program import PtyProgram  # noqa: E402
+from fixtures import BOARD, CONFIG, SGPT, door_sys  # noqa: E402,F401
 
-PROGRAM = os.path.abspath(os.path.join(os.environ.get("SGPT_BUILD_DIR", "build"), "sgpt"))
-BOARD = "The Lamplight BBS"
-
-CONFIG = ("2\r\n" + BOARD + "\r\nSam\r\nSpade\r\nDOOR.SYS\r\nNO\r\n"
-          "BULL\\BULL1.SCR\r\nBULL\\BULL1.BBS\r\n\r\n").encode()
-
-
-def door_sys(caller):
-    """A 52-line DOOR.SYS of a console session, ended with LF alone as BBS
-    software on Linux writes it."""
-    lines = ["COM0:", "0", "8", "1", "0", "Y", "Y", "Y", "Y", caller, "Eastvale, ST",
-             "555-0100", "555-0101", "SECRET", "50", "12", "12-01-92", "3600", "60", "GR",
-             "24", "N", "1", "1", "12-31-99", "17", "Z", "0", "0", "0", "9999", "01-01-70",
-             "C:\\WC\\", "C:\\WC\\", "Sam Spade", "", "00:00", "Y", "N", "Y", "7", "0",
-             "12-01-92", "12:00", "12:00", "9999", "0", "0", "0", "", "1", "0"]
-    assert len(lines) == 52
-    return ("\n".join(lines) + "\n").encode()
+PROGRAM = SGPT
 
 
 @dataclasses.dataclass
@@ -111,7 +96,7 @@ def make_door_directory(directory, caller="Jane Caller"):
     with open(os.path.join(directory, "SGPT.CFG"), "wb") as file:
         file.write(CONFIG)
     with open(os.path.join(directory, "DOOR.SYS"), "wb") as file:
-        file.write(door_sys(caller))
+        file.write(door_sys(caller=caller))
 
 
 def read_file(directory, *names):

@@ -115,10 +115,8 @@ def make_directory(directory, minutes="60"):
     os.mkdir(os.path.join(directory, "BULL"))
     with open(os.path.join(directory, "SGPT.CFG"), "wb") as file:
         file.write(CONFIG)
-    lines = door_sys("Jane Caller").split(b"\n")
-    lines[18] = minutes.encode()
     with open(os.path.join(directory, "DOOR.SYS"), "wb") as file:
-        file.write(b"\n".join(lines))
+        file.write(door_sys(minutes=minutes))
     with open(os.path.join(directory, "SGPT.TXT"), "wb") as file:
         file.write(b"How to list your board.\r\n")
 

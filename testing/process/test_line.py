@@ -19,25 +19,17 @@ import pexpect
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pty_program import PtyProgram  # noqa: E402
+from fixtures import BOARD, CONFIG, SGPT  # noqa: E402,F401
+import fixtures  # noqa: E402
 
-PROGRAM = os.path.abspath(os.path.join(os.environ.get("SGPT_BUILD_DIR", "build"), "sgpt"))
-BOARD = "The Lamplight BBS"
-CONFIG = ("2\r\n" + BOARD + "\r\nSam\r\nSpade\r\nDOOR.SYS\r\nNO\r\n"
-          "BULL\\BULL1.SCR\r\nBULL\\BULL1.BBS\r\n\r\n").encode()
+PROGRAM = SGPT
 CRLF = b"\r\n"
 ESC = b"\x1b"
 
 
 def door_sys(graphics):
-    """A 52-line DOOR.SYS of a caller at 2400 on COM1, LF line ends."""
-    lines = ["COM1:", "2400", "8", "1", "19200", "Y", "Y", "Y", "Y", "Jane Caller",
-             "Eastvale, ST", "555-0100", "555-0101", "SECRET", "50", "12", "12-01-92",
-             "3600", "60", graphics, "24", "N", "1", "1", "12-31-99", "17", "Z", "0", "0",
-             "0", "9999", "01-01-70", "C:\\WC\\", "C:\\WC\\", "Sam Spade", "", "00:00",
-             "Y", "N", "Y", "7", "0", "12-01-92", "12:00", "12:00", "9999", "0", "0", "0",
-             "", "1", "0"]
-    assert len(lines) == 52
-    return ("\n".join(lines) + "\n").encode()
+    """A DOOR.SYS of a caller at 2400 on COM1."""
+    return fixtures.door_sys(port="COM1:", rate="2400", dte_rate="19200", graphics=graphics)
 
 
 def centred(text):

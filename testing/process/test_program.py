@@ -1,8 +1,7 @@
 """Process tests of what a SysOp on Linux meets around the two programs: the
 line each ending leaves on stderr, --help and --version, a console session
-without a usable terminal, sgptset played from a file of answers, make
-install with the manual pages, the notice on a terminal smaller than 80 x 25,
-and the demo that `make run` starts."""
+without a usable terminal, sgptset played from a file of answers, the notice
+on a terminal smaller than 80 x 25, and the demo that `make run` starts."""
 
 import os
 import pty
@@ -21,27 +20,15 @@ import pexpect
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pty_program import PtyProgram  # noqa: E402
 from terminal_screen import TerminalScreen  # noqa: E402
+from fixtures import SGPT, SGPTLIST, SGPTSET, SOURCE, clean_env, door_sys  # noqa: E402
+import fixtures  # noqa: E402
 
-BUILD = os.path.abspath(os.environ.get("SGPT_BUILD_DIR", "build"))
-SOURCE = os.path.abspath(os.environ.get("SGPT_SOURCE_DIR", "."))
-SGPT = os.path.join(BUILD, "sgpt")
-SGPTSET = os.path.join(BUILD, "sgptset")
-SGPTLIST = os.path.join(BUILD, "sgptlist")
 LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 LEAVE_ALTERNATE_SCREEN = b"\x1b[?1049l"
 
 
-def door_sys(port="COM0:", minutes="60"):
-    """A 52-line DOOR.SYS, LF line ends as BBS software on Linux writes it."""
-    lines = [port, "0", "8", "1", "0", "Y", "Y", "Y", "Y", "Jane Caller", "Eastvale, ST",
-             "555-0100", "555-0101", "SECRET", "50", "12", "12-01-92", "3600", minutes,
-             "GR", "24"] + ["0"] * 31
-    return ("\n".join(lines) + "\n").encode()
-
-
 def config(drop_file="DOOR.SYS"):
-    return ("2\r\nThe Lamplight BBS\r\nSam\r\nSpade\r\n" + drop_file +
-            "\r\nNO\r\nBULL1.SCR\r\nBULL1.BBS\r\n\r\n").encode()
+    return fixtures.config(drop_file, bulletins=("BULL1.SCR", "BULL1.BBS"))
 
 
 def write(directory, name, data):
@@ -52,21 +39,6 @@ def write(directory, name, data):
 def read(directory, name):
     with open(os.path.join(directory, name), "rb") as file:
         return file.read()
-
-
-def clean_env(**changes):
-    env = dict(os.environ, LC_ALL="C.UTF-8")
-    # What ncurses leaks on an unknown terminal type is not the door's.
-    env.setdefault("LSAN_OPTIONS", "suppressions=" +
-                   os.path.join(SOURCE, "testing", "lsan.supp") + ":print_suppressions=0")
-    for name in ("SGPT_COM0", "SGPT_COM1", "SGPT_COM2"):
-        env.pop(name, None)
-    for name, value in changes.items():
-        if value is None:
-            env.pop(name, None)
-        else:
-            env[name] = value
-    return env
 
 
 def after_screen(output):
@@ -330,42 +302,6 @@ class ScriptedSetupTest(unittest.TestCase):
                              b"sgptset: input ended at the question: ENTER THE PATH TO "
                              b"SGPT.EXE; SGPT.CFG was written, the batch file was not\n")
             self.assertEqual(os.listdir(directory), ["SGPT.CFG"])
-
-
-class InstallTest(unittest.TestCase):
-    def check_installed(self, prefix):
-        for program in ("sgpt", "sgptset", "sgptlist"):
-            path = os.path.join(prefix, "bin", program)
-            self.assertTrue(os.access(path, os.X_OK), path)
-            version = subprocess.run([path, "--version"], capture_output=True, timeout=10)
-            self.assertEqual(version.stdout, program.encode() + b" (Signpost) 2.0\n")
-            page = os.path.join(prefix, "share", "man", "man1", program + ".1")
-            shown = subprocess.run(["man", "--warnings", "-l", page], capture_output=True,
-                                   env=clean_env(MANWIDTH="80", MAN_KEEP_FORMATTING=None),
-                                   timeout=30)
-            self.assertEqual(shown.returncode, 0)
-            self.assertEqual(shown.stderr, b"")
-            text = shown.stdout.decode()
-            self.assertTrue(text.startswith(program.upper() + "(1)"), text[:80])
-            for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "FILES", "ENVIRONMENT",
-                            "EXIT STATUS", "EXAMPLES"):
-                self.assertIn("\n" + heading + "\n", text)
-
-    @unittest.skipUnless(shutil.which("man"), "needs man-db")
-    def test_cmake_install_and_make_install(self):
-        with tempfile.TemporaryDirectory() as scratch:
-            prefix = os.path.join(scratch, "cmake")
-            subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], check=True,
-                           capture_output=True, timeout=120)
-            self.check_installed(prefix)
-
-            prefix = os.path.join(scratch, "make")
-            subprocess.run(["make", "-C", SOURCE, "install", "PREFIX=" + prefix,
-                            "BUILD=" + os.path.join(scratch, "build")],
-                           check=True, capture_output=True, timeout=280)
-            self.check_installed(prefix)
-            self.assertEqual(sorted(os.listdir(os.path.join(prefix, "bin"))),
-                             ["sgpt", "sgptlist", "sgptset"])
 
 
 class SmallTerminalTest(unittest.TestCase):

@@ -20,14 +20,13 @@ import pexpect
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pty_program import PtyProgram  # noqa: E402
+from fixtures import BOARD, CONFIG, SGPT  # noqa: E402,F401
+import fixtures  # noqa: E402
 from test_door import row  # noqa: E402
 from test_program import LIBFAKETIME  # noqa: E402
 from test_keys import ALT_D, F7, F8, F10, UP, make_fake_shell  # noqa: E402
 
-PROGRAM = os.path.abspath(os.path.join(os.environ.get("SGPT_BUILD_DIR", "build"), "sgpt"))
-BOARD = "The Lamplight BBS"
-CONFIG = ("2\r\n" + BOARD + "\r\nSam\r\nSpade\r\nDOOR.SYS\r\nNO\r\n"
-          "BULL\\BULL1.SCR\r\nBULL\\BULL1.BBS\r\n\r\n").encode()
+PROGRAM = SGPT
 LEAVE = "\x1d"  # Ctrl-]
 LIGHT_BLUE = b"\x1b[1;34;40m"
 NOBODY = 65534
@@ -35,11 +34,9 @@ LEAVE_ALTERNATE_SCREEN = b"\x1b[?1049l"
 
 
 def door_sys(node, caller, port="COM1:"):
-    """A 52-line DOOR.SYS of `caller` on `node`, LF line ends."""
-    lines = [port, "2400", "8", str(node), "19200", "Y", "Y", "Y", "Y", caller,
-             "Eastvale, ST", "555-0100", "555-0101", "SECRET", "50", "12", "12-01-92",
-             "3600", "60", "GR", "24"] + ["0"] * 31
-    return ("\n".join(lines) + "\n").encode()
+    """A DOOR.SYS of `caller` at 2400 on `node`."""
+    return fixtures.door_sys(port=port, rate="2400", node=str(node), dte_rate="19200",
+                             caller=caller)
 
 
 def private_directory(test):
