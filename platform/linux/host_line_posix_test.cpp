@@ -152,19 +152,28 @@ TEST(HostLine, BytesPassUnchangedBothWays) {
   EXPECT_EQ(got, "a\r\xFF");
 }
 
+// On either port, and in that port's status register only.
 TEST(HostLine, CallerHangingUpDropsCarrierAndLaterWritesAreNotErrors) {
-  Pty pty;
-  Line line(Device(pty.path));
-  line.channel.Open("COM1:2400,N,8,1,CS,DS,CD");
-  pty.Release();
-  EXPECT_EQ(line.ports.In(0x3FE), kCtsAndCarrier);
-  pty.HangUp();
-  // The door looks after every piece it sends: an answer stands for a few
-  // milliseconds before the line is asked again.
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(line.ports.In(0x3FE), uart::kCts);
-  EXPECT_NO_THROW(line.channel.Write("after the hang-up"));
-  EXPECT_FALSE(line.channel.HasInput());
+  const struct {
+    const char* openText;
+    uint16_t status;
+  } ports[] = {{"COM1:2400,N,8,1,CS,DS,CD", 0x3FE}, {"COM2:2400,N,8,1,CS,DS,CD", 0x2FE}};
+  for (const auto& port : ports) {
+    SCOPED_TRACE(port.openText);
+    Pty pty;
+    Line line(Device(pty.path));
+    line.channel.Open(port.openText);
+    pty.Release();
+    EXPECT_EQ(line.ports.In(port.status), kCtsAndCarrier);
+    pty.HangUp();
+    // The door looks after every piece it sends: an answer stands for a few
+    // milliseconds before the line is asked again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(line.ports.In(port.status), uart::kCts);
+    EXPECT_EQ(line.ports.In(port.status ^ 0x100), kCtsAndCarrier);  // the other port
+    EXPECT_NO_THROW(line.channel.Write("after the hang-up"));
+    EXPECT_FALSE(line.channel.HasInput());
+  }
 }
 
 TEST(HostLine, ClosedSocketIsAHangUpSeenByReadOrByTheStatusRegister) {

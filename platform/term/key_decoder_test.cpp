@@ -167,6 +167,7 @@ TEST(KeyDecoderTest, SequencesGiveTheirPcCodes) {
        {Char('a'), Char('b')}},
       {"bad continuation", "\xC3(", {Char('(')}},
       {"overlong", "\xC0\x80x", {Char('x')}},
+      {"overlong of three bytes", "\xE0\x81\x81x", {Char('x')}},
       {"lone continuation", "\x80z", {Char('z')}},
       {"surrogate", "\xED\xA0\x80q", {Char('q')}},
       {"cut short", "\xE2\x95", {}},
@@ -176,6 +177,22 @@ TEST(KeyDecoderTest, SequencesGiveTheirPcCodes) {
   }
   // Where the locale is not UTF-8, a byte is one ISO 8859-1 character.
   EXPECT_EQ(DecodeAll("\xE9\xA3", false), (std::vector<PcKey>{Char(130), Char(156)}));
+}
+
+// xterm's parameters 9 to 16 carry Meta, which the PC keyboard has only as
+// Alt: Meta+Up is Alt+Up, never the Up that adds five minutes, and Meta+F2
+// is Alt+F2, never the record screen's F2.
+TEST(KeyDecoderTest, MetaCountsAsAlt) {
+  for (int parameter = 9; parameter <= 16; ++parameter) {
+    const int bits = parameter - 1;
+    const uint8_t state =
+        kAlt | ((bits & 1) != 0 ? kShift : 0) | ((bits & 4) != 0 ? kCtrl : 0);
+    KeyDecoder decoder({}, true);
+    decoder.Feed("\x1B[1;" + std::to_string(parameter) + "A\x1B[1;" +
+                 std::to_string(parameter) + "Q");
+    EXPECT_EQ(decoder.Next(true), Scan(0x98, kBlock | state)) << parameter;
+    EXPECT_EQ(decoder.Next(true), Scan(0x69, state)) << parameter;
+  }
 }
 
 TEST(KeyDecoderTest, WaitsForTheRestOfAKeyUnlessToldItIsWhole) {

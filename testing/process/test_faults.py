@@ -329,14 +329,17 @@ class SignalTest(FaultTest):
                             bytes(door.output[-40:]))
 
     def test_a_hang_up_or_termination_ends_the_visit_with_the_terminal_back(self):
-        # The door takes these itself: the carrier-lost path, status 2.
-        for number in (signal.SIGHUP, signal.SIGTERM):
-            with self.subTest(signal=number.name), \
+        # The door takes these itself: the carrier-lost path, status 2. The
+        # second of two sent back to back must not end the door by itself
+        # when it gives the signals back on its way out.
+        for numbers in ((signal.SIGHUP,), (signal.SIGTERM,), (signal.SIGHUP, signal.SIGTERM)):
+            with self.subTest(signals=[number.name for number in numbers]), \
                     tempfile.TemporaryDirectory() as directory:
                 make_directory(directory)
                 door = WatchedDoor(directory)
                 door.to_menu()
-                door.child.kill(number)
+                for number in numbers:
+                    door.child.kill(number)
                 self.assertEqual(door.finish(), 2)
                 self.assert_terminal_restored(door)
 

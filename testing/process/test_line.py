@@ -27,9 +27,10 @@ CRLF = b"\r\n"
 ESC = b"\x1b"
 
 
-def door_sys(graphics):
-    """A DOOR.SYS of a caller at 2400 on COM1."""
-    return fixtures.door_sys(port="COM1:", rate="2400", dte_rate="19200", graphics=graphics)
+def door_sys(graphics, port=1):
+    """A DOOR.SYS of a caller at 2400 on COM1 (or `port`)."""
+    return fixtures.door_sys(port=f"COM{port}:", rate="2400", dte_rate="19200",
+                             graphics=graphics)
 
 
 def centred(text):
@@ -215,13 +216,14 @@ class SocketCaller:
 
 
 class LineTest(unittest.TestCase):
-    def start(self, graphics="GR", stdio=False, env=None):
-        """The door in a fresh directory with the caller on COM1; a caller on
-        standard I/O has an ANSI-BBS terminal, as TERM tells the door."""
+    def start(self, graphics="GR", stdio=False, env=None, port=1):
+        """The door in a fresh directory with the caller on COM1 (or on
+        `port`); a caller on standard I/O has an ANSI-BBS terminal, as TERM
+        tells the door."""
         directory = tempfile.TemporaryDirectory()
         self.addCleanup(directory.cleanup)
         os.mkdir(os.path.join(directory.name, "BULL"))
-        for name, data in (("SGPT.CFG", CONFIG), ("DOOR.SYS", door_sys(graphics))):
+        for name, data in (("SGPT.CFG", CONFIG), ("DOOR.SYS", door_sys(graphics, port))):
             with open(os.path.join(directory.name, name), "wb") as file:
                 file.write(data)
         if stdio:
@@ -232,7 +234,7 @@ class LineTest(unittest.TestCase):
             caller = PtyCaller()
             self.addCleanup(caller.close)
             door = PtyProgram(PROGRAM, ["SGPT.CFG"], directory.name, timeout=30,
-                              env={"SGPT_COM1": caller.path, **(env or {})})
+                              env={f"SGPT_COM{port}": caller.path, **(env or {})})
         self.addCleanup(lambda: door.child.close(force=True))
         return door, caller
 
@@ -307,17 +309,19 @@ class LineTest(unittest.TestCase):
                                    Stream.place_fixed(8, 26), Stream.place_fixed(12, 20)})
 
     def test_caller_hanging_up_ends_with_the_carrier_lost_screen(self):
-        door, caller = self.start()
-        self.walk_to_menu(caller, Stream(True))
-        caller.hang_up()
-        message = "Carrier Dropped - Returning to " + BOARD
-        column = (51 - len(BOARD)) // 2
-        # Row 5 while the door runs; the stderr line after it may scroll the
-        # terminal by one, so any row will do here.
-        line = (" " * (column - 1) + message).ljust(80)
-        door.wait_until("the carrier-lost message",
-                        lambda s: any(s.row_text(r) == line for r in range(1, 26)))
-        self.assertEqual(door.finish(), 2)
+        for port in (1, 2):
+            with self.subTest(port=f"COM{port}"):
+                door, caller = self.start(port=port)
+                self.walk_to_menu(caller, Stream(True))
+                caller.hang_up()
+                message = "Carrier Dropped - Returning to " + BOARD
+                column = (51 - len(BOARD)) // 2
+                # Row 5 while the door runs; the stderr line after it may
+                # scroll the terminal by one, so any row will do here.
+                line = (" " * (column - 1) + message).ljust(80)
+                door.wait_until("the carrier-lost message",
+                                lambda s: any(s.row_text(r) == line for r in range(1, 26)))
+                self.assertEqual(door.finish(), 2)
 
     def test_caller_on_a_socket_hanging_up_mid_form_ends_as_a_lost_carrier(self):
         directory = tempfile.TemporaryDirectory()
