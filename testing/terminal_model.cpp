@@ -327,6 +327,26 @@ TerminalCapabilities Vt100Capabilities() {
   return vt100;
 }
 
+TerminalCapabilities XtermR6Capabilities() {
+  TerminalCapabilities xterm;
+  xterm.cursorAddress = "\x1b[%i%p1%d;%p2%dH";
+  xterm.cursorRight = "\x1b[%p1%dC";
+  xterm.carriageReturn = "\r";
+  xterm.cursorDown = "\n";
+  xterm.clearScreen = "\x1b[H\x1b[2J";
+  xterm.clearToEnd = "\x1b[K";
+  xterm.attributesOff = "\x1b[m";
+  xterm.bold = "\x1b[1m";
+  xterm.reverse = "\x1b[7m";
+  xterm.lineDrawingOn = "\x0e";
+  xterm.lineDrawingOff = "\x0f";
+  xterm.insertModeOn = "\x1b[4h";
+  xterm.insertModeOff = "\x1b[4l";
+  xterm.autoMargin = true;
+  xterm.moveInAttributes = true;
+  return xterm;
+}
+
 GlyphTable AsciiGlyphs() {
   GlyphTable glyphs;
   for (int byte = 0; byte < 256; ++byte) {
@@ -357,6 +377,8 @@ std::string DifferenceFromScreen(const TerminalModel& terminal, const TextScreen
       (capabilities.autoMarginOff.empty() || capabilities.autoMarginOn.empty()) &&
       (capabilities.insertModeOn.empty() || capabilities.insertModeOff.empty()) &&
       capabilities.insertCharacter.empty() && capabilities.insertCharacters.empty();
+  const bool canBlink =
+      !capabilities.blink.empty() || !capabilities.setAttributes.empty();
   const int rows = std::min(terminal.rows(), TextScreen::kRows);
   const int columns = std::min(terminal.columns(), TextScreen::kColumns);
   for (int row = 1; row <= rows; ++row) {
@@ -368,7 +390,8 @@ std::string DifferenceFromScreen(const TerminalModel& terminal, const TextScreen
       const TerminalGlyph& glyph = glyphs[cell.character];
       wanted.text = glyph.text.empty() || glyph.text.size() > 4 ? "?" : glyph.text;
       wanted.lineDrawing = glyph.lineDrawing;
-      wanted.blink = cell.blink;
+      // A terminal without blink shows a blinking cell steady.
+      wanted.blink = cell.blink && canBlink;
       switch (depth) {
         case Depth::kSixteen:
           wanted.foreground = TerminfoColour(cell.foreground) + (cell.foreground & 8);
@@ -403,10 +426,12 @@ std::string DifferenceFromScreen(const TerminalModel& terminal, const TextScreen
         return "row " + std::to_string(row) + " column " + std::to_string(column) +
                ": shows '" + shown.text + "' fg " + std::to_string(shown.foreground) +
                " bg " + std::to_string(shown.background) + (shown.bold ? " bold" : "") +
-               (shown.reverse ? " reverse" : "") + (shown.lineDrawing ? " acs" : "") +
-               ", wanted '" + wanted.text + "' fg " + std::to_string(wanted.foreground) +
-               " bg " + std::to_string(wanted.background) + (wanted.bold ? " bold" : "") +
-               (wanted.reverse ? " reverse" : "") + (wanted.lineDrawing ? " acs" : "");
+               (shown.blink ? " blink" : "") + (shown.reverse ? " reverse" : "") +
+               (shown.lineDrawing ? " acs" : "") + ", wanted '" + wanted.text + "' fg " +
+               std::to_string(wanted.foreground) + " bg " +
+               std::to_string(wanted.background) + (wanted.bold ? " bold" : "") +
+               (wanted.blink ? " blink" : "") + (wanted.reverse ? " reverse" : "") +
+               (wanted.lineDrawing ? " acs" : "");
       }
     }
   }

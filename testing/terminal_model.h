@@ -76,12 +76,14 @@ class TerminalModel {
 };
 
 // Terminal descriptions for painter tests, as infocmp shows the entries:
-// xterm (8 colours), xterm-16color and vt100 (no colours, no sgr, no hpa, no
-// bce). The glyphs: printable ASCII as itself, other bytes '?', three box
+// xterm (8 colours), xterm-16color, vt100 (no colours, no sgr, no hpa, no
+// bce) and xterm-r6 (as vt100, but its sgr0 leaves line drawing on and it
+// has no blink). The glyphs: printable ASCII as itself, other bytes '?', three box
 // characters from the line-drawing set and 0x82 as é in UTF-8.
 TerminalCapabilities XtermCapabilities();
 TerminalCapabilities Xterm16Capabilities();
 TerminalCapabilities Vt100Capabilities();
+TerminalCapabilities XtermR6Capabilities();
 GlyphTable AsciiGlyphs();
 
 // Empty when the terminal shows `screen` as a painter with these

@@ -147,6 +147,24 @@ TEST(TerminalPainterTest, WithoutSgrOrColoursAttributesAreSwitchedOneByOne) {
             "\x1b[m\x0f\x0elqk\x0f\x1b[K");
 }
 
+// Without sgr, bold is turned off by sgr0; where sgr0 leaves line drawing
+// on (xterm-r6, xterm-color), the painter must end it itself before plain
+// text.
+TEST(TerminalPainterTest, TurningBoldOffEndsLineDrawingWhereSgr0DoesNot) {
+  const TerminalCapabilities capabilities = XtermR6Capabilities();
+  TerminalPainter painter(capabilities, AsciiGlyphs());
+  TextScreen screen;
+  screen.SetColour(15, 0);  // bright: bold
+  screen.Write("\xDA\xC4");
+  screen.SetColour(7, 0);
+  screen.Write("ab\xBF");
+  TerminalModel terminal(2, 10);
+  terminal.Feed(Paint(painter, screen, 2, 10));
+  EXPECT_EQ(DifferenceFromScreen(terminal, screen, capabilities, AsciiGlyphs()), "");
+  EXPECT_FALSE(terminal.At(1, 3).lineDrawing);
+  EXPECT_TRUE(terminal.At(1, 5).lineDrawing);
+}
+
 TEST(TerminalPainterTest, LineDrawingIsSwitchedAroundItsGlyphs) {
   TerminalPainter painter(Xterm(), AsciiGlyphs());
   TextScreen screen;
@@ -261,6 +279,7 @@ TEST(TerminalPainterTest, RandomFramePairsPaintToTheScreen) {
       {"xterm, no bce", noBackColourErase, 25, 80},
       {"xterm, 24 rows", Xterm(), 24, 80},
       {"vt100, wide", Vt100(), 30, 132},
+      {"xterm-r6", XtermR6Capabilities(), 24, 80},
       {"xterm-16color, one column short", Xterm16Capabilities(), 25, 79},
   };
   const GlyphTable glyphs = AsciiGlyphs();

@@ -22,6 +22,8 @@ TEST(OpenText, ReadsPortSpeedAndLineSettings) {
       {"COM1:9600", 1, 9600, std::nullopt, std::nullopt, std::nullopt},
       {"COM2:", 2, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
       {"COM1:115200,o,7,2,CS1000,DS0,CD0,RS", 1, 115200, 'O', 7, 2},
+      // Seven digits of speed, five of a line-watch time.
+      {"COM2:1000000,N,8,1,CS99999,DS12345,CD00000", 2, 1000000, 'N', 8, 1},
       {"COM1:,,,", 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -56,7 +58,8 @@ TEST(OpenText, RefusesWhatNoPortHereCanDoAsABadName) {
                            "COM1:2400,N,8,1,LF",
                            "COM1:2400,N,8,1,CS,",
                            "COM1:2400,N,8,1,CSX",
-                           "COM1:2400,N,8,1,CS123456"}) {
+                           "COM1:2400,N,8,1,CS123456",
+                           "COM1:2400,N,8,1,RS0"}) {
     EXPECT_EQ(ErrorCodeOf([&] { ParseOpenText(text); }), 64) << text;
   }
 }
