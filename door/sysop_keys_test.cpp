@@ -494,6 +494,20 @@ TEST_F(SysopKeysTest, ConsoleKeysTypedDuringOutputWaitForTheNextPrompt) {
   EXPECT_EQ(h->door.session.input.InputLine, "abc");
 }
 
+// Like the PC's keyboard buffer, the queue of console keys typed during
+// output holds a bound of them (4,096), and a key past it is lost.
+TEST_F(SysopKeysTest, TheConsoleKeyQueueHoldsExactlyItsBound) {
+  StartConsole();
+  h->keyboard.PushText(std::string(4095, 'x') + "\ry\r");
+  Say("busy");
+  EXPECT_EQ(h->keyboard.pending(), 0u);
+  h->Ask("");
+  EXPECT_EQ(h->door.session.input.InputLine, std::string(255, 'x'));
+  h->keyboard.PushText("z\r");
+  h->Ask("");
+  EXPECT_EQ(h->door.session.input.InputLine, "z");
+}
+
 TEST_F(SysopKeysTest, AnActionInterruptingALineLeavesTheLineWhole) {
   StartRemote();
   h->keyboard.Push(kAltD);
