@@ -2,7 +2,8 @@
 """The door's figures in one table: paging against a reference pager, peak
 memory with a large SGPT.TXT, wake-ups and CPU while idle at the menu, and
 the time from exec to the title screen, the keystroke echo of a remote
-caller, and sgptlist on large bulletins.
+caller, and sgptlist on large bulletins; then the remote callers' paths
+(bench/remote.py).
 
 Usage: bench/bench.py [BUILD_DIR]   (default: $SGPT_BUILD_DIR, then build/)
 Environment: SGPT_BENCH_PAIRS (paired runs, at least 11; default 11),
@@ -21,6 +22,7 @@ from door_terminal import SOURCE_DIR, program_path, spread
 import keystroke_echo
 import listing
 import paging
+import remote
 import resources
 
 PAGING_GOAL = 1.5
@@ -95,6 +97,7 @@ def main():
 
         rows.extend(keystroke_echo.table_rows(build, directory))
         rows.extend(listing.table_rows(build, directory))
+        rows.extend(remote.table_rows(build))
 
     print(f"make bench, {datetime.date.today().isoformat()}, {program}")
     print(f"(paging: {p['size']:,} bytes, door {p['door_bytes']:,} bytes to the terminal, "

@@ -93,12 +93,50 @@ def save_steps(enter):
             [(PRESS_ENTER, enter)] * 3)
 
 
+IAC, SB, SE, WILL, WONT, DO, DONT = 255, 250, 240, 251, 252, 253, 254
+ECHO, SGA, TTYPE = 1, 3, 24
+
+
+def telnet_answers(data, start):
+    """What a telnet client answers to the negotiation in data[start:]: echo
+    and go-ahead suppression agreed, the terminal type ANSI, anything else
+    refused. Returns the answers and where the scan stopped (before a
+    command not yet whole)."""
+    answers = bytearray()
+    at = data.find(IAC, start)
+    while 0 <= at < len(data) - 1:
+        verb = data[at + 1]
+        if verb in (WILL, WONT, DO, DONT):
+            if at + 2 >= len(data):
+                return bytes(answers), at
+            option = data[at + 2]
+            if verb == WILL:
+                answers += bytes([IAC, DO if option in (ECHO, SGA) else DONT, option])
+            elif verb == DO:
+                answers += bytes([IAC, WILL if option in (SGA, TTYPE) else WONT, option])
+            at += 3
+        elif verb == SB:
+            end = data.find(bytes([IAC, SE]), at)
+            if end < 0:
+                return bytes(answers), at
+            if data[at + 2:at + 4] == bytes([TTYPE, 1]):  # SEND
+                answers += bytes([IAC, SB, TTYPE, 0]) + b"ANSI" + bytes([IAC, SE])
+            at = end + 2
+        else:
+            at += 2
+        at = data.find(IAC, at)
+    return bytes(answers), len(data) if at < 0 else at
+
+
 class Caller:
     """The caller's end of a line: plays a visit's steps and keeps what came
-    between its answers."""
+    between its answers; on a telnet line it answers the negotiation as a
+    client does."""
 
-    def __init__(self, fd, steps):
+    def __init__(self, fd, steps, telnet=False):
         self.fd = fd
+        self.telnet = telnet
+        self.scanned = 0
         self.steps = steps
         self.step = 0
         self.data = bytearray()
@@ -115,6 +153,10 @@ class Caller:
         if not data:
             self.ended = True
         self.data += data
+        if self.telnet:
+            answers, self.scanned = telnet_answers(self.data, self.scanned)
+            if answers:
+                os.write(self.fd, answers)
 
     def answer_waiting(self, pid=None):
         """Answers every prompt that has come; True once all steps are done."""
@@ -229,7 +271,7 @@ def without_com_settings():
 def visit(line, argv, directory, steps, prefix=()):
     started = time.perf_counter()
     process, fd = line.start(argv, directory, prefix)
-    caller = Caller(fd, steps)
+    caller = Caller(fd, steps, isinstance(line, SocketLine))
     caller.started = started
     try:
         return play(process, caller)
@@ -302,7 +344,7 @@ def together(programs, line, steps, screens, who):
     for _ in range(CALLERS_AT_ONCE):
         own = type(line)(line.nodelay) if isinstance(line, SocketLine) else PtyLine()
         process, fd = own.start(programs.argv(who, own, screens), programs.directory)
-        starts.append((own, process, Caller(fd, steps)))
+        starts.append((own, process, Caller(fd, steps, isinstance(own, SocketLine))))
     deadline = time.monotonic() + 300
     running = list(starts)
     while running:
@@ -333,8 +375,12 @@ def strace_counts(programs, line, steps, screens, who, trace):
         visit(line, programs.argv(who, line, screens), programs.directory, steps, options)
         text = open(out.name).read()
     if trace is None:
-        total = [l for l in text.splitlines() if l.strip().endswith("total")]
-        return int(total[-1].split()[3])
+        calls = {}
+        for row in text.splitlines():
+            fields = row.split()
+            if len(fields) >= 5 and fields[3].isdigit():
+                calls[fields[-1]] = int(fields[3])
+        return calls
     # Writes to the line: the socket at HANDLE, or the pseudo-terminal the
     # program opened (the descriptor of its largest writes).
     calls = [l.split("(", 1)[1].split(",", 1)[0] for l in text.splitlines()
@@ -409,10 +455,14 @@ def measure(build, pairs):
 
         calls = {who: strace_counts(programs, line, steps, screens, who, None)
                  for who in ("door", "reference")}
-        ratio = calls["door"] / calls["reference"]
-        rows.append(("system calls per visit with a save", f"{calls['door']:,}",
-                     f"{calls['reference']:,}", f"{ratio:.1f}", f"≤ {SYSCALL_GOAL:g}",
-                     met(ratio <= SYSCALL_GOAL)))
+        ratio = calls["door"]["total"] / calls["reference"]["total"]
+        rows.append(("system calls per visit with a save", f"{calls['door']['total']:,}",
+                     f"{calls['reference']['total']:,}", f"{ratio:.1f}",
+                     f"≤ {SYSCALL_GOAL:g}", met(ratio <= SYSCALL_GOAL)))
+        # The save makes the bulletins durable; the reference writes no file.
+        rows.append(("  of them fsync, for the bulletins' save",
+                     f"{calls['door'].get('fsync', 0)}",
+                     f"{calls['reference'].get('fsync', 0)}", "", "(informative)", ""))
     report(rows)
     return rows
 

@@ -185,6 +185,19 @@ std::optional<SysopAction> SysopActionOf(const PcKey& key);
 // for a key without one.
 std::string KeyText(const PcKey& key);
 
+// Sets a flag for as long as it lives, through a DoorExit too: how a
+// routine that must not run nested in itself says that it runs.
+class ScopedFlag {
+ public:
+  explicit ScopedFlag(bool& flag) : flag_(flag) { flag_ = true; }
+  ~ScopedFlag() { flag_ = false; }
+  ScopedFlag(const ScopedFlag&) = delete;
+  ScopedFlag& operator=(const ScopedFlag&) = delete;
+
+ private:
+  bool& flag_;
+};
+
 // One door instance: the session, the listing and the platform it runs on;
 // how a visit runs is told at the top of this file.
 class Door {

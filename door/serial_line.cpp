@@ -66,11 +66,7 @@ bool Door::CtsOn() {
 
 void Door::WaitForCts() {
   if (inCtsWait_) return;
-  inCtsWait_ = true;
-  struct Done {
-    bool& waiting;
-    ~Done() { waiting = false; }
-  } done{inCtsWait_};
+  const ScopedFlag waiting(inCtsWait_);
   while (!CtsOn()) {
     // A hang-up, the host's or the line's, must not be kept waiting for a
     // CTS that never comes: a modem switched off drops CTS and carrier alike.

@@ -102,11 +102,7 @@ void Door::RunSysopAction(SysopAction action) {
   bool& running = actionRunning_[static_cast<size_t>(action)];
   // The key of an action already running is used up.
   if (running) return;
-  running = true;
-  struct Done {
-    bool& running;
-    ~Done() { running = false; }
-  } done{running};
+  const ScopedFlag runs(running);
   switch (action) {
     case SysopAction::kDropToDos:
       return DropToDos();

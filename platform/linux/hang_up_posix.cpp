@@ -2,7 +2,6 @@
 
 #include <signal.h>
 #include <sys/signalfd.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace sgpt {
@@ -39,26 +38,9 @@ SignalFdHangUp::~SignalFdHangUp() {
   sigprocmask(SIG_SETMASK, &maskBefore_, nullptr);
 }
 
-namespace {
-
-int64_t MonotonicNanoseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-}
-
-// The door asks after every line it sends; reading the descriptor each time
-// would cost a system call per line, while a hang-up only has to be seen
-// well inside the seconds the host allows before SIGKILL.
-constexpr int64_t kLookAtMostEvery = 2'000'000;
-
-}  // namespace
-
 bool SignalFdHangUp::Raised() {
   if (raised_ || fd_ < 0) return raised_;
-  const int64_t now = MonotonicNanoseconds();
-  if (lastLook_ != 0 && now - lastLook_ < kLookAtMostEvery) return false;
-  lastLook_ = now;
+  if (!lastLook_.Due()) return false;
   signalfd_siginfo info;
   raised_ = read(fd_, &info, sizeof info) == sizeof info;
   return raised_;

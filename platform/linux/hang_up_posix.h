@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/linux/recent_look_posix.h"
 #include "platform/pc/hang_up.h"
 
 namespace sgpt {
@@ -24,12 +25,15 @@ class SignalFdHangUp : public HangUpSignal {
   // first call 2 ms or more after it arrived, or after a wait noted it.
   bool Raised() override;
   int WaitDescriptor() const override { return fd_; }
-  void NoteInputReady() override { lastLook_ = 0; }
+  void NoteInputReady() override { lastLook_.Forget(); }
 
  private:
   int fd_ = -1;
   bool raised_ = false;
-  int64_t lastLook_ = 0;   // CLOCK_MONOTONIC nanoseconds of the last read
+  // The door asks after every line it sends; reading the descriptor each
+  // time would cost a system call per line, while a hang-up only has to be
+  // seen well inside the seconds the host allows before SIGKILL.
+  RecentLook lastLook_{2'000'000};
   sigset_t maskBefore_{};  // given back when the door is done
 };
 

@@ -9,7 +9,6 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -254,8 +253,8 @@ LineConnection& LineConnection::operator=(LineConnection&& other) noexcept {
     modemFd_ = std::move(other.modemFd_);
     modemLines_ = other.modemLines_;
     hungUp_ = other.hungUp_;
-    hangUpLookAt_ = other.hangUpLookAt_;
-    statusAt_ = other.statusAt_;
+    hangUpLook_ = other.hangUpLook_;
+    statusLook_ = other.statusLook_;
     status_ = other.status_;
     savedIn_ = std::exchange(other.savedIn_, std::nullopt);
     savedOut_ = std::exchange(other.savedOut_, std::nullopt);
@@ -387,32 +386,8 @@ char LineConnection::ReadByte() {
   return next_ < received_.size() ? received_[next_++] : 0;
 }
 
-namespace {
-
-int64_t MonotonicNanoseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-}
-
-// How long an answer of the kernel about the line is taken as standing: the
-// door asks after every piece it sends, and a hang-up or a modem line need
-// only be seen within a few milliseconds.
-constexpr int64_t kAnswerStandsFor = 2'000'000;
-
-// Whether an answer taken at `at` (0: never) is to be asked again; if so,
-// `at` becomes now.
-bool Stale(int64_t& at) {
-  const int64_t now = MonotonicNanoseconds();
-  if (at != 0 && now - at < kAnswerStandsFor) return false;
-  at = now;
-  return true;
-}
-
-}  // namespace
-
 void LineConnection::CheckForHangUp() {
-  if (hungUp_ || inFd_.fd < 0 || !Stale(hangUpLookAt_)) return;
+  if (hungUp_ || inFd_.fd < 0 || !hangUpLook_.Due()) return;
   pollfd fds[2] = {{inFd_.fd, POLLIN | POLLRDHUP, 0}, {outFd_.fd, 0, 0}};
   const nfds_t count = outFd_.fd != inFd_.fd ? 2 : 1;
   if (poll(fds, count, 0) <= 0) return;
@@ -429,7 +404,7 @@ bool LineConnection::HungUp() {
 uint8_t LineConnection::ModemStatus() {
   if (HungUp()) return kCts;
   if (!modemLines_) return kCts | kCarrierDetect;
-  if (!Stale(statusAt_)) return status_;
+  if (!statusLook_.Due()) return status_;
   int lines = 0;
   if (ioctl(modemFd_.get(), TIOCMGET, &lines) != 0) {
     hungUp_ = true;  // the device has gone (a USB adapter pulled out)

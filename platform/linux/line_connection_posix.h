@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/linux/recent_look_posix.h"
 #include "platform/linux/unique_fd_posix.h"
 #include "platform/pc/open_text.h"
 
@@ -121,11 +122,12 @@ class LineConnection {
   UniqueFd modemFd_;
   bool modemLines_ = false;
   bool hungUp_ = false;
-  // When the hang-up check and the modem status were last asked of the
-  // kernel (CLOCK_MONOTONIC nanoseconds), and the status then.
-  int64_t hangUpLookAt_ = 0;
-  int64_t statusAt_ = 0;
+  // The hang-up check and the modem status as last asked of the kernel: a
+  // hang-up or a modem line need only be seen within a few milliseconds.
+  RecentLook hangUpLook_{kAnswerStandsFor};
+  RecentLook statusLook_{kAnswerStandsFor};
   uint8_t status_ = 0;
+  static constexpr int64_t kAnswerStandsFor = 2'000'000;
   // What standard input and output, or an inherited descriptor, had before
   // the door changed them: the terminal is shared with the BBS.
   struct Saved {
