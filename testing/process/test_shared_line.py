@@ -1,7 +1,9 @@
-"""Process tests of build/sgpt on a caller's socket that the BBS shares with
-the door: the socket is left as the BBS set it whatever ends the door, and a
-caller who stops reading does not hold the node."""
+"""Process tests of build/sgpt on a caller's connection that the BBS shares
+with the door (a socket, or a pseudo-terminal on standard I/O): it is left as
+the BBS set it whatever ends the door, and a caller who stops reading does not
+hold the node."""
 
+import fcntl
 import os
 import select
 import signal
@@ -35,21 +37,38 @@ def tcp_pair(caller_buffer=None):
     return bbs, caller
 
 
-def socket_state(sock):
-    """What the BBS set on its socket and must find again."""
-    import fcntl
-    return (fcntl.fcntl(sock.fileno(), fcntl.F_GETFL),
-            sock.getsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY))
+class PtyPair:
+    """A pseudo-terminal as a BBS hands it to a door on standard I/O: the
+    BBS's end (the slave) and the caller's (the master)."""
+
+    def __init__(self):
+        self.caller, self.bbs = os.openpty()
+
+    def fileno(self):
+        return self.bbs
+
+    def close(self):
+        os.close(self.bbs)
+        os.close(self.caller)
 
 
-def read_until(sock, what, timeout=30):
+def shared_state(bbs):
+    """What the BBS set on its end and must find again: the status flags of
+    the open file description, and a socket's TCP_NODELAY."""
+    flags = fcntl.fcntl(bbs.fileno(), fcntl.F_GETFL)
+    if isinstance(bbs, PtyPair):
+        return flags, None
+    return flags, bbs.getsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY)
+
+
+def read_until(fd, what, timeout=30):
     received = b""
     deadline = time.monotonic() + timeout
     while what not in received:
         remaining = deadline - time.monotonic()
-        if remaining <= 0 or not select.select([sock], [], [], remaining)[0]:
+        if remaining <= 0 or not select.select([fd], [], [], remaining)[0]:
             raise AssertionError(f"no {what!r} in {received[-200:]!r}")
-        data = sock.recv(65536)
+        data = os.read(fd, 65536)
         if not data:
             raise AssertionError(f"connection ended before {what!r}")
         received += data
@@ -76,27 +95,33 @@ class SharedSocketTest(unittest.TestCase):
                                 stdout=bbs, stderr=subprocess.DEVNULL,
                                 env=dict(os.environ, SGPT_COM1="-"))
 
-    def test_the_bbs_socket_is_as_it_set_it_after_every_signal(self):
-        for how in ("door32", "stdio"):
+    def test_the_bbs_connection_is_as_it_set_it_after_every_signal(self):
+        for how in ("door32", "stdio", "stdio pty"):
             for number in (signal.SIGINT, signal.SIGQUIT, signal.SIGUSR1, signal.SIGALRM,
                            signal.SIGKILL):
                 with self.subTest(how=how, signal=number.name), \
                         tempfile.TemporaryDirectory() as directory:
-                    bbs, caller = tcp_pair()
-                    before = socket_state(bbs)
-                    door = self.start(directory, bbs, how)
+                    if how == "stdio pty":
+                        bbs = PtyPair()
+                        caller = bbs.caller
+                    else:
+                        bbs, caller_socket = tcp_pair()
+                        caller = caller_socket.fileno()
+                    before = shared_state(bbs)
+                    door = self.start(directory, bbs, how.split()[0])
                     try:
                         read_until(caller, PRESS_ENTER)
-                        caller.sendall(b"\r\0")  # the door is at its next prompt
+                        os.write(caller, b"\r\0")  # the door is at its next prompt
                         read_until(caller, PRESS_ENTER)
                         door.send_signal(number)
                         self.assertEqual(door.wait(timeout=30), -number)
-                        self.assertEqual(socket_state(bbs), before)
+                        self.assertEqual(shared_state(bbs), before)
                     finally:
                         if door.poll() is None:
                             door.kill()
                         bbs.close()
-                        caller.close()
+                        if how != "stdio pty":
+                            caller_socket.close()
 
     @unittest.skipUnless(os.path.exists(LIBFAKETIME), "needs libfaketime (faketime)")
     def test_a_caller_who_stops_reading_is_let_go_after_five_minutes(self):
@@ -115,7 +140,7 @@ class SharedSocketTest(unittest.TestCase):
                                    "ASAN_OPTIONS": "verify_asan_link_order=0"},
                               pass_fds=[bbs.fileno()])
             try:
-                read_until(caller, PRESS_ENTER)
+                read_until(caller.fileno(), PRESS_ENTER)
                 # Title, intro, the instructions and Enter for every page,
                 # typed ahead; then the caller reads nothing more.
                 caller.sendall(b"\r\0\r\0" + b"2\r\0" + b"\r\0" * 300)
