@@ -20,7 +20,7 @@ from test_door import row  # noqa: E402
 from test_door32 import BOARD, config, door32_sys  # noqa: E402
 from test_line import CRLF, PtyCaller, Stream, door_sys  # noqa: E402
 
-PROGRAM = os.path.abspath(os.path.join(os.environ.get("SGPT_BUILD_DIR", "build"), "sgpt"))
+from fixtures import SGPT as PROGRAM  # noqa: E402
 F10 = "\x1b[21~"
 
 

@@ -19,7 +19,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from test_door import (CONFIG, Listing, door_sys, expected_entry,  # noqa: E402
                        read_file, split_entries)
 
-PROGRAM = os.path.abspath(os.path.join(os.environ.get("SGPT_BUILD_DIR", "build"), "sgpt"))
+from fixtures import SGPT as PROGRAM  # noqa: E402
 # How long the doors are killed for, in seconds.
 STORM_SECONDS = float(os.environ.get("SGPT_STORM_SECONDS", "3"))
 STORM_DOORS = 12

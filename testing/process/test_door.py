@@ -241,6 +241,31 @@ def save_and_leave(door):
     return door.finish()
 
 
+def numbered_listings(count):
+    """`count` listings that differ in every field; every other one is of a
+    multi-line board."""
+    return [
+        Listing(name=f"Board Number {i:02}", nodes=str(2 + i % 5) if i % 2 else "",
+                location=f"Town {i}, ST", hours=f"{i}pm-{i}am",
+                phone1=f"555-{i:03}-0100", phone2=f"555-{i:03}-0199",
+                sysop=f"Sysop {chr(65 + i % 26)}", comment1=f"First comment of {i}. " * 3,
+                comment2=f"Second comment of board {i}", software=f"Software {i}",
+                lowest=300 * (i + 1), highest=2400 * (i + 1) * 4)
+        for i in range(count)
+    ]
+
+
+def assert_whole_entries(test, directory, listings):
+    """Each bulletin of the directory holds one whole entry per listing, in
+    any order, and nothing else."""
+    for name, ansi in (("BULL1.SCR", True), ("BULL1.BBS", False)):
+        with test.subTest(file=name):
+            entries = split_entries(read_file(directory, "BULL", name))
+            test.assertEqual(collections.Counter(entries),
+                             collections.Counter(expected_entry(listing, ansi)
+                                                 for listing in listings))
+
+
 def save_together(doors, listings, timeout):
     """Walks every door to its thank-you screen with its listing, then lets
     them all save at the same moment. Returns the exit statuses and the
@@ -314,29 +339,14 @@ class DoorAtTerminalTest(unittest.TestCase):
 
     def test_twenty_doors_saving_at_once_leave_twenty_whole_entries(self):
         count = 20
-        listings = [
-            Listing(name=f"Board Number {i:02}", nodes=str(2 + i % 5) if i % 2 else "",
-                    location=f"Town {i}, ST", hours=f"{i}pm-{i}am",
-                    phone1=f"555-{i:03}-0100", phone2=f"555-{i:03}-0199",
-                    sysop=f"Sysop {chr(65 + i)}", comment1=f"First comment of {i}. " * 3,
-                    comment2=f"Second comment of board {i}", software=f"Software {i}",
-                    lowest=300 * (i + 1), highest=2400 * (i + 1) * 4)
-            for i in range(count)
-        ]
+        listings = numbered_listings(count)
         with tempfile.TemporaryDirectory() as directory:
             make_door_directory(directory)
             doors = [Door(directory) for _ in range(count)]
             statuses, failures = save_together(doors, listings, timeout=120)
             self.assertEqual(failures, [])
             self.assertEqual(statuses, [0] * count)
-
-            for name, ansi in (("BULL1.SCR", True), ("BULL1.BBS", False)):
-                with self.subTest(file=name):
-                    entries = split_entries(read_file(directory, "BULL", name))
-                    expected = [expected_entry(listing, ansi) for listing in listings]
-                    self.assertEqual(len(entries), count)
-                    self.assertEqual(collections.Counter(entries),
-                                     collections.Counter(expected))
+            assert_whole_entries(self, directory, listings)
 
 
 if __name__ == "__main__":

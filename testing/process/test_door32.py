@@ -18,7 +18,7 @@ from pty_program import PtyProgram  # noqa: E402
 from test_door import Listing, expected_entry  # noqa: E402
 from test_line import Stream  # noqa: E402
 
-PROGRAM = os.path.abspath(os.path.join(os.environ.get("SGPT_BUILD_DIR", "build"), "sgpt"))
+from fixtures import SGPT as PROGRAM  # noqa: E402
 # Alt-255 between the words, as SysOps typed it for a blank no one could
 # trim: the caller must receive it as the telnet data byte 255, doubled.
 BOARD = b"The Lamplight\xffBBS"

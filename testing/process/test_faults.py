@@ -27,9 +27,7 @@ from test_door import (CONFIG, MENU_ROWS, PRESS_ENTER,  # noqa: E402
                        Listing, centred, door_sys, expected_entry, read_file,
                        save_and_leave, split_entries, walk_to_thanks)
 
-BUILD = os.environ.get("SGPT_BUILD_DIR", "build")
-PROGRAM = os.path.abspath(os.path.join(BUILD, "sgpt"))
-SETUP = os.path.abspath(os.path.join(BUILD, "sgptset"))
+from fixtures import SGPT as PROGRAM, SGPTSET as SETUP  # noqa: E402
 
 with open(PROGRAM, "rb") as _program:
     # A sanitizer build reserves its shadow memory at start, which a limit on
@@ -357,14 +355,7 @@ class SignalTest(FaultTest):
 class ManyDoorsTest(FaultTest):
     def test_fifty_doors_saving_at_once_leave_fifty_whole_entries(self):
         count = 50
-        listings = [
-            Listing(name=f"Board Number {i:02}", nodes="", location=f"Town {i}, ST",
-                    hours=f"{i % 12}pm-{i % 12}am", phone1=f"555-{i:03}-0100", phone2="",
-                    sysop=f"Sysop {i}", comment1=f"First comment of {i}. " * 3,
-                    comment2=f"Second comment of board {i}", software=f"Software {i}",
-                    lowest=300 * (i + 1), highest=2400 * (i + 1) * 4)
-            for i in range(count)
-        ]
+        listings = test_door.numbered_listings(count)
         with tempfile.TemporaryDirectory() as directory:
             make_directory(directory)
             doors = [WatchedDoor(directory) for _ in range(count)]
@@ -375,12 +366,7 @@ class ManyDoorsTest(FaultTest):
             self.assertEqual(statuses, [0] * count)
             for door in doors:
                 self.assert_terminal_restored(door)
-            for name, ansi in (("BULL1.SCR", True), ("BULL1.BBS", False)):
-                with self.subTest(file=name):
-                    entries = split_entries(read_file(directory, "BULL", name))
-                    self.assertEqual(collections.Counter(entries),
-                                     collections.Counter(expected_entry(listing, ansi)
-                                                         for listing in listings))
+            test_door.assert_whole_entries(self, directory, listings)
 
 
 if __name__ == "__main__":

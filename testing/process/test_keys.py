@@ -22,7 +22,7 @@ from pty_program import PtyProgram  # noqa: E402
 from test_door import BOARD, make_door_directory, row  # noqa: E402
 from test_setup import Terminal as SetupTerminal  # noqa: E402
 
-PROGRAM = os.path.abspath(os.path.join(os.environ.get("SGPT_BUILD_DIR", "build"), "sgpt"))
+from fixtures import SGPT as PROGRAM  # noqa: E402
 
 curses.setupterm("xterm")
 

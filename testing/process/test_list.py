@@ -18,8 +18,7 @@ from test_door import (CONFIG, Door, Listing, expected_entry,  # noqa: E402
                        make_door_directory, read_file, save_and_leave, split_entries,
                        walk_to_thanks)
 
-PROGRAM = os.path.abspath(os.path.join(os.environ.get("SGPT_BUILD_DIR", "build"),
-                                       "sgptlist"))
+from fixtures import SGPTLIST as PROGRAM  # noqa: E402
 LISTINGS = [
     Listing("Night Owl", "", "Eastvale, ST", "24 hours", "555-0100", "", "Sam Spade",
             "Files and doors", "Caf\xe9 open late", "Wildcat", 2400, 19200),

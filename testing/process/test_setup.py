@@ -12,7 +12,7 @@ import pexpect
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pty_program import PtyProgram  # noqa: E402
 
-PROGRAM = os.path.abspath(os.path.join(os.environ.get("SGPT_BUILD_DIR", "build"), "sgptset"))
+from fixtures import SGPTSET as PROGRAM  # noqa: E402
 
 # The answers of one dialogue: a refused BBS type, then one "N" at each
 # confirmation, so the files must hold the second round of answers.

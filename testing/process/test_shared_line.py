@@ -19,7 +19,7 @@ from pty_program import PtyProgram  # noqa: E402
 from test_door32 import door32_sys, make_directory  # noqa: E402
 from test_program import LIBFAKETIME  # noqa: E402
 
-PROGRAM = os.path.abspath(os.path.join(os.environ.get("SGPT_BUILD_DIR", "build"), "sgpt"))
+from fixtures import SGPT as PROGRAM  # noqa: E402
 PRESS_ENTER = b"] to continue..."
 
 

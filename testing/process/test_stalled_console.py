@@ -18,7 +18,7 @@ from pty_program import PtyProgram  # noqa: E402
 import test_line  # noqa: E402
 from test_line import CONFIG, PtyCaller, Stream, door_sys  # noqa: E402
 
-PROGRAM = os.path.abspath(os.path.join(os.environ.get("SGPT_BUILD_DIR", "build"), "sgpt"))
+from fixtures import SGPT as PROGRAM  # noqa: E402
 # How long the door waits on a console that takes nothing.
 STALL_LIMIT = 10
 DROPPED = b"the console stopped taking output and was dropped"
