@@ -71,16 +71,19 @@ ListingRecord ListingFrom(std::string_view bytes) {
   return l;
 }
 
-// Without colours to end a value, a value that holds the label after it
-// cannot be told from its end.
+// Without colours to end a value, the reader takes the first label after a
+// value's field width as the value's end; a value that holds the label, or
+// ends in part of it so that the real label completes it, ends early.
 bool PlainFormIsAmbiguous(const ListingRecord& l) {
-  auto holds = [](const std::string& value, std::string_view label) {
-    return value.find(label) != std::string::npos;
+  auto endsEarly = [](const std::string& value, size_t width, std::string_view label) {
+    const std::string padded = PadRight(value, width);
+    const std::string separator = "    " + std::string(label);
+    return (padded + separator).find(separator, width) != padded.size();
   };
-  return holds(l.boardName, "    Phone Number (Node 1):  ") ||
-         holds(l.location, "    Phone Number (Node 2):  ") ||
-         holds(l.sysopName, "    BBS Software:  ") ||
-         holds(l.hours, "    Baud Rates Supported:  ");
+  return endsEarly(l.boardName, 25, "Phone Number (Node 1):  ") ||
+         endsEarly(l.location, 20, "Phone Number (Node 2):  ") ||
+         endsEarly(l.sysopName, 20, "BBS Software:  ") ||
+         endsEarly(l.hours, 14, "Baud Rates Supported:  ");
 }
 
 void CheckRoundTrip(std::string_view bytes) {
