@@ -328,22 +328,12 @@ TerminalCapabilities Vt100Capabilities() {
 }
 
 TerminalCapabilities XtermR6Capabilities() {
-  TerminalCapabilities xterm;
-  xterm.cursorAddress = "\x1b[%i%p1%d;%p2%dH";
-  xterm.cursorRight = "\x1b[%p1%dC";
-  xterm.carriageReturn = "\r";
-  xterm.cursorDown = "\n";
+  TerminalCapabilities xterm = Vt100Capabilities();
   xterm.clearScreen = "\x1b[H\x1b[2J";
-  xterm.clearToEnd = "\x1b[K";
-  xterm.attributesOff = "\x1b[m";
-  xterm.bold = "\x1b[1m";
-  xterm.reverse = "\x1b[7m";
-  xterm.lineDrawingOn = "\x0e";
-  xterm.lineDrawingOff = "\x0f";
+  xterm.attributesOff = "\x1b[m";  // line drawing stays on
+  xterm.blink.clear();
   xterm.insertModeOn = "\x1b[4h";
   xterm.insertModeOff = "\x1b[4l";
-  xterm.autoMargin = true;
-  xterm.moveInAttributes = true;
   return xterm;
 }
 

@@ -251,30 +251,28 @@ class FullDiskTest(unittest.TestCase):
     def files(self):
         return sorted(n for n in os.listdir(self.directory) if not n.startswith("filler"))
 
-    def test_a_full_disk_leaves_the_old_config_byte_for_byte(self):
-        old = b"2\r\nThe Old Board\r\nSam\r\nSpade\r\nC:\\BBS\\DOOR.SYS\r\nNO\r\n" * 3
-        self.write("SGPT.CFG", old)
-        self.fill(pages_left=0)
-        result = run_script(self.directory, script_lines())
-        self.assertNotEqual(result.returncode, 0)
-        self.assertTrue(result.stderr.startswith(b"sgptset: Cannot write SGPT.CFG: Disk full"),
-                        result.stderr)
-        self.assertEqual(read_file(self.directory, "SGPT.CFG"), old)
-        self.assertEqual(self.files(), ["SGPT.CFG"])
-
-    def test_a_full_disk_leaves_the_old_batch_file_byte_for_byte(self):
-        old = b"ECHO OFF\r\nC:\r\nCD\\OLD\r\nSGPT SGPT.CFG\r\n"
-        self.write("DOOR5.BAT", old)
-        # Room for the new SGPT.CFG, none after it.
-        self.fill(pages_left=1)
-        result = run_script(self.directory, script_lines())
-        self.assertNotEqual(result.returncode, 0)
-        self.assertTrue(result.stderr.startswith(b"sgptset: Cannot write DOOR5.BAT: Disk full"),
-                        result.stderr)
-        self.assertEqual(read_file(self.directory, "SGPT.CFG"), EXPECTED_CONFIG)
-        self.assertEqual(read_file(self.directory, "DOOR5.BAT"), old)
-        self.assertEqual(self.files(), ["DOOR5.BAT", "SGPT.CFG"])
-
+    def test_a_full_disk_leaves_the_old_file_byte_for_byte(self):
+        old_config = b"2\r\nThe Old Board\r\nSam\r\nSpade\r\nC:\\BBS\\DOOR.SYS\r\nNO\r\n" * 3
+        old_batch = b"ECHO OFF\r\nC:\r\nCD\\OLD\r\nSGPT SGPT.CFG\r\n"
+        cases = [
+            # No room at all: the old SGPT.CFG stays.
+            ("SGPT.CFG", old_config, 0, {"SGPT.CFG": old_config}),
+            # Room for the new SGPT.CFG, none after it: the old batch file stays.
+            ("DOOR5.BAT", old_batch, 1, {"SGPT.CFG": EXPECTED_CONFIG, "DOOR5.BAT": old_batch}),
+        ]
+        for name, old, pages_left, files in cases:
+            with self.subTest(file=name):
+                self.write(name, old)
+                self.fill(pages_left)
+                result = run_script(self.directory, script_lines())
+                self.assertNotEqual(result.returncode, 0)
+                self.assertTrue(result.stderr.startswith(
+                    b"sgptset: Cannot write " + name.encode() + b": Disk full"), result.stderr)
+                self.assertEqual(self.files(), sorted(files))
+                for written, data in files.items():
+                    self.assertEqual(read_file(self.directory, written), data, written)
+                for leftover in os.listdir(self.directory):
+                    os.remove(os.path.join(self.directory, leftover))
 
 if __name__ == "__main__":
     unittest.main()

@@ -61,8 +61,17 @@ class StalledConsoleTest(unittest.TestCase):
                 time.sleep(0.05)
         os.close(slave)
 
-    def end_by_sigterm(self, door):
-        """SIGTERM; the exit status and the seconds it took to end."""
+    def start_stalled(self):
+        """The door at its title screen, its console stalled there."""
+        door, caller = self.start_with_stderr()
+        self.wait_for(caller, Stream(True).title())
+        door.wait_until("the title", lambda s: "Press [ENTER]" in s.row_text(22))
+        self.stall(door)
+        return door, caller
+
+    def assert_ends_at_once_on_sigterm(self, door):
+        """SIGTERM ends the door as a lost carrier with the terminal's modes
+        given back and the console's drop on stderr."""
         sent = time.monotonic()
         door.child.kill(signal.SIGTERM)
         while door.child.isalive():
@@ -70,23 +79,17 @@ class StalledConsoleTest(unittest.TestCase):
                 door.child.kill(signal.SIGKILL)
                 self.fail("the door did not end on SIGTERM")
             time.sleep(0.02)
-        took = time.monotonic() - sent
-        status = door.child.exitstatus
+        self.assertLess(time.monotonic() - sent, 2)
+        self.assertEqual(door.child.exitstatus, 2)
         modes = termios.tcgetattr(door.child.child_fd)
         self.assertTrue(modes[3] & termios.ECHO and modes[3] & termios.ICANON,
                         "the terminal's modes were not given back")
-        return status, took
-
-    def stderr(self):
         with open(self.stderr_path, "rb") as file:
-            return file.read()
+            self.assertEqual(file.read(), b"sgpt: carrier lost; " + DROPPED + b"\n")
 
     def test_the_caller_is_served_on_once_the_console_is_dropped(self):
-        door, caller = self.start_with_stderr()
+        door, caller = self.start_stalled()
         stream = Stream(True)
-        self.wait_for(caller, stream.title())
-        door.wait_until("the title", lambda s: "Press [ENTER]" in s.row_text(22))
-        self.stall(door)
         # The door waits on the console for the stall limit once, wherever
         # the console's buffer ran out, then goes on without it.
         caller.send(b"\r")
@@ -95,24 +98,14 @@ class StalledConsoleTest(unittest.TestCase):
         self.wait_for(caller, stream.menu(), timeout=STALL_LIMIT + 15)
         caller.send(b"3\r")
         self.wait_for(caller, b"3" + test_line.CRLF + stream.quit())
-        status, took = self.end_by_sigterm(door)
-        self.assertEqual(status, 2)
-        self.assertLess(took, 2)
-        self.assertEqual(self.stderr(), b"sgpt: carrier lost; " + DROPPED + b"\n")
+        self.assert_ends_at_once_on_sigterm(door)
 
     def test_sigterm_while_the_console_takes_nothing_ends_at_once(self):
-        door, caller = self.start_with_stderr()
-        stream = Stream(True)
-        self.wait_for(caller, stream.title())
-        door.wait_until("the title", lambda s: "Press [ENTER]" in s.row_text(22))
-        self.stall(door)
+        door, caller = self.start_stalled()
         caller.send(b"\r")
         # The door is held by the console's write when the host hangs up.
         time.sleep(0.5)
-        status, took = self.end_by_sigterm(door)
-        self.assertEqual(status, 2)
-        self.assertLess(took, 2)
-        self.assertEqual(self.stderr(), b"sgpt: carrier lost; " + DROPPED + b"\n")
+        self.assert_ends_at_once_on_sigterm(door)
 
 
 if __name__ == "__main__":
