@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
   const sgpt::DoorCommandLine commandLine = sgpt::ParseDoorCommandLine(argc, argv);
   // First, so that a hang-up during start-up is seen, not fatal.
   sgpt::SignalFdHangUp hangUp;
+  hangUp.KeepBlockedToTheEnd();
   sgpt::HostLine line(commandLine.line);
   try {
     return RunDoor(commandLine, hangUp, line);

@@ -35,7 +35,9 @@ SignalFdHangUp::~SignalFdHangUp() {
   while (read(fd_, &info, sizeof info) == sizeof info) {
   }
   close(fd_);
-  sigprocmask(SIG_SETMASK, &maskBefore_, nullptr);
+  // A hang-up that comes after the drain would still end the process when
+  // the mask is given back.
+  if (!keepBlocked_) sigprocmask(SIG_SETMASK, &maskBefore_, nullptr);
 }
 
 bool SignalFdHangUp::Raised() {

@@ -27,8 +27,15 @@ class SignalFdHangUp : public HangUpSignal {
   int WaitDescriptor() const override { return fd_; }
   void NoteInputReady() override { lastLook_.Forget(); }
 
+  // For a program whose process ends with this object: the signals stay
+  // blocked to the end, so that a hang-up that comes while it ends (its
+  // stderr line written, a sanitizer's leak check running) ends nothing
+  // before its status is given.
+  void KeepBlockedToTheEnd() { keepBlocked_ = true; }
+
  private:
   int fd_ = -1;
+  bool keepBlocked_ = false;
   bool raised_ = false;
   // The door asks after every line it sends; reading the descriptor each
   // time would cost a system call per line, while a hang-up only has to be

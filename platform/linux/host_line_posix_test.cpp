@@ -488,6 +488,30 @@ TEST(SignalFdHangUp, GoingAwayGivesTheSignalMaskBack) {
   }
 }
 
+// A program that ends with the object keeps the signals blocked: a hang-up
+// that comes after the last look ends nothing before the program's status.
+TEST(SignalFdHangUp, KeptBlockedToTheEndALateHangUpEndsNothing) {
+  for (bool kept : {true, false}) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      {
+        SignalFdHangUp hangUp;
+        if (kept) hangUp.KeepBlockedToTheEnd();
+      }
+      kill(getpid(), SIGTERM);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (kept) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    }
+  }
+}
+
 // Blocked signals that no descriptor reports would never be seen: without
 // its descriptor the host's hang-up must still end the door.
 TEST(SignalFdHangUp, WithoutADescriptorTheSignalsAreLeftUnblocked) {
