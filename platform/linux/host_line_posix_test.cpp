@@ -319,6 +319,51 @@ TEST(HostLine, HandedOverSerialDescriptorUnlessTheHostMapsThePort) {
   }
 }
 
+// A descriptor that cannot be opened again as a description of the door's
+// own (a pseudo-terminal's master would open as a new pseudo-terminal) stays
+// blocking and shared: it is polled before each read and each write.
+TEST(HostLine, AHandedOverDescriptorThatCannotBeReopenedIsPolled) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  termios raw;
+  ASSERT_EQ(tcgetattr(slave, &raw), 0);
+  cfmakeraw(&raw);
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
+  const int handed = dup(master);
+  const int bbsFlags = fcntl(master, F_GETFL);
+  Line line("");
+  line.channel.OpenHandedOver("COM1:",
+                              {HandedOverLine::Kind::kSerial, std::to_string(handed)});
+  EXPECT_FALSE(line.channel.HasInput());  // nothing waiting: no blocking read
+  const std::string bytes(5000, 'p');
+  line.channel.Write(bytes);
+  std::string received;
+  char buffer[4096];
+  while (received.size() < bytes.size()) {
+    pollfd p{slave, POLLIN, 0};
+    line.channel.SendHeld();
+    if (poll(&p, 1, 1000) <= 0) break;
+    const ssize_t n = read(slave, buffer, sizeof buffer);
+    if (n <= 0) break;
+    received.append(buffer, static_cast<size_t>(n));
+  }
+  EXPECT_EQ(received, bytes);
+  ASSERT_EQ(write(slave, "k", 1), 1);
+  pollfd p{master, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 1000), 1);
+  ASSERT_TRUE(line.channel.HasInput());
+  EXPECT_EQ(line.channel.ReadByte(), 'k');
+  EXPECT_EQ(fcntl(master, F_GETFL), bbsFlags);
+  line.channel.Close();
+  EXPECT_EQ(fcntl(master, F_GETFL), bbsFlags);
+  close(slave);
+  close(master);
+}
+
 // A stale drop file can name a descriptor number the BBS passed on no longer,
 // which the door itself has opened since (its hang-up signal's, say): that
 // one is no caller's line, to read from or to close.

@@ -137,16 +137,25 @@ std::optional<LineConnection::Saved> LineConnection::SaveState(int fd) {
 
 LineConnection::Descriptor LineConnection::Private(int fd, bool owned) {
   struct stat status {};
-  if (fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode))
-    return {fd, Access::kSocket, owned};
+  if (fstat(fd, &status) != 0) return {fd, Access::kPolled, owned};
+  if (S_ISSOCK(status.st_mode)) return {fd, Access::kSocket, owned};
+  // A pseudo-terminal's master opened again would be a new pseudo-terminal.
+  int ptyNumber = 0;
+  const bool ptyMaster = ioctl(fd, TIOCGPTN, &ptyNumber) == 0;
   // Opening the file again through /proc gives a description of the door's
   // own (a terminal, a pipe), whose flags the BBS does not see.
   const int mode = fcntl(fd, F_GETFL);
-  if (mode >= 0) {
+  if (mode >= 0 && !ptyMaster) {
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
     const int own =
         open(path.c_str(), (mode & O_ACCMODE) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (own >= 0) return {own, Access::kOwn, true};
+    struct stat reopened {};
+    // Only the same file will do.
+    if (own >= 0 && fstat(own, &reopened) == 0 && reopened.st_dev == status.st_dev &&
+        reopened.st_ino == status.st_ino && reopened.st_rdev == status.st_rdev) {
+      return {own, Access::kOwn, true};
+    }
+    if (own >= 0) close(own);
   }
   return {fd, Access::kPolled, owned};
 }
