@@ -27,6 +27,7 @@ from test_door import (CONFIG, MENU_ROWS, PRESS_ENTER,  # noqa: E402
                        Listing, centred, door_sys, expected_entry, read_file,
                        save_and_leave, split_entries, walk_to_thanks)
 
+import fixtures  # noqa: E402
 from fixtures import SGPT as PROGRAM, SGPTSET as SETUP  # noqa: E402
 
 with open(PROGRAM, "rb") as _program:
@@ -35,6 +36,7 @@ with open(PROGRAM, "rb") as _program:
     SANITIZED = b"__asan_init" in _program.read()
 
 MEMORY_LIMIT = 512 << 20
+F2, F10 = "\x1bOQ", "\x1b[21~"  # as xterm sends them
 LEAVE_SCREEN, ENTER_SCREEN = b"\x1b[?1049l", b"\x1b[?1049h"
 LOG_LINE = re.compile(rb"Signpost ERROR (\d+) at line 0 on \d\d-\d\d-\d{4} at "
                       rb"\d\d:\d\d:\d\d\r\n")
@@ -299,6 +301,32 @@ class StatusBarAndNumbersTest(FaultTest):
                              expected_entry(listing, ansi=True))
             self.assertEqual(read_file(directory, "BULL", "BULL1.BBS"),
                              expected_entry(listing, ansi=False))
+
+
+class OverlongLineTest(FaultTest):
+    def test_an_overlong_caller_name_moves_no_later_line_of_the_drop_file(self):
+        # 4,097 bytes: one more than a line keeps. Its rest once became line
+        # 11 and moved the password to where F2 shows the security level.
+        with tempfile.TemporaryDirectory() as directory:
+            make_directory(directory)
+            with open(os.path.join(directory, "DOOR.SYS"), "wb") as file:
+                file.write(fixtures.door_sys(caller="N" * 4097))
+            door = WatchedDoor(directory)
+            door.wait_for_rows("the title screen", {22: "    " + PRESS_ENTER})
+            self.assertEqual(door.screen.text_at(24, 76, 4), " 59 ")  # of 60 minutes
+            door.child.send(F2)
+            door.wait_until("the record", lambda s: "[Press any Key]" in s.dump())
+            shown = door.screen.dump()
+            self.assertIn("Security Level      : 50", shown)
+            self.assertIn("Users Password      : ******", shown)
+            self.assertIn("Location            : Eastvale, ST", shown)
+            self.assertNotIn("SECRET", shown)
+            # F10 ends the record's wait; the second sends the caller back.
+            door.child.send(F10)
+            door.wait_until("the return", lambda s: "Signpost has sucessfully resumed."
+                            in s.row_text(1))
+            door.child.send(F10)
+            self.assertEqual(door.finish(), 5)
 
 
 class SignalTest(FaultTest):
