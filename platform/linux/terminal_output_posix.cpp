@@ -13,12 +13,7 @@
 #include "platform/linux/write_all_posix.h"
 
 namespace sgpt {
-namespace {
-
-// A description of the terminal at `descriptor` of the program's own, for
-// writing without blocking: opened again by the terminal's name, and only
-// when the name still leads to the same device.
-UniqueFd OpenOwnDescription(int descriptor) {
+UniqueFd OpenOwnTerminalDescription(int descriptor) {
   std::array<char, 256> name{};
   if (ttyname_r(descriptor, name.data(), name.size()) != 0) return UniqueFd();
   UniqueFd own(::open(name.data(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
@@ -32,12 +27,10 @@ UniqueFd OpenOwnDescription(int descriptor) {
   return own;
 }
 
-}  // namespace
-
 TerminalOutput::TerminalOutput(int descriptor, HangUpSignal* hangUp,
                                std::chrono::milliseconds stallLimit)
     : shared_(descriptor),
-      own_(OpenOwnDescription(descriptor)),
+      own_(OpenOwnTerminalDescription(descriptor)),
       hangUp_(hangUp),
       stallLimit_(stallLimit) {}
 

@@ -13,6 +13,12 @@ namespace sgpt {
 // through a description of the terminal of its own, opened non-blocking, so
 // that the descriptor the program shares with its parent keeps its flags;
 // a write that finds no room waits for it together with the host's hang-up.
+// A description of the terminal at `descriptor` of the program's own, for
+// writing without waiting (its flags are not the shared descriptor's):
+// opened again by the terminal's name, and only when the name leads to the
+// same device; none (-1) otherwise.
+UniqueFd OpenOwnTerminalDescription(int descriptor);
+
 class TerminalOutput {
  public:
   enum class Result {

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "platform/linux/terminal_output_posix.h"
 #include "platform/linux/write_all_posix.h"
 
 namespace sgpt {
@@ -68,7 +69,8 @@ TerminalRescue::TerminalRescue(int fd) {
   // the rescue has gone, the hook finds nothing to do.
   static const bool exitHooked = std::atexit(Restore) == 0;
   (void)exitHooked;
-  record.fd = fd;
+  own_ = OpenOwnTerminalDescription(fd);
+  record.fd = own_.get() >= 0 ? own_.get() : fd;
   record.leaveLength = 0;
   stack_t alternate{};
   alternate.ss_sp = record.stack;

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/linux/unique_fd_posix.h"
+
 namespace sgpt {
 
 // Puts the SysOp's terminal back as it was found when a signal ends the
@@ -30,6 +32,9 @@ class TerminalRescue {
 
  private:
   bool armed_ = false;
+  // Where the handler writes: the terminal without waiting, so that one that
+  // stopped reading cannot hold a process a signal is ending.
+  UniqueFd own_;
 };
 
 }  // namespace sgpt

@@ -69,21 +69,26 @@ class StalledConsoleTest(unittest.TestCase):
         self.stall(door)
         return door, caller
 
-    def assert_ends_at_once_on_sigterm(self, door):
-        """SIGTERM ends the door as a lost carrier with the terminal's modes
-        given back and the console's drop on stderr."""
+    def end_at_once(self, door, number):
+        """Sends the signal; fails unless the door ends within two seconds
+        with the terminal's modes given back."""
         sent = time.monotonic()
-        door.child.kill(signal.SIGTERM)
+        door.child.kill(number)
         while door.child.isalive():
             if time.monotonic() - sent > 5:
                 door.child.kill(signal.SIGKILL)
-                self.fail("the door did not end on SIGTERM")
+                self.fail(f"the door did not end on {number.name}")
             time.sleep(0.02)
         self.assertLess(time.monotonic() - sent, 2)
-        self.assertEqual(door.child.exitstatus, 2)
         modes = termios.tcgetattr(door.child.child_fd)
         self.assertTrue(modes[3] & termios.ECHO and modes[3] & termios.ICANON,
                         "the terminal's modes were not given back")
+
+    def assert_ends_at_once_on_sigterm(self, door):
+        """SIGTERM ends the door as a lost carrier, the console's drop on
+        stderr."""
+        self.end_at_once(door, signal.SIGTERM)
+        self.assertEqual(door.child.exitstatus, 2)
         with open(self.stderr_path, "rb") as file:
             self.assertEqual(file.read(), b"sgpt: carrier lost; " + DROPPED + b"\n")
 
@@ -106,6 +111,15 @@ class StalledConsoleTest(unittest.TestCase):
         # The door is held by the console's write when the host hangs up.
         time.sleep(0.5)
         self.assert_ends_at_once_on_sigterm(door)
+
+
+    def test_a_signal_that_ends_the_door_is_not_held_by_the_console(self):
+        # The rescue that gives the terminal back writes without waiting.
+        door, caller = self.start_stalled()
+        caller.send(b"\r")
+        time.sleep(0.5)
+        self.end_at_once(door, signal.SIGQUIT)
+        self.assertEqual(door.child.signalstatus, signal.SIGQUIT)
 
 
 if __name__ == "__main__":
