@@ -114,13 +114,19 @@ void Door::AppendBulletin() {
   // SGPT.CFG applies to the next listing without a restart.
   const BulletinPaths paths = ReadBulletinPaths(platform_.files);
   if (session.commandLine == "LOCAL" || paths.bulletinAnsiPath.empty()) ShowReturning();
-  // The lock may be a wait: the caller and the console see the cleared
-  // screen first.
-  SendGathered();
-  platform_.view.Paint(platform_.screen);
+  // A free lock is no wait: the cleared screen goes out with the closing
+  // lines, in one write, which a socket with Nagle's algorithm on would
+  // otherwise hold until the caller acknowledged the first. A lock held
+  // elsewhere is a wait: the caller and the console see the cleared screen
+  // first.
+  const auto showBeforeWaiting = [this] {
+    SendGathered();
+    platform_.view.Paint(platform_.screen);
+  };
   std::unique_ptr<LockedBulletins> bulletins =
       platform_.bulletins.Lock(paths.bulletinAnsiPath, paths.bulletinAsciiPath,
-                               {platform_.clock, platform_.wait, platform_.hangUp});
+                               {platform_.clock, platform_.wait, platform_.hangUp,
+                                std::chrono::seconds(30), showBeforeWaiting});
   // A hang-up while another program held the bulletins: nothing was saved.
   if (!bulletins) DropCarrier();
   bulletins->Append(BulletinEntry(listing, true), paths.bulletinAsciiPath.empty()

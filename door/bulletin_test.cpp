@@ -156,6 +156,28 @@ TEST(BulletinVisit, ALockHeldElsewhereEndsTheSaveOnAHangUpOrAtTheLimit) {
   }
 }
 
+// With the lock free the save is no wait: the cleared screen goes out in
+// the same write as the closing lines, so that a socket holding a small
+// write until the one before is acknowledged never holds the last screen.
+TEST(BulletinVisit, AFreeLockSendsTheClearedScreenWithTheClosingLines) {
+  DoorHarness h;
+  h.SetUpRemoteCaller();
+  h.dir.MakeDir("BULL");
+  h.TypeSingleLineVisit();
+  std::vector<size_t> writeStarts;
+  h.line.onWrite = [&] { writeStarts.push_back(h.line.sent.size()); };
+  EXPECT_EQ(h.Run("SGPT.CFG"), 0);
+  ASSERT_TRUE(h.dir.Exists("BULL/BULL1.SCR"));
+  const size_t returning = h.line.sent.find("Returning to ");
+  ASSERT_NE(returning, std::string::npos);
+  size_t start = 0;
+  for (const size_t s : writeStarts) {
+    if (s <= returning) start = s;
+  }
+  const std::string lastScreen = h.line.sent.substr(start, returning - start);
+  EXPECT_NE(lastScreen.find('\f'), std::string::npos) << lastScreen;
+}
+
 TEST(BulletinVisit, ConsoleSessionStartedLocalWritesNoFile) {
   DoorHarness h;
   h.SetUpConsoleCaller("BULL\\B.SCR", "BULL\\B.BBS");

@@ -105,6 +105,8 @@ class LockWaiter {
   bool Take(int fd, std::string_view dosPath, const std::string& hostPath) {
     std::chrono::milliseconds pause = kFirstPause;
     while (!TryLock(fd)) {
+      if (!waited_ && wait_.beforeWaiting) wait_.beforeWaiting();
+      waited_ = true;
       if (wait_.hangUp.Raised()) return false;
       if (wait_.clock.TimeOfDaySeconds() - start_ >= wait_.limit.count()) {
         FailFileOperation(error_code::kPathFileAccess, "wait for the lock of", dosPath,
@@ -134,6 +136,7 @@ class LockWaiter {
   }
 
   BulletinLockWait wait_;
+  bool waited_ = false;
   int64_t start_;
 };
 

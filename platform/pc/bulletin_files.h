@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -62,6 +63,8 @@ struct BulletinLockWait {
   InputWait& wait;
   HangUpSignal& hangUp;
   std::chrono::seconds limit = std::chrono::seconds(30);
+  // Runs once, before the first pause, when another holds the lock.
+  std::function<void()> beforeWaiting;
 };
 
 // A file's bytes in pieces, so that a file of any size reads in flat memory.
