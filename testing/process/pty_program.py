@@ -1,7 +1,10 @@
 """A program of ours at an 80 x 25 xterm pseudo-terminal, with a model of
 what it shows, for the process tests."""
 
+import fcntl
 import os
+import struct
+import termios
 import time
 
 import pexpect
@@ -42,6 +45,32 @@ class PtyProgram:
             except pexpect.EOF:
                 raise AssertionError(
                     f"{self.name} ended before {what}:\n{self.screen.dump()}")
+
+    def feed_written(self):
+        """Feeds the screen what the program has written so far, without
+        waiting for more."""
+        try:
+            while True:
+                self.screen.feed(self.child.read_nonblocking(65536, 0))
+        except pexpect.TIMEOUT:
+            pass
+        except pexpect.EOF:
+            raise AssertionError(f"{self.name} ended:\n{self.screen.dump()}")
+
+    def wait_until_read(self, what):
+        """Waits until the program has read every byte sent to its terminal,
+        so that what is sent next comes as a key of its own, not typed
+        ahead."""
+        terminal = os.open(os.readlink(f"/proc/{self.child.pid}/fd/0"),
+                           os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        try:
+            deadline = time.monotonic() + self.timeout
+            while struct.unpack("i", fcntl.ioctl(terminal, termios.FIONREAD, b"\0" * 4))[0]:
+                if time.monotonic() > deadline:
+                    raise AssertionError(f"{self.name} never read {what}")
+                time.sleep(0.01)
+        finally:
+            os.close(terminal)
 
     def finish(self):
         """Waits for the program to end; its exit status."""

@@ -82,6 +82,7 @@ class SysopKeysAtTerminalTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.directory, True)
         make_door_directory(self.directory)
         self.shell = make_fake_shell(self.directory)
+        self.started = time.time()
         self.door = Door(self.directory, env={"SHELL": self.shell})
         self.door.wait_for_row("the title screen", 22, "    Press [ENTER] to continue...")
 
@@ -92,9 +93,18 @@ class SysopKeysAtTerminalTest(unittest.TestCase):
     def test_arrows_move_the_figure_by_five_minutes(self):
         door = self.door
         # 59 minutes in the door, 58 once its first second has gone; the
-        # figure is redrawn as the arrows change it.
-        self.assertEqual(door.figure(), " 59 ")
-        time.sleep(1.5)
+        # figure is redrawn as the arrows change it. A door slow to draw may
+        # have drawn it after its first second: only a title that came within
+        # the second the door started in must show 59.
+        if int(time.time()) == int(self.started):
+            self.assertEqual(door.figure(), " 59 ")
+        else:
+            self.assertIn(door.figure(), (" 59 ", " 58 "))
+        # Once the clock has counted past the second the title was seen in,
+        # the door's first second has gone.
+        seen = time.time()
+        while int(time.time()) <= int(seen):
+            time.sleep(0.05)
         for sequence, figure in [(UP, " 63"), (UP_KEYPAD, " 68"), (DOWN, " 63"),
                                  (DOWN_KEYPAD, " 58"), (DOWN, " 53")]:
             door.child.send(sequence)
@@ -108,7 +118,7 @@ class SysopKeysAtTerminalTest(unittest.TestCase):
         # without a character. (Sent with F2, it would end the record's key
         # wait at once, as a key typed ahead does.)
         door.child.send(F7)
-        time.sleep(0.5)
+        door.wait_until_read("F7")
         door.child.send(F2)
         door.wait_for_row("the record", 14, "[Press any Key]")
         self.assertEqual(door.screen.row_text(2), row("Displaying user status for Jane Caller"))

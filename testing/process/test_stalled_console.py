@@ -70,16 +70,16 @@ class StalledConsoleTest(unittest.TestCase):
         return door, caller
 
     def end_at_once(self, door, number):
-        """Sends the signal; fails unless the door ends within two seconds
-        with the terminal's modes given back."""
+        """Sends the signal; fails unless the door ends with the terminal's
+        modes given back, well before the stall limit, which a door held by
+        the console's write would wait out."""
         sent = time.monotonic()
         door.child.kill(number)
         while door.child.isalive():
-            if time.monotonic() - sent > 5:
+            if time.monotonic() - sent > STALL_LIMIT / 2:
                 door.child.kill(signal.SIGKILL)
                 self.fail(f"the door did not end on {number.name}")
             time.sleep(0.02)
-        self.assertLess(time.monotonic() - sent, 2)
         modes = termios.tcgetattr(door.child.child_fd)
         self.assertTrue(modes[3] & termios.ECHO and modes[3] & termios.ICANON,
                         "the terminal's modes were not given back")

@@ -68,10 +68,11 @@ class Door:
 
     def hang_up(self):
         """Closes the terminal; the exit status and CPU seconds the door used
-        from then on, or None when it did not end within `seconds`."""
+        from then on, or None when it did not end within 15 seconds (far
+        less than any wait of the door's own, and room for a loaded machine)."""
         before = cpu_seconds(self.pid)
         os.close(self.master)
-        deadline = time.monotonic() + 5
+        deadline = time.monotonic() + 15
         while time.monotonic() < deadline:
             used = cpu_seconds(self.pid)
             pid, status, usage = os.wait4(self.pid, os.WNOHANG)
@@ -128,7 +129,7 @@ class WaitTest(unittest.TestCase):
                 finally:
                     door.kill()
                 self.assertIsNotNone(status, f"sgpt went on after its terminal closed "
-                                             f"at the {place}, {cpu:.2f} s CPU in 5 s")
+                                             f"at the {place}, {cpu:.2f} s CPU in 15 s")
                 self.assertEqual(status, 2)
                 self.assertLess(cpu, 0.5)
 

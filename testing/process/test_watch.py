@@ -196,7 +196,7 @@ class WatchedConsoleTest(unittest.TestCase):
         def same_screens(what):
             # Both are fed until the watcher's rows are the console's.
             def same(_):
-                door.wait_until(what, lambda s: True)
+                door.feed_written()
                 return cells(watcher.screen) == cells(door.screen) and \
                     (watcher.screen.row, watcher.screen.column) == \
                     (door.screen.row, door.screen.column)
