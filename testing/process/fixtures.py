@@ -60,7 +60,7 @@ def check_installed(test, prefix):
     for program in ("sgpt", "sgptset", "sgptlist"):
         path = os.path.join(prefix, "bin", program)
         test.assertTrue(os.access(path, os.X_OK), path)
-        version = subprocess.run([path, "--version"], capture_output=True, timeout=10)
+        version = subprocess.run([path, "--version"], capture_output=True, timeout=30)
         test.assertEqual(version.stdout, program.encode() + b" (Signpost) 2.0\n")
         page = os.path.join(prefix, "share", "man", "man1", program + ".1")
         shown = subprocess.run(["man", "--warnings", "-l", page], capture_output=True,

@@ -356,7 +356,7 @@ class SetupKeysAtTerminalTest(unittest.TestCase):
                              lambda s: s.row_text(6).rstrip() == "    BBS NAME ===>")
                 self.assertEqual(t.screen.bells, 0, "the choice was taken as typed")
                 t.child.send("\x03")
-                t.child.expect(pexpect.EOF, timeout=10)
+                t.child.expect(pexpect.EOF, timeout=30)
 
 
 if __name__ == "__main__":

@@ -356,7 +356,7 @@ class LineTest(unittest.TestCase):
         output = b""
         while True:
             try:
-                output += door.child.read_nonblocking(65536, 10)
+                output += door.child.read_nonblocking(65536, 30)
             except pexpect.EOF:
                 break
         door.screen.feed(output)

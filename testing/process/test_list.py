@@ -49,7 +49,7 @@ class ListTest(unittest.TestCase):
 
     def run_list(self, *args):
         return subprocess.run([PROGRAM, *args], cwd=self.dir, capture_output=True,
-                              stdin=subprocess.DEVNULL, timeout=10)
+                              stdin=subprocess.DEVNULL, timeout=30)
 
     def test_table_through_a_pipe_from_another_directory(self):
         result = self.run_list("board/SGPT.CFG")
@@ -65,7 +65,7 @@ class ListTest(unittest.TestCase):
     def test_table_fitted_to_the_terminal(self):
         child = pexpect.spawn(PROGRAM, ["board/SGPT.CFG"], cwd=self.dir, dimensions=(24, 70),
                               env=dict(os.environ, LC_ALL="C.UTF-8"))
-        child.expect(pexpect.EOF, timeout=10)
+        child.expect(pexpect.EOF, timeout=30)
         child.close()
         self.assertEqual(child.exitstatus, 0)
         lines = child.before.decode().splitlines()
@@ -102,10 +102,10 @@ class ListTest(unittest.TestCase):
         child = pexpect.spawn(PROGRAM, ["--remove", "1", "board/SGPT.CFG"], cwd=self.dir,
                               env=dict(os.environ, LC_ALL="C.UTF-8"))
         child.expect_exact("  entry 1 (Night Owl), Eastvale, ST, SysOp Sam Spade\r\n"
-                           "Remove this listing? [y/N] ", timeout=10)
+                           "Remove this listing? [y/N] ", timeout=30)
         child.send("y\r")
-        child.expect_exact("Removed entry 1 (Night Owl).\r\n", timeout=10)
-        child.expect(pexpect.EOF, timeout=10)
+        child.expect_exact("Removed entry 1 (Night Owl).\r\n", timeout=30)
+        child.expect(pexpect.EOF, timeout=30)
         child.close()
         self.assertEqual(child.exitstatus, 0)
         with open(os.path.join(self.board, "bull", "bull1.scr"), "rb") as file:

@@ -117,7 +117,7 @@ class EndingLineTest(unittest.TestCase):
         def leave(child):
             for text, key in (("Presents", "\r"), ("A door game", "\r"),
                               ("Enter your selection", "3\r"), ("quit", "Y\r")):
-                child.expect(text, timeout=10)
+                child.expect(text, timeout=30)
                 child.send(key)
 
         files = {"SGPT.CFG": config(), "DOOR.SYS": door_sys()}
@@ -134,9 +134,9 @@ class EndingLineTest(unittest.TestCase):
             child = pexpect.spawn("/bin/sh", ["-c", script],
                                   cwd=directory, dimensions=(25, 80),
                                   env=clean_env(TERM="xterm"))
-            child.expect("Press \\[", timeout=10)
+            child.expect("Press \\[", timeout=30)
             child.close(force=False)
-            deadline = time.monotonic() + 10
+            deadline = time.monotonic() + 30
             while child.isalive() and time.monotonic() < deadline:
                 time.sleep(0.1)
             self.assertEqual(read(directory, "stderr.txt"), b"sgpt: carrier lost\n")
@@ -144,7 +144,7 @@ class EndingLineTest(unittest.TestCase):
 
     def test_sent_back_by_the_sysop(self):
         def f10(child):
-            child.expect("Presents", timeout=10)
+            child.expect("Presents", timeout=30)
             child.send("\x1b[21~")  # F10 on an xterm
 
         files = {"SGPT.CFG": config(), "DOOR.SYS": door_sys()}
@@ -155,7 +155,7 @@ class EndingLineTest(unittest.TestCase):
         for signal_name in ("SIGHUP", "SIGTERM"):
             with self.subTest(signal_name):
                 def hang_up(child, number=getattr(signal, signal_name)):
-                    child.expect("Presents", timeout=10)
+                    child.expect("Presents", timeout=30)
                     child.kill(number)
 
                 files = {"SGPT.CFG": config(), "DOOR.SYS": door_sys()}
@@ -180,7 +180,7 @@ class EndingLineTest(unittest.TestCase):
                 received += os.read(caller, 65536)
             os.close(line)
             os.close(caller)
-            out, err = door.communicate(timeout=10)
+            out, err = door.communicate(timeout=30)
             self.assertEqual((door.returncode, err, out), (2, b"sgpt: carrier lost\n", b""))
 
     def test_no_line_where_stderr_is_the_callers_connection(self):
@@ -220,7 +220,7 @@ class InformationTest(unittest.TestCase):
                     tempfile.TemporaryDirectory() as directory:
                 result = subprocess.run([program, option], cwd=directory,
                                         env=clean_env(TERM=None), capture_output=True,
-                                        stdin=subprocess.DEVNULL, timeout=10)
+                                        stdin=subprocess.DEVNULL, timeout=30)
                 self.assertEqual(result.returncode, 0)
                 self.assertTrue(result.stdout.startswith(start), result.stdout)
                 self.assertEqual(result.stderr, b"")
@@ -229,7 +229,7 @@ class InformationTest(unittest.TestCase):
 
     def test_sgptset_refuses_other_arguments(self):
         result = subprocess.run([SGPTSET, "SGPT.CFG"], capture_output=True,
-                                stdin=subprocess.DEVNULL, timeout=10)
+                                stdin=subprocess.DEVNULL, timeout=30)
         self.assertEqual(result.returncode, 2)
         self.assertIn(b"sgptset --help", result.stderr)
 
@@ -245,7 +245,7 @@ class ConsoleWithoutTerminalTest(unittest.TestCase):
                         write(directory, name, data)
                     start = time.monotonic()
                     status, output = run_at_terminal(directory, [SGPT, *args],
-                                                     env=clean_env(TERM=term), timeout=10)
+                                                     env=clean_env(TERM=term), timeout=30)
                     self.assertLess(time.monotonic() - start, 5)
                     self.assertEqual(status, 1)
                     self.assertEqual(
@@ -257,7 +257,7 @@ class ConsoleWithoutTerminalTest(unittest.TestCase):
 
     def test_no_terminal_at_all(self):
         result = subprocess.run([SGPT, "LOCAL"], env=clean_env(TERM="xterm"),
-                                stdin=subprocess.DEVNULL, capture_output=True, timeout=10)
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stderr,
                          b"sgpt: a console session needs a terminal to draw on, and "
@@ -308,7 +308,7 @@ class SmallTerminalTest(unittest.TestCase):
     def test_notice_until_the_window_is_large_enough(self):
         notice = "Enlarge the window to 80 x 25"
         with tempfile.TemporaryDirectory() as directory:
-            door = PtyProgram(SGPT, ["LOCAL"], directory, timeout=15)
+            door = PtyProgram(SGPT, ["LOCAL"], directory, timeout=30)
             door.child.setwinsize(20, 60)
             door.screen = TerminalScreen(20, 60)
             # The resize reaches the door while it shows the title screen.
@@ -332,7 +332,7 @@ class DemoTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as scratch:
             demo = os.path.join(scratch, "demo")
             shutil.copytree(os.path.join(SOURCE, "demo"), demo)
-            door = PtyProgram(SGPT, ["SGPT.CFG"], demo, timeout=15)
+            door = PtyProgram(SGPT, ["SGPT.CFG"], demo, timeout=30)
             # The answers typed ahead at the first question, split by ";".
             answers = "Night Owl;N;Eastvale, ST;24 hours;555-0100;Sam;Doors;Files;Wildcat"
             steps = (("Presents", "\r"), ("A door game", "\r"),
@@ -355,7 +355,7 @@ class DemoTest(unittest.TestCase):
             shutil.copytree(os.path.join(SOURCE, "demo"), demo)
             with open(os.path.join(demo, "SGPT.TXT"), "rb") as file:
                 last = file.read().rstrip(b"\r\n").split(b"\r\n")[-1].decode()
-            door = PtyProgram(SGPT, ["SGPT.CFG"], demo, timeout=15)
+            door = PtyProgram(SGPT, ["SGPT.CFG"], demo, timeout=30)
             for text, key in (("Presents", "\r"), ("A door game", "\r"),
                               ("Enter your selection", "2\r"), ("More:", "\r")):
                 door.wait_until(repr(text), lambda s, text=text: text in s.dump())

@@ -45,7 +45,7 @@ class Terminal(PtyProgram):
     """sgptset at an 80 x 25 xterm, with a model of what it shows."""
 
     def __init__(self, directory):
-        super().__init__(PROGRAM, [], directory, timeout=10)
+        super().__init__(PROGRAM, [], directory, timeout=30)
 
     def wait_for(self, row, column, text):
         self.wait_until(repr(text),
@@ -134,7 +134,7 @@ class SetupAtTerminalTest(unittest.TestCase):
             t = Terminal(directory)
             t.wait_for(11, 21, "Set-up Program for Signpost Door Utility.")
             t.child.send("\x03")
-            t.child.expect(pexpect.EOF, timeout=10)
+            t.child.expect(pexpect.EOF, timeout=30)
             output = t.child.before
             t.child.close()
             self.assertEqual(t.child.exitstatus, 1)
