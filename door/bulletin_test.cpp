@@ -135,9 +135,9 @@ TEST(BulletinVisit, ALockHeldElsewhereEndsTheSaveOnAHangUpOrAtTheLimit) {
     const std::function<void()> passTime = h.wait.onWait;
     h.wait.onWait = [&] {
       passTime();
-      // The wait for the lock watches the hang-up descriptor alone, with the
-      // cleared screen painted on the console.
-      if (h.wait.descriptors != std::vector<int>{42}) return;
+      // The wait for the lock watches the hang-up descriptor and the lock
+      // file, with the cleared screen painted on the console.
+      if (h.wait.descriptors.size() != 2 || h.wait.descriptors[0] != 42) return;
       shownCleared = shownCleared &&
                      h.view.paintedGeneration() == h.screen.generation() &&
                      h.TextAreaLines().empty();

@@ -1,6 +1,7 @@
 #include "platform/linux/bulletin_files_posix.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -19,13 +21,16 @@
 #include "platform/linux/write_all_posix.h"
 #include "platform/pc/bulletin_intent.h"
 #include "platform/pc/dos_error.h"
+#include "platform/pc/wait.h"
 
 namespace sgpt {
 
 namespace {
 
-// The lock is polled, so that the wait can watch the hang-up signal; the
-// pause grows to a tenth of a second, which a SysOp never notices.
+// The lock is polled, so that the wait can watch the hang-up signal; a
+// change to the lock file (its holder clearing it and letting go) ends a
+// pause early, and the pause grows to a tenth of a second, which a SysOp
+// never notices, for a holder that lets go without touching the file.
 constexpr std::chrono::milliseconds kFirstPause{2};
 constexpr std::chrono::milliseconds kLongestPause{100};
 // A lock file longer than this holds no record of ours.
@@ -104,6 +109,7 @@ class LockWaiter {
   // False when the host hung up while the lock was held by another.
   bool Take(int fd, std::string_view dosPath, const std::string& hostPath) {
     std::chrono::milliseconds pause = kFirstPause;
+    bool watching = false;
     while (!TryLock(fd)) {
       if (!waited_ && wait_.beforeWaiting) wait_.beforeWaiting();
       waited_ = true;
@@ -112,16 +118,49 @@ class LockWaiter {
         FailFileOperation(error_code::kPathFileAccess, "wait for the lock of", dosPath,
                           hostPath, EAGAIN);
       }
-      const int watched[] = {wait_.hangUp.WaitDescriptor()};
-      if (wait_.wait.WaitForInput(watched, pause).Readable(0)) {
-        wait_.hangUp.NoteInputReady();
-      }
-      pause = std::min(pause * 2, kLongestPause);
+      if (!watching) Watch(fd);
+      watching = true;
+      const int watched[] = {wait_.hangUp.WaitDescriptor(), changes_.get()};
+      const WaitResult result = wait_.wait.WaitForInput(watched, pause);
+      if (result.Readable(0)) wait_.hangUp.NoteInputReady();
+      // A change may come just before the lock is free (a holder killed
+      // between its last write and its close): the next pause is short.
+      pause = result.Readable(1) && DrainChanges() ? kFirstPause
+                                                   : std::min(pause * 2, kLongestPause);
     }
     return true;
   }
 
  private:
+  // Watches the file open at `fd` (not whatever its name holds by now), in
+  // place of the one watched before. Without a watch the wait only polls.
+  void Watch(int fd) {
+    if (changes_.get() < 0)
+      changes_ = UniqueFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (changes_.get() < 0) return;
+    if (watch_ >= 0) ::inotify_rm_watch(changes_.get(), watch_);
+    const std::string open = "/proc/self/fd/" + std::to_string(fd);
+    watch_ = ::inotify_add_watch(
+        changes_.get(), open.c_str(),
+        IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF);
+  }
+
+  // Reads every pending change, so that the next wait sleeps until a new
+  // one; true when there was any.
+  bool DrainChanges() {
+    alignas(inotify_event) std::array<char, 4096> events;
+    bool any = false;
+    while (true) {
+      const ssize_t n = ::read(changes_.get(), events.data(), events.size());
+      if (n > 0) {
+        any = true;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      return any;
+    }
+  }
+
   // A file system that cannot lock at all lets the holder through, as it
   // always did.
   static bool TryLock(int fd) {
@@ -138,6 +177,9 @@ class LockWaiter {
   BulletinLockWait wait_;
   bool waited_ = false;
   int64_t start_;
+  // Made at the first wait, so that a lock taken at once costs nothing more.
+  UniqueFd changes_;
+  int watch_ = -1;
 };
 
 // Streams a bulletin that was opened under the lock.
@@ -230,6 +272,18 @@ class HostLockedBulletins : public LockedBulletins {
         lock_(std::move(lock)),
         lockFile_(std::move(lockFile)),
         targets_(std::move(targets)) {}
+  ~HostLockedBulletins() override {
+    // The new versions not handed over go while the lock is held.
+    for (std::unique_ptr<NewVersion>& slot : rewrites_) slot.reset();
+    // Given up before the close, so that a waiter woken by the close finds
+    // the lock free.
+    struct flock unlock {};
+    unlock.l_type = F_UNLCK;
+    unlock.l_whence = SEEK_SET;
+    ::fcntl(lock_.get(), F_OFD_SETLK, &unlock);
+  }
+  HostLockedBulletins(const HostLockedBulletins&) = delete;
+  HostLockedBulletins& operator=(const HostLockedBulletins&) = delete;
 
   // Finishes what the last holder left, or undoes it, then clears its
   // record.

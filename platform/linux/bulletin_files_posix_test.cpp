@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/unique_fd_posix.h"
 #include "platform/pc/bulletin_intent.h"
 #include "platform/pc/dos_error.h"
 #include "testing/fake_clock.h"
@@ -189,10 +191,71 @@ TEST(BulletinFiles, TheWaitForAHeldLockEndsAtTheLimitAHangUpOrTheRelease) {
     if (ends != Ends::kLimit) {
       EXPECT_EQ(b.wait.waits, 3);
     }
-    // The waits watch the hang-up descriptor and never sleep long.
-    EXPECT_EQ(b.wait.descriptors, std::vector<int>{42});
+    // The waits watch the hang-up descriptor first and never sleep long.
+    ASSERT_EQ(b.wait.descriptors.size(), 2u);
+    EXPECT_EQ(b.wait.descriptors[0], 42);
     EXPECT_LE(b.wait.longestTimeout, std::chrono::milliseconds(100));
     EXPECT_EQ(b.ListingsInBoth({}), std::vector<int>());
+  }
+}
+
+// Whether `fd` has input now, without waiting.
+bool ReadableNow(int fd) {
+  pollfd watch{fd, POLLIN, 0};
+  return ::poll(&watch, 1, 0) == 1 && (watch.revents & POLLIN) != 0;
+}
+
+// The wait watches the lock file beside the hang-up descriptor: a holder's
+// letting go makes it ready, so that the real wait ends then and not at the
+// pause's end, whether the holder is a door or another program whose
+// descriptor is simply closed. A change that leaves the lock held is read
+// and followed by a short pause; while nothing changes the watch stays
+// quiet, so that the wait sleeps.
+TEST(BulletinFiles, AWaitersWatchWakesItWhenTheHolderLetsGo) {
+  for (const bool door : {true, false}) {
+    SCOPED_TRACE(door ? "a door holds the lock" : "another program holds it");
+    Board b;
+    b.hangUp.descriptor = 42;
+    std::unique_ptr<LockedBulletins> holder;
+    UniqueFd program;
+    if (door) {
+      holder = b.Lock();
+    } else {
+      program = UniqueFd(::open(b.dir.PathOf("BULL/B.SCR.lock").c_str(),
+                                O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+      struct flock lock {};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      ASSERT_EQ(::fcntl(program.get(), F_OFD_SETLK, &lock), 0);
+    }
+    std::vector<bool> quietBefore;
+    std::vector<bool> readyAfter;
+    b.onWait = [&](int waits) {
+      ASSERT_EQ(b.wait.descriptors.size(), 2u);
+      const int watch = b.wait.descriptors[1];
+      quietBefore.push_back(!ReadableNow(watch));
+      if (waits == 2) {
+        // The holder's file changes, the lock still held.
+        ASSERT_EQ(
+            ::utimensat(AT_FDCWD, b.dir.PathOf("BULL/B.SCR.lock").c_str(), nullptr, 0),
+            0);
+      }
+      if (waits == 3) {
+        holder.reset();
+        program = UniqueFd();
+      }
+      readyAfter.push_back(ReadableNow(watch));
+      b.wait.result = WaitResult();
+      if (readyAfter.back()) b.wait.result.SetReadable(1);
+    };
+    std::unique_ptr<LockedBulletins> mine = b.Lock();
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(b.wait.waits, 3);
+    EXPECT_EQ(quietBefore, std::vector<bool>({true, true, true}));
+    EXPECT_EQ(readyAfter, std::vector<bool>({false, true, true}));
+    using std::chrono::milliseconds;
+    EXPECT_EQ(b.wait.timeouts, std::vector<milliseconds>(
+                                   {milliseconds(2), milliseconds(4), milliseconds(2)}));
   }
 }
 
