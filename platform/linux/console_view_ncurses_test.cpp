@@ -22,6 +22,7 @@
 #include "platform/linux/keyboard_ncurses.h"
 #include "platform/linux/wait_posix.h"
 #include "platform/pc/wait.h"
+#include "testing/pseudo_terminal.h"
 
 namespace sgpt {
 namespace {
@@ -33,33 +34,26 @@ using std::chrono_literals::operator""s;
 class PseudoTerminal {
  public:
   PseudoTerminal(int rows, int columns) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(master_, 0);
-    EXPECT_EQ(grantpt(master_), 0);
-    EXPECT_EQ(unlockpt(master_), 0);
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    EXPECT_GE(slave_, 0);
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
-    EXPECT_EQ(ioctl(slave_, TIOCSWINSZ, &size), 0);
-    out_ = fdopen(dup(slave_), "w");
-    in_ = fdopen(dup(slave_), "r");
+    EXPECT_EQ(ioctl(pty_.slave, TIOCSWINSZ, &size), 0);
+    out_ = fdopen(dup(pty_.slave), "w");
+    in_ = fdopen(dup(pty_.slave), "r");
     reader_ = std::thread([this] { Collect(); });
   }
   ~PseudoTerminal() {
     std::fclose(out_);
     std::fclose(in_);
-    close(slave_);
+    pty_.CloseSlave();
     reader_.join();  // the read fails once no slave descriptor is left
-    close(master_);
   }
   std::FILE* out() const { return out_; }
   std::FILE* in() const { return in_; }
 
   // Bytes as the terminal sends them when keys are pressed.
   void Type(std::string_view keys) {
-    EXPECT_EQ(write(master_, keys.data(), keys.size()),
+    EXPECT_EQ(write(pty_.master, keys.data(), keys.size()),
               static_cast<ssize_t>(keys.size()));
   }
   // The terminal changes size; curses learns of it from the signal.
@@ -67,7 +61,7 @@ class PseudoTerminal {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
-    EXPECT_EQ(ioctl(slave_, TIOCSWINSZ, &size), 0);
+    EXPECT_EQ(ioctl(pty_.slave, TIOCSWINSZ, &size), 0);
     std::raise(SIGWINCH);
   }
 
@@ -75,7 +69,7 @@ class PseudoTerminal {
   // a shell expects it.
   bool Cooked() const {
     termios modes{};
-    EXPECT_EQ(tcgetattr(slave_, &modes), 0);
+    EXPECT_EQ(tcgetattr(pty_.slave, &modes), 0);
     return (modes.c_lflag & ICANON) != 0 && (modes.c_lflag & ECHO) != 0;
   }
 
@@ -83,7 +77,7 @@ class PseudoTerminal {
   // painter's bytes tells when they have all arrived.
   std::string TakeOutput() {
     constexpr std::string_view kMarker = "\x01<end of output>\x01";
-    EXPECT_EQ(write(slave_, kMarker.data(), kMarker.size()),
+    EXPECT_EQ(write(pty_.slave, kMarker.data(), kMarker.size()),
               static_cast<ssize_t>(kMarker.size()));
     std::unique_lock lock(mutex_);
     EXPECT_TRUE(arrived_.wait_for(
@@ -99,7 +93,7 @@ class PseudoTerminal {
   void Collect() {
     char bytes[4096];
     for (;;) {
-      ssize_t count = read(master_, bytes, sizeof bytes);
+      ssize_t count = read(pty_.master, bytes, sizeof bytes);
       if (count <= 0) return;
       std::lock_guard lock(mutex_);
       output_.append(bytes, static_cast<size_t>(count));
@@ -107,8 +101,7 @@ class PseudoTerminal {
     }
   }
 
-  int master_ = -1;
-  int slave_ = -1;
+  PseudoTerminalPair pty_;
   std::FILE* out_ = nullptr;
   std::FILE* in_ = nullptr;
   std::thread reader_;

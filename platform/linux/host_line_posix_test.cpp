@@ -21,6 +21,7 @@
 #include "platform/linux/hang_up_posix.h"
 #include "platform/pc/dos_error.h"
 #include "testing/error_code_of.h"
+#include "testing/pseudo_terminal.h"
 
 namespace sgpt {
 namespace {
@@ -29,28 +30,11 @@ constexpr uint8_t kCtsAndCarrier = uart::kCts | uart::kCarrierDetect;
 
 // A pseudo-terminal pair: the test holds the caller's end (the master) and
 // the channel opens the other end by its path.
-struct Pty {
-  Pty() {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    grantpt(master);
-    unlockpt(master);
-    path = ptsname(master);
-    // The pair hangs up when the last descriptor of the door's end closes;
-    // keep one until the channel has opened it.
-    keep = open(path.c_str(), O_RDWR | O_NOCTTY);
-  }
-  ~Pty() {
-    if (master >= 0) close(master);
-    if (keep >= 0) close(keep);
-  }
-  void Release() {
-    close(keep);
-    keep = -1;
-  }
-  void HangUp() {
-    close(master);
-    master = -1;
-  }
+// The pair hangs up when the last descriptor of the door's end closes: the
+// slave is kept open until the channel has opened its own (Release).
+struct Pty : PseudoTerminalPair {
+  void Release() { CloseSlave(); }
+  void HangUp() { CloseMaster(); }
   // Everything the door's end has sent so far.
   std::string Received() {
     std::string bytes;
@@ -64,9 +48,6 @@ struct Pty {
     }
     return bytes;
   }
-  int master = -1;
-  int keep = -1;
-  std::string path;
 };
 
 // A line whose COM ports the host maps to `setting` (a device path, or
@@ -88,7 +69,7 @@ TEST(HostLine, PseudoTerminalIsRawWithoutHangUpOnCloseAtTheOpenTextsSpeed) {
   Line line(Device(pty.path));
   line.channel.Open("COM1:38400,N,8,1,CS,DS,CD");
   termios t;
-  ASSERT_EQ(tcgetattr(pty.keep, &t), 0);
+  ASSERT_EQ(tcgetattr(pty.slave, &t), 0);
   EXPECT_EQ(cfgetospeed(&t), speed_t{B38400});
   EXPECT_EQ(t.c_cflag & (CLOCAL | HUPCL | CRTSCTS | CSTOPB | PARENB), tcflag_t{CLOCAL});
   EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
@@ -124,12 +105,12 @@ TEST(HostLine, FramingOfTheOpenText) {
 TEST(HostLine, EmptySpeedKeepsTheDevicesSpeed) {
   Pty pty;
   termios t;
-  tcgetattr(pty.keep, &t);
+  tcgetattr(pty.slave, &t);
   cfsetspeed(&t, B4800);
-  tcsetattr(pty.keep, TCSANOW, &t);
+  tcsetattr(pty.slave, TCSANOW, &t);
   Line line(Device(pty.path));
   line.channel.Open("COM1:,N,8,1,CS,DS,CD");
-  tcgetattr(pty.keep, &t);
+  tcgetattr(pty.slave, &t);
   EXPECT_EQ(cfgetospeed(&t), speed_t{B4800});
 }
 
@@ -323,11 +304,9 @@ TEST(HostLine, HandedOverSerialDescriptorUnlessTheHostMapsThePort) {
 // own (a pseudo-terminal's master would open as a new pseudo-terminal) stays
 // blocking and shared: it is polled before each read and each write.
 TEST(HostLine, AHandedOverDescriptorThatCannotBeReopenedIsPolled) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  PseudoTerminalPair pty;
+  const int master = pty.master, slave = pty.slave;
   ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
   ASSERT_GE(slave, 0);
   termios raw;
   ASSERT_EQ(tcgetattr(slave, &raw), 0);
@@ -360,8 +339,6 @@ TEST(HostLine, AHandedOverDescriptorThatCannotBeReopenedIsPolled) {
   EXPECT_EQ(fcntl(master, F_GETFL), bbsFlags);
   line.channel.Close();
   EXPECT_EQ(fcntl(master, F_GETFL), bbsFlags);
-  close(slave);
-  close(master);
 }
 
 // A stale drop file can name a descriptor number the BBS passed on no longer,

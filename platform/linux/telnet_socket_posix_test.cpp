@@ -17,6 +17,7 @@
 #include "platform/linux/host_line_posix.h"
 #include "platform/pc/dos_error.h"
 #include "testing/error_code_of.h"
+#include "testing/pseudo_terminal.h"
 
 namespace sgpt {
 namespace {
@@ -271,11 +272,9 @@ TEST_F(HandedOverTest, AHandleThatIsNoOpenStreamSocketIsACommPortError) {
 }
 
 TEST_F(HandedOverTest, ASerialDescriptorIsUsedAsADeviceIsAndGetsItsSettingsBack) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  PseudoTerminalPair pty;
+  const int master = pty.master, slave = pty.slave;
   ASSERT_GE(master, 0);
-  grantpt(master);
-  unlockpt(master);
-  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
   termios before;
   ASSERT_EQ(tcgetattr(slave, &before), 0);
   ASSERT_TRUE(before.c_lflag & ICANON);
@@ -297,8 +296,6 @@ TEST_F(HandedOverTest, ASerialDescriptorIsUsedAsADeviceIsAndGetsItsSettingsBack)
   termios after;
   ASSERT_EQ(tcgetattr(slave, &after), 0);
   EXPECT_TRUE(after.c_lflag & ICANON);
-  close(slave);
-  close(master);
 }
 
 TEST_F(HandedOverTest, TheHostsSettingDecidesOverTheHandle) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "testing/fake_hang_up.h"
+#include "testing/pseudo_terminal.h"
 
 namespace sgpt {
 namespace {
@@ -20,38 +21,25 @@ using namespace std::chrono_literals;
 // unless the test reads.
 class UnreadTerminal : public testing::Test {
  protected:
-  UnreadTerminal() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(master_, 0);
-    EXPECT_EQ(grantpt(master_), 0);
-    EXPECT_EQ(unlockpt(master_), 0);
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    EXPECT_GE(slave_, 0);
-  }
-  ~UnreadTerminal() override {
-    close(slave_);
-    close(master_);
-  }
   // Far more than a terminal's buffer holds.
   static std::string Screenfuls() { return std::string(1 << 20, 'x'); }
 
-  int master_ = -1;
-  int slave_ = -1;
+  PseudoTerminalPair pty_;
 };
 
 TEST_F(UnreadTerminal, ATerminalThatTakesNothingIsGivenUpAndItsFlagsStay) {
-  TerminalOutput output(slave_, nullptr, 200ms);
-  EXPECT_NE(output.descriptor(), slave_);
+  TerminalOutput output(pty_.slave, nullptr, 200ms);
+  EXPECT_NE(output.descriptor(), pty_.slave);
   EXPECT_EQ(output.Write(Screenfuls()), TerminalOutput::Result::kStalled);
   // The descriptor shared with the program's parent never turned
   // non-blocking.
-  EXPECT_EQ(fcntl(slave_, F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_EQ(fcntl(pty_.slave, F_GETFL) & O_NONBLOCK, 0);
 }
 
 TEST_F(UnreadTerminal, AfterTheHostHungUpNothingIsWaitedFor) {
   FakeHangUp hangUp;
   hangUp.raised = true;
-  TerminalOutput output(slave_, &hangUp, std::chrono::milliseconds::max());
+  TerminalOutput output(pty_.slave, &hangUp, std::chrono::milliseconds::max());
   EXPECT_EQ(output.Write(Screenfuls()), TerminalOutput::Result::kStalled);
 }
 
@@ -65,7 +53,7 @@ TEST_F(UnreadTerminal, AHangUpEndsTheWaitForRoom) {
     hangUp.raised = true;
     EXPECT_EQ(write(pipeEnds[1], "!", 1), 1);
   });
-  TerminalOutput output(slave_, &hangUp, std::chrono::milliseconds::max());
+  TerminalOutput output(pty_.slave, &hangUp, std::chrono::milliseconds::max());
   EXPECT_EQ(output.Write(Screenfuls()), TerminalOutput::Result::kStalled);
   host.join();
   close(pipeEnds[0]);
@@ -80,15 +68,15 @@ TEST_F(UnreadTerminal, ASlowReaderGetsEverything) {
   std::thread reader([&] {
     char buffer[4096];
     // Reads until a second passes without a byte, should the write give up.
-    pollfd ready{master_, POLLIN, 0};
+    pollfd ready{pty_.master, POLLIN, 0};
     while (received < bytes.size() && poll(&ready, 1, 1000) == 1) {
       std::this_thread::sleep_for(2ms);
-      ssize_t got = read(master_, buffer, sizeof buffer);
+      ssize_t got = read(pty_.master, buffer, sizeof buffer);
       if (got <= 0) return;
       received += static_cast<size_t>(got);
     }
   });
-  TerminalOutput output(slave_, nullptr, 200ms);
+  TerminalOutput output(pty_.slave, nullptr, 200ms);
   EXPECT_EQ(output.Write(bytes), TerminalOutput::Result::kWritten);
   reader.join();
   EXPECT_EQ(received, bytes.size());
