@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/dos_files_posix.h"
+#include "platform/linux/files/dos_files_posix.h"
 #include "platform/pc/dos_error.h"
 #include "testing/error_code_of.h"
 #include "testing/temp_dir.h"

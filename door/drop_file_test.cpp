@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/dos_files_posix.h"
+#include "platform/linux/files/dos_files_posix.h"
 #include "platform/pc/dos_error.h"
 #include "testing/temp_dir.h"
 

@@ -6,16 +6,16 @@
 
 #include "common/program_info.h"
 #include "door/door.h"
-#include "platform/linux/bulletin_files_posix.h"
 #include "platform/linux/clock_posix.h"
-#include "platform/linux/console_ncurses.h"
-#include "platform/linux/console_server_posix.h"
-#include "platform/linux/dos_files_posix.h"
+#include "platform/linux/console/console_ncurses.h"
+#include "platform/linux/files/bulletin_files_posix.h"
+#include "platform/linux/files/dos_files_posix.h"
 #include "platform/linux/hang_up_posix.h"
-#include "platform/linux/host_line_posix.h"
+#include "platform/linux/line/host_line_posix.h"
 #include "platform/linux/standard_error_posix.h"
 #include "platform/linux/wait_posix.h"
-#include "platform/linux/watch_posix.h"
+#include "platform/linux/watch/console_server_posix.h"
+#include "platform/linux/watch/watch_client_posix.h"
 
 namespace {
 

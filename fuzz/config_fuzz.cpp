@@ -3,8 +3,8 @@
 // drop-file path from it is resolved as a DOS path.
 //
 // fuzz-sources: common/door_config.cpp common/text_routines.cpp
-// fuzz-sources: platform/pc/dos_files.cpp platform/linux/dos_files_posix.cpp
-// fuzz-sources: platform/linux/disk_calls_posix.cpp
+// fuzz-sources: platform/pc/dos_files.cpp platform/linux/files/dos_files_posix.cpp
+// fuzz-sources: platform/linux/files/disk_calls_posix.cpp
 // fuzz-sources: platform/pc/dos_error.cpp testing/memory_files.cpp
 
 #include <cstddef>
@@ -15,7 +15,7 @@
 
 #include "common/door_config.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/linux/dos_files_posix.h"
+#include "platform/linux/files/dos_files_posix.h"
 
 using namespace sgpt;
 

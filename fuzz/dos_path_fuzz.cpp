@@ -6,8 +6,8 @@
 // bytes at the end (the tree is put back after each). Paths with ".." are
 // left out: they leave the tree on purpose.
 //
-// fuzz-sources: platform/pc/dos_files.cpp platform/linux/dos_files_posix.cpp
-// fuzz-sources: platform/linux/disk_calls_posix.cpp
+// fuzz-sources: platform/pc/dos_files.cpp platform/linux/files/dos_files_posix.cpp
+// fuzz-sources: platform/linux/files/disk_calls_posix.cpp
 // fuzz-sources: platform/pc/dos_error.cpp
 
 #include <dirent.h>
@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/linux/dos_files_posix.h"
+#include "platform/linux/files/dos_files_posix.h"
 
 using namespace sgpt;
 

@@ -20,7 +20,7 @@
 
 #include "door/door.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/linux/host_line_posix.h"
+#include "platform/linux/line/host_line_posix.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_hang_up.h"
 #include "testing/fake_keyboard.h"

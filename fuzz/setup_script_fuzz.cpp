@@ -4,7 +4,7 @@
 // seven CR LF lines that starts the door. The bytes come through the setup's
 // byte keyboard from a pipe, read in the pieces the pipe gives.
 //
-// fuzz-sources: @core platform/linux/byte_keyboard_posix.cpp
+// fuzz-sources: @core platform/linux/console/byte_keyboard_posix.cpp
 // fuzz-sources: testing/fake_wait.cpp testing/memory_files.cpp
 // fuzz-args: -max_len=12000
 
@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/linux/byte_keyboard_posix.h"
+#include "platform/linux/console/byte_keyboard_posix.h"
 #include "platform/pc/screen_view.h"
 #include "platform/pc/text_screen.h"
 #include "setup/batch_file.h"

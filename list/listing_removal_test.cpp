@@ -13,8 +13,8 @@
 
 #include "door/door.h"
 #include "list/sgptlist.h"
-#include "platform/linux/bulletin_files_posix.h"
-#include "platform/linux/dos_files_posix.h"
+#include "platform/linux/files/bulletin_files_posix.h"
+#include "platform/linux/files/dos_files_posix.h"
 #include "testing/bulletin_fixtures.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_hang_up.h"

@@ -14,9 +14,9 @@
 
 #include "common/program_info.h"
 #include "list/sgptlist.h"
-#include "platform/linux/bulletin_files_posix.h"
 #include "platform/linux/clock_posix.h"
-#include "platform/linux/dos_files_posix.h"
+#include "platform/linux/files/bulletin_files_posix.h"
+#include "platform/linux/files/dos_files_posix.h"
 #include "platform/linux/hang_up_posix.h"
 #include "platform/linux/wait_posix.h"
 

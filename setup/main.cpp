@@ -8,8 +8,8 @@
 #include <string>
 
 #include "common/program_info.h"
-#include "platform/linux/console_ncurses.h"
-#include "platform/linux/dos_files_posix.h"
+#include "platform/linux/console/console_ncurses.h"
+#include "platform/linux/files/dos_files_posix.h"
 #include "platform/linux/wait_posix.h"
 #include "platform/pc/dos_files.h"
 #include "platform/pc/text_screen.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/dos_files_posix.h"
+#include "platform/linux/files/dos_files_posix.h"
 #include "platform/pc/dos_error.h"
 #include "platform/pc/dos_files.h"
 #include "testing/fake_keyboard.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "door/door.h"
-#include "platform/linux/bulletin_files_posix.h"
-#include "platform/linux/dos_files_posix.h"
+#include "platform/linux/files/bulletin_files_posix.h"
+#include "platform/linux/files/dos_files_posix.h"
 #include "platform/pc/bios_data_area.h"
 #include "platform/pc/text_screen.h"
 #include "platform/term/caller_terminal.h"

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/linux/terminal_painter_ncurses.h"
+#include "platform/linux/console/terminal_painter_ncurses.h"
 #include "platform/pc/text_screen.h"
 
 namespace sgpt {

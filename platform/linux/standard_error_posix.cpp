@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/linux/terminal_output_posix.h"
+#include "platform/linux/console/terminal_output_posix.h"
 
 namespace sgpt {
 namespace {

@@ -1,0 +1,485 @@
+#include "platform/linux/files/bulletin_files_posix.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/linux/unique_fd_posix.h"
+#include "platform/pc/bulletin_intent.h"
+#include "platform/pc/dos_error.h"
+#include "testing/fake_clock.h"
+#include "testing/fake_hang_up.h"
+#include "testing/fake_wait.h"
+#include "testing/temp_dir.h"
+
+namespace sgpt {
+namespace {
+
+// Thrown where a kill would have stopped the program.
+struct Crash {};
+
+// The real calls, but the `at`-th one (counted from 1) crashes, crashes
+// after writing half its bytes, or fails as a full disk does. Syncs only
+// count: a crash inside one process leaves the page cache, which is what
+// the next holder reads.
+class FaultyCalls : public BulletinDiskCalls {
+ public:
+  enum class Fault { kCrash, kTornCrash, kDiskFull };
+  FaultyCalls(int at, Fault fault) : at_(at), fault_(fault) {}
+
+  ssize_t Write(int fd, const char* bytes, size_t size) override {
+    if (!Due()) return BulletinDiskCalls::Write(fd, bytes, size);
+    if (fault_ == Fault::kTornCrash) BulletinDiskCalls::Write(fd, bytes, size / 2);
+    return Stop();
+  }
+  ssize_t WriteAt(int fd, const char* bytes, size_t size, off_t at) override {
+    if (!Due()) return BulletinDiskCalls::WriteAt(fd, bytes, size, at);
+    if (fault_ == Fault::kTornCrash) BulletinDiskCalls::WriteAt(fd, bytes, size / 2, at);
+    return Stop();
+  }
+  int Sync(int fd) override {
+    if (Due()) return Stop();
+    if (PathOf(fd).ends_with(".lock")) recorded = true;
+    return 0;
+  }
+  int Truncate(int fd, off_t size) override {
+    return Due() ? Stop() : BulletinDiskCalls::Truncate(fd, size);
+  }
+  int Rename(const std::string& from, const std::string& to) override {
+    return Due() ? Stop() : BulletinDiskCalls::Rename(from, to);
+  }
+  int Remove(const std::string& path) override {
+    return Due() ? Stop() : BulletinDiskCalls::Remove(path);
+  }
+
+  // Whether the fault came: a run without it went through every call.
+  bool hit = false;
+  // Whether an intent record was synced before the fault.
+  bool recorded = false;
+
+ private:
+  static std::string PathOf(int fd) {
+    char target[4096] = {};
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    return ::readlink(link.c_str(), target, sizeof target - 1) > 0 ? target : "";
+  }
+  bool Due() { return ++made_ == at_; }
+  int Stop() {
+    hit = true;
+    if (fault_ != Fault::kDiskFull) throw Crash{};
+    errno = ENOSPC;
+    return -1;
+  }
+
+  int at_;
+  Fault fault_;
+  int made_ = 0;
+};
+
+std::string Entry(std::string_view text, bool ansi) {
+  return "\r\n\r\n" + std::string(ansi ? "\x1B[34;40m" : "") + std::string(text) + "\r\n";
+}
+
+// One board's bulletin pair in a scratch directory, the plain one in a
+// directory of its own, each holding a line of the SysOp's.
+struct Board {
+  static constexpr const char* kAnsi = "BULL\\B.SCR";
+  static constexpr const char* kPlain = "PLAIN\\B.BBS";
+  static constexpr const char* kAnsiFile = "BULL/B.SCR";
+  static constexpr const char* kPlainFile = "PLAIN/B.BBS";
+  static constexpr const char* kEarlierAnsi = "SysOp's header\r\n";
+  static constexpr const char* kEarlierPlain = "Plain header\r\n";
+
+  Board() : files(dir.path(), dir.path()), bulletins(files, quiet) {
+    dir.WriteFile(kAnsiFile, kEarlierAnsi);
+    dir.WriteFile(kPlainFile, kEarlierPlain);
+    wait.onWait = [this] {
+      clock.Advance(1);
+      if (onWait) onWait(wait.waits);
+    };
+  }
+
+  std::unique_ptr<LockedBulletins> Lock(BulletinFiles& pair) {
+    return pair.Lock(kAnsi, kPlain, {clock, wait, hangUp});
+  }
+  std::unique_ptr<LockedBulletins> Lock() { return Lock(bulletins); }
+  void Save(BulletinFiles& pair, int listing) {
+    const std::string text = "listing " + std::to_string(listing);
+    Lock(pair)->Append(Entry(text, true), Entry(text, false));
+  }
+  // The listings of `candidates` (in order) that both files hold after the
+  // SysOp's lines, as whole entries; nothing when the files hold anything
+  // else, or not the same listings.
+  std::optional<std::vector<int>> ListingsInBoth(
+      const std::vector<int>& candidates) const {
+    const std::string ansi = dir.ReadFile(kAnsiFile);
+    const std::string plain = dir.ReadFile(kPlainFile);
+    for (unsigned subset = 0; subset < (1u << candidates.size()); ++subset) {
+      std::vector<int> listings;
+      std::string wantAnsi = kEarlierAnsi;
+      std::string wantPlain = kEarlierPlain;
+      for (size_t i = 0; i < candidates.size(); ++i) {
+        if ((subset & (1u << i)) == 0) continue;
+        const std::string text = "listing " + std::to_string(candidates[i]);
+        listings.push_back(candidates[i]);
+        wantAnsi += Entry(text, true);
+        wantPlain += Entry(text, false);
+      }
+      if (ansi == wantAnsi && plain == wantPlain) return listings;
+    }
+    return std::nullopt;
+  }
+
+  TempDir dir;
+  HostDosFiles files;
+  // Faultless, without the syncs, which a test in one process cannot see.
+  FaultyCalls quiet{0, FaultyCalls::Fault::kCrash};
+  HostBulletinFiles bulletins;
+  FakeClock clock;
+  FakeWait wait;
+  FakeHangUp hangUp;
+  std::function<void(int)> onWait;
+};
+
+bool Holds(const std::optional<std::vector<int>>& listings, int listing) {
+  return listings &&
+         std::find(listings->begin(), listings->end(), listing) != listings->end();
+}
+
+TEST(BulletinFiles, AppendPutsTheEntryInBothFilesAndLeavesNoRecord) {
+  Board b;
+  b.Save(b.bulletins, 1);
+  b.Save(b.bulletins, 2);
+  EXPECT_EQ(b.ListingsInBoth({1, 2}), std::vector<int>({1, 2}));
+  // The lock sits beside the ANSI bulletin, empty between changes.
+  EXPECT_EQ(b.dir.ReadFile("BULL/B.SCR.lock"), "");
+  EXPECT_EQ(b.wait.waits, 0);
+}
+
+TEST(BulletinFiles, TheWaitForAHeldLockEndsAtTheLimitAHangUpOrTheRelease) {
+  enum class Ends { kLimit, kHangUp, kRelease };
+  for (const Ends ends : {Ends::kLimit, Ends::kHangUp, Ends::kRelease}) {
+    SCOPED_TRACE(static_cast<int>(ends));
+    Board b;
+    b.hangUp.descriptor = 42;
+    const int64_t start = b.clock.TimeOfDaySeconds();
+    std::unique_ptr<LockedBulletins> other = b.Lock();
+    b.onWait = [&](int waits) {
+      if (waits == 3 && ends == Ends::kHangUp) b.hangUp.raised = true;
+      if (waits == 3 && ends == Ends::kRelease) other.reset();
+    };
+    std::unique_ptr<LockedBulletins> mine;
+    try {
+      mine = b.Lock();
+      EXPECT_NE(ends, Ends::kLimit);
+    } catch (const DosError& error) {
+      EXPECT_EQ(ends, Ends::kLimit);
+      EXPECT_EQ(error.code(), error_code::kPathFileAccess);
+      EXPECT_EQ(error.path(), "BULL\\B.SCR.lock");
+      EXPECT_EQ(b.clock.TimeOfDaySeconds() - start, 30);
+    }
+    EXPECT_EQ(mine != nullptr, ends == Ends::kRelease);
+    if (ends != Ends::kLimit) {
+      EXPECT_EQ(b.wait.waits, 3);
+    }
+    // The waits watch the hang-up descriptor first and never sleep long.
+    ASSERT_EQ(b.wait.descriptors.size(), 2u);
+    EXPECT_EQ(b.wait.descriptors[0], 42);
+    EXPECT_LE(b.wait.longestTimeout, std::chrono::milliseconds(100));
+    EXPECT_EQ(b.ListingsInBoth({}), std::vector<int>());
+  }
+}
+
+// Whether `fd` has input now, without waiting.
+bool ReadableNow(int fd) {
+  pollfd watch{fd, POLLIN, 0};
+  return ::poll(&watch, 1, 0) == 1 && (watch.revents & POLLIN) != 0;
+}
+
+// The wait watches the lock file beside the hang-up descriptor: a holder's
+// letting go makes it ready, so that the real wait ends then and not at the
+// pause's end, whether the holder is a door or another program whose
+// descriptor is simply closed. A change that leaves the lock held is read
+// and followed by a short pause; while nothing changes the watch stays
+// quiet, so that the wait sleeps.
+TEST(BulletinFiles, AWaitersWatchWakesItWhenTheHolderLetsGo) {
+  for (const bool door : {true, false}) {
+    SCOPED_TRACE(door ? "a door holds the lock" : "another program holds it");
+    Board b;
+    b.hangUp.descriptor = 42;
+    std::unique_ptr<LockedBulletins> holder;
+    UniqueFd program;
+    if (door) {
+      holder = b.Lock();
+    } else {
+      program = UniqueFd(::open(b.dir.PathOf("BULL/B.SCR.lock").c_str(),
+                                O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+      struct flock lock {};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      ASSERT_EQ(::fcntl(program.get(), F_OFD_SETLK, &lock), 0);
+    }
+    std::vector<bool> quietBefore;
+    std::vector<bool> readyAfter;
+    b.onWait = [&](int waits) {
+      ASSERT_EQ(b.wait.descriptors.size(), 2u);
+      const int watch = b.wait.descriptors[1];
+      quietBefore.push_back(!ReadableNow(watch));
+      if (waits == 2) {
+        // The holder's file changes, the lock still held.
+        ASSERT_EQ(
+            ::utimensat(AT_FDCWD, b.dir.PathOf("BULL/B.SCR.lock").c_str(), nullptr, 0),
+            0);
+      }
+      if (waits == 3) {
+        holder.reset();
+        program = UniqueFd();
+      }
+      readyAfter.push_back(ReadableNow(watch));
+      b.wait.result = WaitResult();
+      if (readyAfter.back()) b.wait.result.SetReadable(1);
+    };
+    std::unique_ptr<LockedBulletins> mine = b.Lock();
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(b.wait.waits, 3);
+    EXPECT_EQ(quietBefore, std::vector<bool>({true, true, true}));
+    EXPECT_EQ(readyAfter, std::vector<bool>({false, true, true}));
+    using std::chrono::milliseconds;
+    EXPECT_EQ(b.wait.timeouts, std::vector<milliseconds>(
+                                   {milliseconds(2), milliseconds(4), milliseconds(2)}));
+  }
+}
+
+TEST(BulletinFiles, AnEntrySavedWhileTheFilesAreReplacedLandsInTheNewFiles) {
+  Board b;
+  b.dir.WriteFile(Board::kAnsiFile,
+                  std::string(Board::kEarlierAnsi) + Entry("spam", true));
+  b.dir.WriteFile(Board::kPlainFile,
+                  std::string(Board::kEarlierPlain) + Entry("spam", false));
+  ASSERT_EQ(::chmod(b.dir.PathOf(Board::kAnsiFile).c_str(), 0640), 0);
+  std::unique_ptr<LockedBulletins> remover = b.Lock();
+  b.onWait = [&](int waits) {
+    if (waits != 1) return;
+    remover->Rewrite(Bulletin::kAnsi).Write(Board::kEarlierAnsi);
+    remover->Rewrite(Bulletin::kPlain).Write(Board::kEarlierPlain);
+    remover->Commit();
+    remover.reset();
+  };
+  b.Save(b.bulletins, 1);
+  EXPECT_EQ(b.ListingsInBoth({1}), std::vector<int>({1}));
+  struct stat st;
+  ASSERT_EQ(::stat(b.dir.PathOf(Board::kAnsiFile).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_FALSE(b.dir.Exists("BULL/B.SCR.sgpt-new"));
+}
+
+TEST(BulletinFiles, ALockFileRemovedWhileAwaitedIsLockedAnew) {
+  Board b;
+  std::unique_ptr<LockedBulletins> first = b.Lock();
+  std::unique_ptr<LockedBulletins> third;
+  b.onWait = [&](int waits) {
+    if (waits != 1) return;
+    // The lock file goes; a third program makes a new one and holds it.
+    ASSERT_EQ(::unlink(b.dir.PathOf("BULL/B.SCR.lock").c_str()), 0);
+    first.reset();
+    third = b.Lock();
+  };
+  EXPECT_THROW(b.Lock(), DosError);
+  EXPECT_NE(third, nullptr);
+}
+
+TEST(BulletinFiles, NewVersionsLeftByAKilledRewriteAreRemovedUnused) {
+  Board b;
+  b.dir.WriteFile("BULL/B.SCR.sgpt-new", "half a new ver");
+  b.dir.WriteFile("PLAIN/B.BBS.sgpt-new", "");
+  b.Save(b.bulletins, 1);
+  EXPECT_EQ(b.ListingsInBoth({1}), std::vector<int>{1});
+  EXPECT_FALSE(b.dir.Exists("BULL/B.SCR.sgpt-new"));
+  EXPECT_FALSE(b.dir.Exists("PLAIN/B.BBS.sgpt-new"));
+}
+
+// Whatever another hand leaves beside the bulletins (a record naming other
+// files, a link in place of the lock file or of a new version) never sends a
+// holder to any file but the pair's.
+TEST(BulletinFiles, NothingLeftBesideTheBulletinsReachesAnotherFile) {
+  struct Case {
+    const char* what;
+    bool afterLock;  // left while the holder holds the lock
+    std::function<void(Board&, const std::string&)> leave;
+    bool refused;
+  };
+  const auto record = [](Board& b, const BulletinIntent& intent) {
+    b.dir.WriteFile("BULL/B.SCR.lock", EncodeBulletinIntent(intent));
+  };
+  const Case cases[] = {
+      {"an append record naming another file", false,
+       [&](Board& b, const std::string& victim) {
+         record(b, {BulletinIntent::Kind::kAppend, {{victim, 10, "junk"}}});
+       },
+       false},
+      {"a rewrite record naming another file", false,
+       [&](Board& b, const std::string& victim) {
+         b.dir.WriteFile("evil", "evil\r\n");
+         record(b, {BulletinIntent::Kind::kRewrite, {{victim, 0, b.dir.PathOf("evil")}}});
+       },
+       false},
+      {"a link in place of the lock file", false,
+       [](Board& b, const std::string& victim) {
+         ASSERT_EQ(::symlink(victim.c_str(), b.dir.PathOf("BULL/B.SCR.lock").c_str()), 0);
+       },
+       true},
+      {"a link in place of a new version", true,
+       [](Board& b, const std::string& victim) {
+         ASSERT_EQ(::symlink(victim.c_str(), b.dir.PathOf("BULL/B.SCR.sgpt-new").c_str()),
+                   0);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board b;
+    b.dir.WriteFile("victim", "precious\r\n");
+    const std::string victim = b.dir.PathOf("victim");
+    if (!c.afterLock) c.leave(b, victim);
+    bool refused = false;
+    try {
+      std::unique_ptr<LockedBulletins> held = b.Lock();
+      if (c.afterLock) c.leave(b, victim);
+      held->Append(Entry("listing 1", true), Entry("listing 1", false));
+      held->Rewrite(Bulletin::kAnsi).Write("New header\r\n");
+      held->Commit();
+    } catch (const DosError& error) {
+      refused = true;
+      EXPECT_EQ(error.code(), error_code::kPathFileAccess);
+    }
+    EXPECT_EQ(refused, c.refused);
+    EXPECT_EQ(b.dir.ReadFile("victim"), "precious\r\n");
+    if (!refused) {
+      EXPECT_EQ(b.dir.ReadFile(Board::kAnsiFile), "New header\r\n");
+    }
+  }
+}
+
+// A program killed at any call of a save: the next save still leaves whole
+// entries, each listing in both files or in neither, and a listing whose
+// intent was recorded in both. The second save is itself killed at every
+// call of its recovery, and a third save mends both.
+TEST(BulletinFiles, AKillAtAnyPointOfASaveIsMendedByTheNextSave) {
+  for (const auto fault : {FaultyCalls::Fault::kCrash, FaultyCalls::Fault::kTornCrash}) {
+    for (int first = 1;; ++first) {
+      bool firstHit = false;
+      for (int second = 1;; ++second) {
+        SCOPED_TRACE(testing::Message() << "fault " << static_cast<int>(fault) << " at "
+                                        << first << ", then " << second);
+        Board b;
+        FaultyCalls firstCalls(first, fault);
+        FaultyCalls secondCalls(second, fault);
+        HostBulletinFiles killedFirst(b.files, firstCalls);
+        HostBulletinFiles killedSecond(b.files, secondCalls);
+        try {
+          b.Save(killedFirst, 1);
+        } catch (const Crash&) {
+        }
+        firstHit = firstCalls.hit;
+        if (!firstHit) break;
+        try {
+          b.Save(killedSecond, 2);
+        } catch (const Crash&) {
+        }
+        b.Save(b.bulletins, 3);
+        const std::optional<std::vector<int>> listings = b.ListingsInBoth({1, 2, 3});
+        ASSERT_TRUE(listings) << b.dir.ReadFile(Board::kAnsiFile);
+        EXPECT_TRUE(Holds(listings, 3));
+        if (firstCalls.recorded) {
+          EXPECT_TRUE(Holds(listings, 1));
+        }
+        if (secondCalls.recorded || !secondCalls.hit) {
+          EXPECT_TRUE(Holds(listings, 2));
+        }
+        if (!secondCalls.hit) break;
+      }
+      if (!firstHit) break;
+    }
+  }
+}
+
+// A full disk at any call of a save: the save is refused with the files as
+// they were, or it went through whole; either way the next save adds to
+// whole entries.
+TEST(BulletinFiles, AFullDiskAtAnyPointLeavesTheFilesAsTheyWereOrTheSaveWhole) {
+  for (int at = 1;; ++at) {
+    SCOPED_TRACE(at);
+    Board b;
+    FaultyCalls calls(at, FaultyCalls::Fault::kDiskFull);
+    HostBulletinFiles full(b.files, calls);
+    bool refused = false;
+    try {
+      b.Save(full, 1);
+    } catch (const DosError& error) {
+      refused = true;
+      EXPECT_EQ(error.code(), error_code::kDiskFull);
+    }
+    if (!calls.hit) break;
+    EXPECT_EQ(b.ListingsInBoth({1}), refused ? std::vector<int>() : std::vector<int>{1});
+    b.Save(b.bulletins, 2);
+    EXPECT_EQ(b.ListingsInBoth({1, 2}),
+              refused ? std::vector<int>{2} : std::vector<int>({1, 2}));
+  }
+}
+
+// A rewrite killed or failing on a full disk at any call: the next holder
+// finds both files old or both new (new once the intent was recorded), with
+// their permissions, and no new version left lying beside them.
+TEST(BulletinFiles, AKillAtAnyPointOfARewriteLeavesTheOldFilesOrTheNew) {
+  const std::string newAnsi = "New header\r\n";
+  const std::string newPlain = "New plain header\r\n";
+  for (const auto fault : {FaultyCalls::Fault::kCrash, FaultyCalls::Fault::kTornCrash,
+                           FaultyCalls::Fault::kDiskFull}) {
+    for (int at = 1;; ++at) {
+      SCOPED_TRACE(testing::Message()
+                   << "fault " << static_cast<int>(fault) << " at " << at);
+      Board b;
+      ASSERT_EQ(::chmod(b.dir.PathOf(Board::kPlainFile).c_str(), 0640), 0);
+      FaultyCalls calls(at, fault);
+      HostBulletinFiles killed(b.files, calls);
+      try {
+        std::unique_ptr<LockedBulletins> held = b.Lock(killed);
+        held->Rewrite(Bulletin::kAnsi).Write(newAnsi);
+        held->Rewrite(Bulletin::kPlain).Write(newPlain);
+        held->Commit();
+      } catch (const Crash&) {
+      } catch (const DosError& error) {
+        EXPECT_EQ(error.code(), error_code::kDiskFull);
+      }
+      b.Save(b.bulletins, 1);
+      const std::string ansi = b.dir.ReadFile(Board::kAnsiFile);
+      const std::string plain = b.dir.ReadFile(Board::kPlainFile);
+      const bool old = ansi == Board::kEarlierAnsi + Entry("listing 1", true) &&
+                       plain == Board::kEarlierPlain + Entry("listing 1", false);
+      const bool replaced = ansi == newAnsi + Entry("listing 1", true) &&
+                            plain == newPlain + Entry("listing 1", false);
+      EXPECT_TRUE(old || replaced) << ansi << plain;
+      if (calls.recorded || !calls.hit) {
+        EXPECT_TRUE(replaced);
+      }
+      struct stat st;
+      ASSERT_EQ(::stat(b.dir.PathOf(Board::kPlainFile).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0640u);
+      EXPECT_FALSE(b.dir.Exists("BULL/B.SCR.sgpt-new"));
+      EXPECT_FALSE(b.dir.Exists("PLAIN/B.BBS.sgpt-new"));
+      if (!calls.hit) break;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sgpt

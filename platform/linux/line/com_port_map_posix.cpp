@@ -1,0 +1,56 @@
+#include "platform/linux/line/com_port_map_posix.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "platform/pc/dos_error.h"
+
+namespace sgpt {
+namespace {
+
+constexpr std::string_view kConnectPrefix = "tcp:";
+
+[[noreturn]] void RefuseConnectSetting(std::string_view setting) {
+  throw DosError(error_code::kBadFileName,
+                 "\"" + std::string(setting) + "\" is not tcp:HOST:PORT");
+}
+
+ComPortTarget ConnectTarget(std::string_view setting) {
+  const std::string_view spec = setting.substr(kConnectPrefix.size());
+  const size_t colon = spec.rfind(':');
+  if (colon == std::string_view::npos) RefuseConnectSetting(setting);
+  std::string_view host = spec.substr(0, colon);
+  const std::string_view service = spec.substr(colon + 1);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
+  int number = 0;
+  const auto [end, error] =
+      std::from_chars(service.data(), service.data() + service.size(), number);
+  if (host.empty() || service.empty() || error != std::errc() ||
+      end != service.data() + service.size() || number < 1 || number > 65535) {
+    RefuseConnectSetting(setting);
+  }
+  return {ComPortTarget::Kind::kConnect, "", -1, std::string(host), std::string(service)};
+}
+
+}  // namespace
+
+ComPortTarget ComPortTargetFor(int port, const char* setting) {
+  const std::string_view value = setting != nullptr ? setting : "";
+  if (value == "-") return {ComPortTarget::Kind::kStandardIo};
+  if (value.starts_with(kConnectPrefix)) return ConnectTarget(value);
+  if (value.empty()) {
+    return {ComPortTarget::Kind::kDevice, "/dev/ttyS" + std::to_string(port - 1)};
+  }
+  return {ComPortTarget::Kind::kDevice, std::string(value)};
+}
+
+std::string ComPortSettingName(int port) { return "SGPT_COM" + std::to_string(port); }
+
+bool Com0SettingServesACaller(const char* setting) {
+  const std::string_view value = setting != nullptr ? setting : "";
+  return value == "-" || value.starts_with(kConnectPrefix);
+}
+
+}  // namespace sgpt

@@ -1,0 +1,120 @@
+#include "platform/linux/line/telnet_socket_posix.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstring>
+
+#include "platform/pc/dos_error.h"
+
+namespace sgpt {
+namespace {
+
+constexpr size_t kMostBytesAtOnce = 4096;
+constexpr int kMostRounds = 16;
+// How long the door waits for a client to tell its terminal type.
+constexpr std::chrono::seconds kTerminalTypeWait{1};
+
+[[noreturn]] void Refuse(std::string_view handle, const std::string& why) {
+  throw DosError(error_code::kCommPortIo,
+                 "handle \"" + std::string(handle) + "\" cannot be used: " + why);
+}
+
+}  // namespace
+
+std::optional<int> DescriptorOfHandle(std::string_view handle) {
+  if (handle.empty() ||
+      handle.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  int fd = 0;
+  const auto [end, error] =
+      std::from_chars(handle.data(), handle.data() + handle.size(), fd);
+  if (error != std::errc() || end != handle.data() + handle.size()) return std::nullopt;
+  return fd;
+}
+
+bool NamesNoDescriptor(std::string_view handle) {
+  if (!handle.starts_with('-')) return false;
+  const std::string_view digits = handle.substr(1);
+  return !digits.empty() &&
+         digits.find_first_not_of("0123456789") == std::string_view::npos &&
+         digits.find_first_not_of('0') != std::string_view::npos;
+}
+
+int OpenDescriptorOf(std::string_view handle) {
+  const std::optional<int> fd = DescriptorOfHandle(handle);
+  if (!fd) Refuse(handle, "not a descriptor number");
+  const int fdFlags = fcntl(*fd, F_GETFD);
+  if (fdFlags < 0) Refuse(handle, std::strerror(errno));
+  // What the BBS passed on survived the exec, so it cannot be close-on-exec;
+  // a descriptor that is was opened by the door itself.
+  if (fdFlags & FD_CLOEXEC) Refuse(handle, "not passed on by the BBS");
+  return *fd;
+}
+
+int TelnetSocketOf(std::string_view handle) {
+  const int fd = OpenDescriptorOf(handle);
+  struct stat status {};
+  if (fstat(fd, &status) != 0) Refuse(handle, std::strerror(errno));
+  if (!S_ISSOCK(status.st_mode)) Refuse(handle, "not a socket");
+  int type = 0;
+  socklen_t length = sizeof type;
+  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) {
+    Refuse(handle, "not a stream socket");
+  }
+  return fd;
+}
+
+void TelnetStream::Write(LineConnection& connection, std::string_view bytes) {
+  connection.Write(TelnetEscape(bytes));
+}
+
+bool TelnetStream::ReadWaiting(LineConnection& connection) {
+  std::string raw;
+  while (raw.size() < kMostBytesAtOnce && connection.HasInput()) {
+    raw += connection.ReadByte();
+  }
+  if (raw.empty()) return false;
+  TelnetFilter::Received received = filter_.Receive(raw);
+  if (!received.replies.empty()) connection.Write(received.replies);
+  data_.erase(0, next_);
+  next_ = 0;
+  data_ += received.data;
+  return true;
+}
+
+bool TelnetStream::HasInput(LineConnection& connection) {
+  // A read's worth at a time, a bounded number of times, so that a caller who
+  // keeps sending cannot hold the door here; a read that held only telnet
+  // commands is followed by the next at once, as no wait would tell of bytes
+  // already read.
+  for (int round = 0; round < kMostRounds && next_ >= data_.size(); ++round) {
+    if (!ReadWaiting(connection)) return false;
+  }
+  return next_ < data_.size();
+}
+
+void TelnetStream::Start(LineConnection& connection) {
+  for (int round = 0; round < kMostRounds && ReadWaiting(connection); ++round) {
+  }
+  connection.Write(filter_.Opening());
+  const auto deadline = std::chrono::steady_clock::now() + kTerminalTypeWait;
+  while (!filter_.TerminalTypeSettled() && !connection.HungUp()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    pollfd input{connection.InputDescriptor(), POLLIN, 0};
+    if (poll(&input, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) return;
+    ReadWaiting(connection);
+  }
+}
+
+char TelnetStream::ReadByte() { return next_ < data_.size() ? data_[next_++] : 0; }
+
+}  // namespace sgpt

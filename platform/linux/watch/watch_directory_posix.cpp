@@ -1,0 +1,79 @@
+#include "platform/linux/watch/watch_directory_posix.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+namespace sgpt {
+
+std::vector<std::string> WatchDirectoriesFor(const char* watchDir, const char* runtimeDir,
+                                             unsigned uid) {
+  if (watchDir != nullptr && *watchDir != '\0') return {watchDir};
+  const std::string fallback = "/tmp/sgpt-" + std::to_string(uid);
+  if (runtimeDir != nullptr && *runtimeDir != '\0')
+    return {std::string(runtimeDir) + "/sgpt", fallback};
+  return {fallback};
+}
+
+std::vector<std::string> WatchDirectoryPaths() {
+  return WatchDirectoriesFor(std::getenv("SGPT_WATCH_DIR"),
+                             std::getenv("XDG_RUNTIME_DIR"), geteuid());
+}
+
+std::string WatchDirectoryPath() { return WatchDirectoryPaths().front(); }
+
+std::string CheckWatchDirectory(const std::string& path, bool create) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) {
+    if (errno != ENOENT || !create) return path + ": " + std::strerror(errno);
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+      return path + ": " + std::strerror(errno);
+    if (lstat(path.c_str(), &status) != 0) return path + ": " + std::strerror(errno);
+  }
+  if (!S_ISDIR(status.st_mode)) return path + " is not a directory";
+  if (status.st_uid != geteuid()) return path + " belongs to another user";
+  if ((status.st_mode & 077) != 0)
+    return path + " is open to other users (not mode 0700)";
+  return "";
+}
+
+std::string NodeSocketName(int node) { return "node" + std::to_string(node) + ".sock"; }
+
+std::string PidSocketName(long pid) { return "pid" + std::to_string(pid) + ".sock"; }
+
+void RemoveSocketsOfEndedDoors(const std::string& directory) {
+  DIR* listing = opendir(directory.c_str());
+  if (listing == nullptr) return;
+  while (dirent* entry = readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with("pid") || !name.ends_with(".sock")) continue;
+    const std::string_view digits = name.substr(3, name.size() - 8);
+    long pid = 0;
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    if (error != std::errc() || end != digits.data() + digits.size() || pid <= 0)
+      continue;
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    const std::string path = directory + "/" + std::string(name);
+    struct stat status {};
+    if (lstat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode))
+      unlink(path.c_str());
+  }
+  closedir(listing);
+}
+
+bool PeerIsTrusted(int fd) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
+  return peer.uid == geteuid() || peer.uid == 0;
+}
+
+}  // namespace sgpt
