@@ -1,7 +1,7 @@
 #pragma once
 
-// The door: the visit's state (Session, a record of records), the listing
-// the caller types, and the Door class whose routines run the visit.
+// The door: the Door class whose routines run the visit over the state in
+// door/session.h.
 //
 // How a visit runs. Run() calls StartUp, then the first screen. The screens
 // call one another and never return to Run: the intro calls the menu, which
@@ -36,111 +36,17 @@
 #include <deque>
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
-#include "common/door_config.h"
 #include "door/caller_line.h"
 #include "door/door_exit.h"
-#include "door/drop_file.h"
 #include "door/ending.h"
+#include "door/session.h"
+#include "door/sysop_keys.h"
 #include "platform/pc/platform.h"
 
 namespace sgpt {
-
-// The caller's line: the COM port, its UART registers and the BIOS COM2
-// bytes start-up found there.
-struct LineState {
-  std::string portName;
-  // The connect rate as the screens show it ("2400"), empty for a rate the
-  // door does not know.
-  std::string baudText;
-  // Set when the drop file was a DOOR32.SYS: the channel it names.
-  std::optional<Door32Channel> door32Channel;
-  uint16_t mcrPort = 0;  // 0: no port (a console session, or not yet set up)
-  uint16_t msrPort = 0;
-  uint8_t savedBiosCom2Low = 0;
-  uint8_t savedBiosCom2High = 0;
-};
-
-// Output: the text the output routines write next, the line count of the
-// page, and the colour routines' sequences.
-struct OutputState {
-  std::string OutText;
-  bool noLineEnd = false;
-  int lineCount = 0;
-  std::string pendingAnsi;
-  bool nonStop = false;
-  std::string ansiEsc;
-  std::string ansiRed;
-  std::string ansiWhite;
-  std::string ansiLightBlue;
-  std::string ansiLightGreen;
-  std::string ansiLightRed;
-  std::string ansiYellow;
-  std::string ansiBrightWhite;
-};
-
-// Line input: the line read, the last key and the keys typed ahead.
-struct InputState {
-  std::string InputLine;
-  std::string lastKey;
-  std::string typeAhead;
-  std::string inputTimeoutText;
-  int64_t inputDeadline = 0;
-};
-
-// The caller's time (seconds of the day, see Clock) and the status bar's
-// minutes figure.
-struct TimeState {
-  int64_t startSeconds = 0;
-  int64_t endSeconds = 0;
-  std::string shownMinutes;
-  int warnedMinutes = 0;
-};
-
-// The door's whole state for one visit: what start-up read, and one record
-// for each concern, so that a routine's share of the state shows in the
-// record it uses. The routines communicate through these fields; the few
-// that take arguments take only what a caller chooses (a colour, a place).
-struct Session {
-  std::string productName = "Signpost";
-  std::string versionText = "Version 2.0";
-  std::string commandLine;
-  bool localMode = false;
-  sgpt::DoorConfig DoorConfig;
-  sgpt::CallerInfo CallerInfo;
-  std::string callerName;
-  bool inErrorHandler = false;
-  LineState line;
-  OutputState output;
-  InputState input;
-  TimeState time;
-
-  // Fixed texts.
-  std::string CR = "\r";
-  std::string LF = "\n";
-  std::string FF = "\f";
-  std::string localBackspace = "\x1D \x1D";
-  std::string remoteBackspace = "\b \b";
-};
-
-// One listing typed by the caller.
-struct ListingRecord {
-  std::string boardName;
-  double nodeCount = 0;
-  std::string location;
-  std::string hours;
-  std::string phoneNode1;
-  std::string phoneNode2;
-  std::string sysopName;
-  std::string comment1;
-  std::string comment2;
-  std::string software;
-  double lowestBaud = 0;
-  double highestBaud = 0;
-};
 
 // The bulletin entry of a listing: the ANSI form when `ansi`, else the plain
 // form.
@@ -153,50 +59,6 @@ std::string BaudRatesText(const ListingRecord& listing);
 // One line of DPERR.LOG, CR LF included.
 std::string ErrorLogLine(std::string_view productName, int code, int line,
                          const LocalDateTime& when);
-
-// What a SysOp key does.
-enum class SysopAction {
-  kDropToDos,
-  kAddFiveMinutes,
-  kTakeFiveMinutes,
-  kShowCallerRecord,
-  kChatWithCaller,
-  kReturnCallerToBbs,
-  kTypeEscape,  // not trapped: the key is typed as ESC; kept last
-};
-inline constexpr size_t kSysopActionCount =
-    static_cast<size_t>(SysopAction::kTypeEscape) + 1;
-
-// One SysOp key: the shift-state byte it must come with exactly (none: any),
-// its scan code and its action.
-struct SysopKey {
-  std::optional<uint8_t> shift;
-  uint8_t scan;
-  SysopAction action;
-};
-
-// The SysOp's keys, in the order the door looks them up.
-std::span<const SysopKey> SysopKeyTable();
-
-// The action bound to a key from the local keyboard, if any.
-std::optional<SysopAction> SysopActionOf(const PcKey& key);
-
-// The text a key gives `lastKey`: its character, or code 0 and its scan code
-// for a key without one.
-std::string KeyText(const PcKey& key);
-
-// Sets a flag for as long as it lives, through a DoorExit too: how a
-// routine that must not run nested in itself says that it runs.
-class ScopedFlag {
- public:
-  explicit ScopedFlag(bool& flag) : flag_(flag) { flag_ = true; }
-  ~ScopedFlag() { flag_ = false; }
-  ScopedFlag(const ScopedFlag&) = delete;
-  ScopedFlag& operator=(const ScopedFlag&) = delete;
-
- private:
-  bool& flag_;
-};
 
 // One door instance: the session, the listing and the platform it runs on;
 // how a visit runs is told at the top of this file.

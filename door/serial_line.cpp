@@ -5,6 +5,7 @@
 
 #include "common/text_routines.h"
 #include "door/door.h"
+#include "door/scoped_flag.h"
 
 namespace sgpt {
 namespace {

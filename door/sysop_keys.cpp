@@ -1,8 +1,11 @@
 // The SysOp's keys: the key check, chat, drop to a shell, the caller's record
 // and sending the caller back.
+#include "door/sysop_keys.h"
+
 #include <utility>
 
 #include "door/door.h"
+#include "door/scoped_flag.h"
 
 namespace sgpt {
 namespace {
