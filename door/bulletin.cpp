@@ -4,6 +4,7 @@
 
 #include "common/text_routines.h"
 #include "door/door.h"
+#include "services/bulletin_files.h"
 
 namespace sgpt {
 namespace {

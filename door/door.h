@@ -45,6 +45,7 @@
 #include "door/session.h"
 #include "door/sysop_keys.h"
 #include "platform/pc/platform.h"
+#include "services/console_service.h"
 
 namespace sgpt {
 

@@ -4,7 +4,7 @@
 // from the bytes must read back as it was written, whole, and as nothing once
 // cut short.
 //
-// fuzz-sources: platform/pc/bulletin_intent.cpp
+// fuzz-sources: services/bulletin_intent.cpp
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/pc/bulletin_intent.h"
+#include "services/bulletin_intent.h"
 
 using namespace sgpt;
 

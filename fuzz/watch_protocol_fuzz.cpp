@@ -3,7 +3,7 @@
 // second trip unchanged, facts taken from it come back the same, and their
 // listing line is printable ASCII alone.
 //
-// fuzz-sources: platform/term/watch_protocol.cpp platform/term/code_page_437.cpp
+// fuzz-sources: services/watch_protocol.cpp platform/term/code_page_437.cpp
 // fuzz-sources: platform/pc/text_screen.cpp
 // fuzz-args: -max_len=8192
 
@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/term/watch_protocol.h"
+#include "services/watch_protocol.h"
 
 using namespace sgpt;
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/pc/bulletin_files.h"
+#include "services/bulletin_files.h"
 
 namespace sgpt {
 

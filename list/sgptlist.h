@@ -10,7 +10,7 @@
 #include "common/door_config.h"
 #include "list/bulletin_reader.h"
 #include "list/listing_text.h"
-#include "platform/pc/bulletin_files.h"
+#include "services/bulletin_files.h"
 
 namespace sgpt {
 

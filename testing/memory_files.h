@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/pc/bulletin_files.h"
 #include "platform/pc/dos_files.h"
+#include "services/bulletin_files.h"
 
 namespace sgpt {
 

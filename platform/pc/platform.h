@@ -1,9 +1,7 @@
 #pragma once
 
-#include "platform/pc/bulletin_files.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/command_shell.h"
-#include "platform/pc/console_service.h"
 #include "platform/pc/dos_files.h"
 #include "platform/pc/hang_up.h"
 #include "platform/pc/keyboard.h"
@@ -13,6 +11,11 @@
 #include "platform/pc/wait.h"
 
 namespace sgpt {
+
+// The programs' own services (services/), which the door is handed with
+// the platform but which are no part of the PC model.
+class BulletinFiles;
+class ConsoleService;
 
 // The platform services one program instance uses. The program owns none of
 // them: `main` wires the host's implementations, tests wire fakes.

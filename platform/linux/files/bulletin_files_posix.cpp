@@ -19,9 +19,9 @@
 #include "platform/linux/files/dos_files_posix.h"
 #include "platform/linux/unique_fd_posix.h"
 #include "platform/linux/write_all_posix.h"
-#include "platform/pc/bulletin_intent.h"
 #include "platform/pc/dos_error.h"
 #include "platform/pc/wait.h"
+#include "services/bulletin_intent.h"
 
 namespace sgpt {
 

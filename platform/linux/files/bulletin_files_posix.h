@@ -9,7 +9,7 @@
 
 #include "platform/linux/files/disk_calls_posix.h"
 #include "platform/linux/files/dos_files_posix.h"
-#include "platform/pc/bulletin_files.h"
+#include "services/bulletin_files.h"
 
 namespace sgpt {
 

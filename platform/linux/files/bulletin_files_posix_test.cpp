@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/linux/unique_fd_posix.h"
-#include "platform/pc/bulletin_intent.h"
 #include "platform/pc/dos_error.h"
+#include "services/bulletin_intent.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_hang_up.h"
 #include "testing/fake_wait.h"

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "platform/linux/watch/watch_directory_posix.h"
-#include "platform/term/watch_protocol.h"
+#include "services/watch_protocol.h"
 
 namespace sgpt {
 

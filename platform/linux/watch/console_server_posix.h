@@ -12,9 +12,9 @@
 
 #include "platform/linux/unique_fd_posix.h"
 #include "platform/pc/command_shell.h"
-#include "platform/pc/console_service.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/screen_view.h"
+#include "services/console_service.h"
 
 namespace sgpt {
 

@@ -20,7 +20,7 @@
 #include "platform/linux/unique_fd_posix.h"
 #include "platform/linux/watch/watch_directory_posix.h"
 #include "platform/pc/text_screen.h"
-#include "platform/term/watch_protocol.h"
+#include "services/watch_protocol.h"
 
 namespace sgpt {
 

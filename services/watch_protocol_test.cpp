@@ -1,4 +1,4 @@
-#include "platform/term/watch_protocol.h"
+#include "services/watch_protocol.h"
 
 #include <gtest/gtest.h>
 

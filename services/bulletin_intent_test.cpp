@@ -1,4 +1,4 @@
-#include "platform/pc/bulletin_intent.h"
+#include "services/bulletin_intent.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/pc/console_service.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/text_screen.h"
+#include "services/console_service.h"
 
 namespace sgpt::watch {
 
