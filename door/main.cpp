@@ -19,17 +19,16 @@
 
 namespace {
 
-int RunDoor(const sgpt::DoorCommandLine& commandLine, sgpt::SignalFdHangUp& hangUp,
-            sgpt::HostLine& line) {
+int RunDoor(const sgpt::DoorCommandLine& commandLine, sgpt::Clock& clock,
+            sgpt::InputWait& wait, sgpt::SignalFdHangUp& hangUp, sgpt::HostLine& line) {
   // Opened when first used: by then the line knows whether standard input
   // and output are the caller's.
-  sgpt::DoorConsole console([&line] { return line.StandardIoIsCallers(); }, hangUp);
+  sgpt::DoorConsole console([&line] { return line.StandardIoIsCallers(); }, hangUp,
+                            clock);
   sgpt::TextScreen screen;
-  sgpt::SystemClock clock;
   sgpt::HostDosFiles files;
   sgpt::HostBulletinFiles bulletins(files);
-  sgpt::PollWait wait;
-  sgpt::ConsoleServer server(console, console, console, hangUp.WaitDescriptor());
+  sgpt::ConsoleServer server(console, console, console, hangUp.WaitDescriptor(), clock);
   sgpt::Platform platform{screen,         server.view(), server.keyboard(),
                           clock,          files,         line.channel(),
                           line.ports(),   line.bios(),   wait,
@@ -47,10 +46,10 @@ int RunDoor(const sgpt::DoorCommandLine& commandLine, sgpt::SignalFdHangUp& hang
   sgpt::TellSysopOnStandardError(
       sgpt::EndingLine("sgpt", door.ending(), console.headlessReason(),
                        console.dropped()),
-      standardIoIsCallers, &hangUp);
+      standardIoIsCallers, clock, &hangUp);
   if (!server.problem().empty())
     sgpt::TellSysopOnStandardError("sgpt: " + server.problem(), standardIoIsCallers,
-                                   &hangUp);
+                                   clock, &hangUp);
   return status;
 }
 
@@ -67,21 +66,24 @@ int main(int argc, char** argv) {
       std::fputs("Usage: sgpt --watch [NODE | PID]\n", stderr);
       return 1;
     }
-    return argc == 2 ? sgpt::ListWatchedDoors(stdout) : sgpt::WatchDoor(argv[2]);
+    sgpt::SystemClock clock;
+    return argc == 2 ? sgpt::ListWatchedDoors(stdout) : sgpt::WatchDoor(argv[2], clock);
   }
   const sgpt::DoorCommandLine commandLine = sgpt::ParseDoorCommandLine(argc, argv);
+  sgpt::SystemClock clock;
+  sgpt::PollWait wait;
   // First, so that a hang-up during start-up is seen, not fatal.
-  sgpt::SignalFdHangUp hangUp;
+  sgpt::SignalFdHangUp hangUp(clock);
   hangUp.KeepBlockedToTheEnd();
-  sgpt::HostLine line(commandLine.line);
+  sgpt::HostLine line(commandLine.line, clock, wait);
   try {
-    return RunDoor(commandLine, hangUp, line);
+    return RunDoor(commandLine, clock, wait, hangUp, line);
   } catch (...) {
     // The door's own handler failed too; the unwinding has given the
     // terminal back.
     sgpt::TellSysopOnStandardError(
         "sgpt: unexpected failure; the error handler could not run",
-        line.StandardIoIsCallers());
+        line.StandardIoIsCallers(), clock);
     return static_cast<int>(sgpt::ExitStatus::kRunTimeError);
   }
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/program_info.h"
+#include "platform/linux/clock_posix.h"
 #include "platform/linux/console/console_ncurses.h"
 #include "platform/linux/files/dos_files_posix.h"
 #include "platform/linux/wait_posix.h"
@@ -19,7 +20,8 @@
 namespace {
 
 int RunSetup() {
-  sgpt::Console console = sgpt::OpenSetupConsole();
+  sgpt::SystemClock clock;
+  sgpt::Console console = sgpt::OpenSetupConsole(clock);
   sgpt::TextScreen screen;
   sgpt::HostDosFiles files;
   sgpt::PollWait wait;

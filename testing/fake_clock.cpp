@@ -11,4 +11,12 @@ LocalDateTime FakeClock::Now() {
   return now;
 }
 
+void FakeClock::Advance(std::chrono::nanoseconds by) {
+  monotonic_ += by;
+  intoSecond_ += by;
+  const auto whole = std::chrono::floor<std::chrono::seconds>(intoSecond_);
+  seconds_ += whole.count();
+  intoSecond_ -= whole;
+}
+
 }  // namespace sgpt

@@ -78,4 +78,10 @@ std::chrono::milliseconds SystemClock::UntilNextSecond() {
   return std::chrono::milliseconds(1000 - now.tv_nsec / 1'000'000 + 1);
 }
 
+std::chrono::nanoseconds SystemClock::Monotonic() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 }  // namespace sgpt

@@ -25,6 +25,8 @@ class SystemClock : public Clock {
   int64_t TimeOfDaySeconds() override;
   LocalDateTime Now() override;
   std::chrono::milliseconds UntilNextSecond() override;
+  // CLOCK_MONOTONIC.
+  std::chrono::nanoseconds Monotonic() override;
 
  private:
   EpochSource epochNow_;

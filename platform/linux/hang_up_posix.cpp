@@ -18,7 +18,8 @@ sigset_t HangUpSignals() {
 
 }  // namespace
 
-SignalFdHangUp::SignalFdHangUp() {
+SignalFdHangUp::SignalFdHangUp(Clock& clock)
+    : lastLook_(clock, std::chrono::milliseconds(2)) {
   const sigset_t signals = HangUpSignals();
   sigprocmask(SIG_BLOCK, &signals, &maskBefore_);
   fd_ = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);

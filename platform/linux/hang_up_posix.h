@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/linux/recent_look_posix.h"
+#include "platform/pc/clock.h"
 #include "platform/pc/hang_up.h"
 
 namespace sgpt {
@@ -16,7 +17,8 @@ namespace sgpt {
 // child must give it an unblocked signal mask and default dispositions.
 class SignalFdHangUp : public HangUpSignal {
  public:
-  SignalFdHangUp();
+  // The looks at the descriptor are timed on `clock`'s monotonic reading.
+  explicit SignalFdHangUp(Clock& clock);
   ~SignalFdHangUp() override;
   SignalFdHangUp(const SignalFdHangUp&) = delete;
   SignalFdHangUp& operator=(const SignalFdHangUp&) = delete;
@@ -40,7 +42,7 @@ class SignalFdHangUp : public HangUpSignal {
   // The door asks after every line it sends; reading the descriptor each
   // time would cost a system call per line, while a hang-up only has to be
   // seen well inside the seconds the host allows before SIGKILL.
-  RecentLook lastLook_{2'000'000};
+  RecentLook lastLook_;
   sigset_t maskBefore_{};  // given back when the door is done
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <time.h>
+#include <chrono>
 
-#include <cstdint>
+#include "platform/pc/clock.h"
 
 namespace sgpt {
 
@@ -11,23 +11,24 @@ namespace sgpt {
 // the span stands, and asking again would only cost a system call.
 class RecentLook {
  public:
-  explicit constexpr RecentLook(int64_t nanoseconds) : span_(nanoseconds) {}
+  RecentLook(Clock& clock, std::chrono::nanoseconds span) : clock_(&clock), span_(span) {}
   // True when there is no answer, or it is at least the span old; the
   // caller asks again, and this moment is kept as the answer's.
   bool Due() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const int64_t at = int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-    if (at_ != 0 && at - at_ < span_) return false;
+    const std::chrono::nanoseconds at = clock_->Monotonic();
+    if (asked_ && at - at_ < span_) return false;
+    asked_ = true;
     at_ = at;
     return true;
   }
   // Something has happened (a wait said so): the next look asks.
-  void Forget() { at_ = 0; }
+  void Forget() { asked_ = false; }
 
  private:
-  int64_t span_;
-  int64_t at_ = 0;
+  Clock* clock_;
+  std::chrono::nanoseconds span_;
+  bool asked_ = false;
+  std::chrono::nanoseconds at_{0};
 };
 
 }  // namespace sgpt

@@ -28,13 +28,13 @@ bool StandardErrorIsCallersLine(bool standardIoIsCallers) {
 }
 
 void TellSysopOnStandardError(std::string_view line, bool standardIoIsCallers,
-                              HangUpSignal* hangUp) {
+                              Clock& clock, HangUpSignal* hangUp) {
   if (line.empty() || StandardErrorIsCallersLine(standardIoIsCallers)) return;
   std::string text(line);
   text += '\n';
   if (isatty(STDERR_FILENO)) {
     // The SysOp's terminal, which may be the console that stopped reading.
-    (void)TerminalOutput(STDERR_FILENO, hangUp, kTerminalLineWait).Write(text);
+    (void)TerminalOutput(STDERR_FILENO, clock, {hangUp, kTerminalLineWait}).Write(text);
     return;
   }
   // One write, so that a host logging several doors' stderr keeps the line

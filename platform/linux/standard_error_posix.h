@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/pc/clock.h"
 #include "platform/pc/hang_up.h"
 
 namespace sgpt {
@@ -15,8 +16,9 @@ bool StandardErrorIsCallersLine(bool standardIoIsCallers);
 
 // Writes `line` and a line end to standard error, unless it is empty or
 // standard error is the caller's connection. A terminal there that stopped
-// reading gets a moment to take the line, none once `hangUp` is raised.
+// reading gets a moment (on `clock`) to take the line, none once `hangUp`
+// is raised.
 void TellSysopOnStandardError(std::string_view line, bool standardIoIsCallers,
-                              HangUpSignal* hangUp = nullptr);
+                              Clock& clock, HangUpSignal* hangUp = nullptr);
 
 }  // namespace sgpt

@@ -15,7 +15,7 @@ struct LocalDateTime {
 };
 
 // The system clock. Abstract so tests can drive time; nothing else in the
-// programs reads the system time.
+// programs reads the system time, the monotonic time included.
 class Clock {
  public:
   virtual ~Clock() = default;
@@ -28,6 +28,10 @@ class Clock {
   // How long until TimeOfDaySeconds() next counts on: the longest a wait may
   // sleep without noticing a time check late.
   virtual std::chrono::milliseconds UntilNextSecond() { return std::chrono::seconds(1); }
+  // Time since an unspecified start on a clock that only goes forward and
+  // that nobody sets (no daylight-saving change, no correction of the time
+  // of day moves it): every limit that is a duration is counted on it.
+  virtual std::chrono::nanoseconds Monotonic() = 0;
 };
 
 }  // namespace sgpt

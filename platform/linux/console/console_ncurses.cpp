@@ -52,7 +52,7 @@ Console CursesConsole(std::shared_ptr<CursesTerminal> terminal,
 
 }  // namespace
 
-Console OpenDoorConsole(bool standardIoIsCallers, HangUpSignal& hangUp) {
+Console OpenDoorConsole(bool standardIoIsCallers, HangUpSignal& hangUp, Clock& clock) {
   std::string reason;
   if (standardIoIsCallers) {
     reason = "standard input and output are the caller's";
@@ -60,7 +60,7 @@ Console OpenDoorConsole(bool standardIoIsCallers, HangUpSignal& hangUp) {
     reason = "standard input and output are not a terminal";
   } else {
     auto rescue = std::make_unique<TerminalRescue>(STDOUT_FILENO);
-    if (auto terminal = CursesTerminal::Open(stdout, stdin, nullptr,
+    if (auto terminal = CursesTerminal::Open(stdout, stdin, clock, nullptr,
                                              {&hangUp, kDoorConsoleStallLimit}))
       return CursesConsole(terminal, std::move(rescue));
     reason = UnusableTerminalText();
@@ -69,11 +69,11 @@ Console OpenDoorConsole(bool standardIoIsCallers, HangUpSignal& hangUp) {
                  std::make_unique<NoKeyboard>(), reason};
 }
 
-Console OpenWatchConsole(const std::string& statusLine) {
+Console OpenWatchConsole(const std::string& statusLine, Clock& clock) {
   std::string reason = "standard input and output are not a terminal";
   if (StandardIoIsTerminal()) {
     auto rescue = std::make_unique<TerminalRescue>(STDOUT_FILENO);
-    if (auto terminal = CursesTerminal::Open(stdout, stdin)) {
+    if (auto terminal = CursesTerminal::Open(stdout, stdin, clock)) {
       terminal->SetStatusLine(statusLine);
       return CursesConsole(terminal, std::move(rescue));
     }
@@ -83,11 +83,14 @@ Console OpenWatchConsole(const std::string& statusLine) {
                  std::make_unique<NoKeyboard>(), reason};
 }
 
-DoorConsole::DoorConsole(std::function<bool()> standardIoIsCallers, HangUpSignal& hangUp)
-    : standardIoIsCallers_(std::move(standardIoIsCallers)), hangUp_(hangUp) {}
+DoorConsole::DoorConsole(std::function<bool()> standardIoIsCallers, HangUpSignal& hangUp,
+                         Clock& clock)
+    : standardIoIsCallers_(std::move(standardIoIsCallers)),
+      hangUp_(hangUp),
+      clock_(clock) {}
 
 Console& DoorConsole::Opened() const {
-  if (!console_) console_ = OpenDoorConsole(standardIoIsCallers_(), hangUp_);
+  if (!console_) console_ = OpenDoorConsole(standardIoIsCallers_(), hangUp_, clock_);
   return *console_;
 }
 
@@ -99,11 +102,11 @@ std::string DoorConsole::headlessReason() const {
   return console_ ? console_->headlessReason : "";
 }
 
-Console OpenSetupConsole() {
+Console OpenSetupConsole(Clock& clock) {
   std::string reason = "standard input and output are not a terminal";
   if (StandardIoIsTerminal()) {
     auto rescue = std::make_unique<TerminalRescue>(STDOUT_FILENO);
-    if (auto terminal = CursesTerminal::Open(stdout, stdin))
+    if (auto terminal = CursesTerminal::Open(stdout, stdin, clock))
       return CursesConsole(terminal, std::move(rescue));
     reason = UnusableTerminalText();
     std::fprintf(stderr, "sgptset: %s; running without a screen.\n", reason.c_str());

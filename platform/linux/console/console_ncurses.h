@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/linux/console/terminal_rescue_posix.h"
+#include "platform/pc/clock.h"
 #include "platform/pc/command_shell.h"
 #include "platform/pc/hang_up.h"
 #include "platform/pc/keyboard.h"
@@ -38,8 +39,8 @@ struct Console {
 // terminal is the caller's, who must never see the SysOp's screen or reach
 // the SysOp's keys. Output to the terminal waits with `hangUp`, and a
 // terminal that takes no byte for kDoorConsoleStallLimit is dropped, so that
-// the caller never waits on it.
-Console OpenDoorConsole(bool standardIoIsCallers, HangUpSignal& hangUp);
+// the caller never waits on it. Its limits are counted on `clock`.
+Console OpenDoorConsole(bool standardIoIsCallers, HangUpSignal& hangUp, Clock& clock);
 
 // The door's console, opened (OpenDoorConsole) when the door first shows,
 // asks or hands it anything. By then start-up has opened the caller's line,
@@ -49,7 +50,8 @@ class DoorConsole : public ScreenView, public Keyboard, public CommandShell {
  public:
   // `standardIoIsCallers` tells, at the moment the console opens, whether
   // the caller is on standard input and output.
-  DoorConsole(std::function<bool()> standardIoIsCallers, HangUpSignal& hangUp);
+  DoorConsole(std::function<bool()> standardIoIsCallers, HangUpSignal& hangUp,
+              Clock& clock);
 
   void Paint(const TextScreen& screen) override { Opened().view->Paint(screen); }
   void Beep() override { Opened().view->Beep(); }
@@ -79,6 +81,7 @@ class DoorConsole : public ScreenView, public Keyboard, public CommandShell {
 
   std::function<bool()> standardIoIsCallers_;
   HangUpSignal& hangUp_;
+  Clock& clock_;
   mutable std::optional<Console> console_;
 };
 
@@ -86,12 +89,12 @@ class DoorConsole : public ScreenView, public Keyboard, public CommandShell {
 // as a door's, with `statusLine` shown in reverse below the 25 rows of the
 // screen where the terminal has a row to spare. Headless, with no keys,
 // when there is no usable terminal (headlessReason says why).
-Console OpenWatchConsole(const std::string& statusLine);
+Console OpenWatchConsole(const std::string& statusLine, Clock& clock);
 
 // The setup program's console: the terminal when standard input and output
 // are terminals; otherwise keys are the bytes of standard input (Enter as
 // CR, LF or CR LF) and the screen runs headless, so a setup can be scripted.
 // A terminal that cannot be drawn on is reported on stderr.
-Console OpenSetupConsole();
+Console OpenSetupConsole(Clock& clock);
 
 }  // namespace sgpt

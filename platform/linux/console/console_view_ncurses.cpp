@@ -156,7 +156,7 @@ struct CursesTerminal::Curses {
 };
 
 std::shared_ptr<CursesTerminal> CursesTerminal::Open(std::FILE* out, std::FILE* in,
-                                                     const char* type,
+                                                     Clock& clock, const char* type,
                                                      ConsoleOutputLimits limits) {
   // Only the character set matters: numbers, dates and messages are the
   // door's own, and loading every category slows start-up.
@@ -194,14 +194,16 @@ std::shared_ptr<CursesTerminal> CursesTerminal::Open(std::FILE* out, std::FILE* 
   curses->shellModes = shellModes;
   curses->shellModesKnown = shellModesKnown;
   return std::shared_ptr<CursesTerminal>(
-      new CursesTerminal(std::move(curses), out, fileno(in), limits));
+      new CursesTerminal(std::move(curses), out, fileno(in), clock, limits));
 }
 
 CursesTerminal::CursesTerminal(std::unique_ptr<Curses> curses, std::FILE* out,
-                               int inputDescriptor, ConsoleOutputLimits limits)
+                               int inputDescriptor, Clock& clock,
+                               ConsoleOutputLimits limits)
     : curses_(std::move(curses)),
       out_(out),
-      output_(fileno(out), limits.hangUp, limits.stallLimit),
+      clock_(clock),
+      output_(fileno(out), clock, limits),
       inputDescriptor_(inputDescriptor) {
   buffer_.reserve(16384);
 }

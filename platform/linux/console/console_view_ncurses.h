@@ -42,14 +42,9 @@ void AppendSizeNotice(const SizeNoticeStrings& strings, int rows, int columns,
 void AppendStatusLine(const SizeNoticeStrings& strings, int rows, int columns,
                       std::string_view text, std::string& out);
 
-// How the console's output may wait on a terminal that stops reading: with
-// the host's hang-up (none when null), and for at most `stallLimit` without
-// the terminal taking a byte, after which the console is dropped. The
-// default waits as long as the terminal takes.
-struct ConsoleOutputLimits {
-  HangUpSignal* hangUp = nullptr;
-  std::chrono::milliseconds stallLimit = std::chrono::milliseconds::max();
-};
+// How the console's output may wait on a terminal that stops reading; one
+// that takes no byte for the stall limit is dropped.
+using ConsoleOutputLimits = OutputLimits;
 
 // The door's console is let go after this long without taking a byte: the
 // caller must not wait on a SysOp's frozen terminal.
@@ -77,9 +72,10 @@ class CursesTerminal {
   // `in` (the locale is taken from the environment first, so that the glyphs
   // can be drawn in its character set). The terminal type is `type`, or
   // $TERM when null. Nothing when the type is unknown or cannot place the
-  // cursor. Its output waits as `limits` say; curses' own (the modes at the
+  // cursor. Its output waits as `limits` say, on `clock`'s monotonic
+  // reading, which the keyboard's looks are timed on too; curses' own (the modes at the
   // start and the end) is not bounded.
-  static std::shared_ptr<CursesTerminal> Open(std::FILE* out, std::FILE* in,
+  static std::shared_ptr<CursesTerminal> Open(std::FILE* out, std::FILE* in, Clock& clock,
                                               const char* type = nullptr,
                                               ConsoleOutputLimits limits = {});
   ~CursesTerminal();
@@ -109,6 +105,7 @@ class CursesTerminal {
   // it whole.
   void HandOver();
   bool suspended() const { return suspended_; }
+  Clock& clock() const { return clock_; }
   // The terminal has gone (its descriptor hung up, a write failed with
   // EIO): from now on nothing is drawn or read, and there is no descriptor to
   // wait on.
@@ -135,7 +132,7 @@ class CursesTerminal {
   struct Curses;  // the curses screen, the pad keys are read through, the painter
 
   CursesTerminal(std::unique_ptr<Curses> curses, std::FILE* out, int inputDescriptor,
-                 ConsoleOutputLimits limits);
+                 Clock& clock, ConsoleOutputLimits limits);
   void Send();
   // Attributes off and the cursor shown, as another program expects them.
   void Release();
@@ -147,6 +144,7 @@ class CursesTerminal {
 
   std::unique_ptr<Curses> curses_;
   std::FILE* out_;
+  Clock& clock_;
   TerminalOutput output_;
   int inputDescriptor_;
   std::string buffer_;

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/linux/clock_posix.h"
 #include "platform/linux/console/keyboard_ncurses.h"
 #include "platform/linux/wait_posix.h"
 #include "platform/pc/wait.h"
@@ -129,7 +130,7 @@ class ConsoleViewTest : public testing::Test {
   bool Open(const char* type, int rows = 25, int columns = 80) {
     keyboard_.reset();
     terminal_ = std::make_unique<PseudoTerminal>(rows, columns);
-    curses_ = CursesTerminal::Open(terminal_->out(), terminal_->in(), type);
+    curses_ = CursesTerminal::Open(terminal_->out(), terminal_->in(), clock_, type);
     if (curses_ == nullptr) {
       ADD_FAILURE() << "curses does not start on terminal type " << type;
       return false;
@@ -153,6 +154,7 @@ class ConsoleViewTest : public testing::Test {
   }
 
   std::string savedLocale_;
+  SystemClock clock_;
   std::unique_ptr<PseudoTerminal> terminal_;
   std::shared_ptr<CursesTerminal> curses_;
   std::unique_ptr<ConsoleView> view_;

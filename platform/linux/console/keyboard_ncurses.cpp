@@ -5,7 +5,6 @@
 #include <poll.h>
 
 #include <cstring>
-#include <ctime>
 
 #include "platform/linux/console/console_view_ncurses.h"
 
@@ -22,12 +21,6 @@ std::vector<KeySequence> CurrentTerminalSequences() {
     char* text = tigetstr(name);
     return text == reinterpret_cast<char*>(-1) ? nullptr : text;
   });
-}
-
-int64_t MonotonicMicroseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1'000'000 + now.tv_nsec / 1000;
 }
 
 bool LocaleIsUtf8() {
@@ -65,12 +58,12 @@ std::optional<PcKey> NcursesKeyboard::Poll() {
   // is asked again only once a millisecond has passed or the screen was
   // painted since: a key is taken as soon as the SysOp can tell, and a wait,
   // which always paints first, always asks.
-  const int64_t now = MonotonicMicroseconds();
-  if (emptyLookAt_ != 0 && now - emptyLookAt_ < 1000 &&
+  const std::chrono::nanoseconds now = terminal_->clock().Monotonic();
+  if (emptyLookAt_ && now - *emptyLookAt_ < std::chrono::milliseconds(1) &&
       terminal_->paints() == emptyLookPaints_ && !decoder_.Pending()) {
     return std::nullopt;
   }
-  emptyLookAt_ = 0;
+  emptyLookAt_.reset();
   ReadWaitingBytes();
   if (std::optional<PcKey> key = decoder_.Next(false)) return key;
   if (!decoder_.Pending()) {
@@ -99,7 +92,7 @@ void NcursesKeyboard::NoteInputReady() {
   if (bytes.empty()) return;
   decoder_.Feed(bytes);
   readyBytesFed_ = true;
-  emptyLookAt_ = 0;
+  emptyLookAt_.reset();
 }
 
 }  // namespace sgpt

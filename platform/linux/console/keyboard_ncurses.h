@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -37,9 +38,9 @@ class NcursesKeyboard : public Keyboard {
   std::shared_ptr<CursesTerminal> terminal_;
   KeyDecoder decoder_;
   bool readyBytesFed_ = false;
-  // When a look last found nothing: the monotonic clock in microseconds and
-  // the terminal's paint count then; 0 and none after a key.
-  int64_t emptyLookAt_ = 0;
+  // When a look last found nothing (the terminal's clock's monotonic
+  // reading) and the terminal's paint count then; none after a key.
+  std::optional<std::chrono::nanoseconds> emptyLookAt_;
   uint64_t emptyLookPaints_ = 0;
 };
 

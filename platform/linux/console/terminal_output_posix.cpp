@@ -1,14 +1,13 @@
 #include "platform/linux/console/terminal_output_posix.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <climits>
+#include <span>
 
 #include "platform/linux/write_all_posix.h"
 
@@ -27,18 +26,20 @@ UniqueFd OpenOwnTerminalDescription(int descriptor) {
   return own;
 }
 
-TerminalOutput::TerminalOutput(int descriptor, HangUpSignal* hangUp,
-                               std::chrono::milliseconds stallLimit)
+TerminalOutput::TerminalOutput(int descriptor, Clock& clock, OutputLimits limits)
     : shared_(descriptor),
       own_(OpenOwnTerminalDescription(descriptor)),
-      hangUp_(hangUp),
-      stallLimit_(stallLimit) {}
+      clock_(clock),
+      limits_(limits) {}
 
 TerminalOutput::Result TerminalOutput::Write(std::string_view bytes) {
-  using Clock = std::chrono::steady_clock;
   const int out = descriptor();
-  const int hangUpDescriptor = hangUp_ != nullptr ? hangUp_->WaitDescriptor() : -1;
-  Clock::time_point lastTaken = Clock::now();
+  HangUpSignal* hangUp = limits_.hangUp;
+  InputWait& wait = limits_.wait != nullptr ? *limits_.wait : poll_;
+  const int hangUpDescriptor = hangUp != nullptr ? hangUp->WaitDescriptor() : -1;
+  const bool limited = limits_.stallLimit != std::chrono::milliseconds::max();
+  std::chrono::nanoseconds lastTaken =
+      limited ? clock_.Monotonic() : std::chrono::nanoseconds{};
   for (;;) {
     const size_t before = bytes.size();
     const int err = WritePending(out, bytes);
@@ -46,21 +47,18 @@ TerminalOutput::Result TerminalOutput::Write(std::string_view bytes) {
     if (err == EIO || err == ENXIO) return Result::kGone;
     // Any other failure drops the rest, as a terminal that lost bytes would.
     if (err != EAGAIN && err != EWOULDBLOCK) return Result::kWritten;
-    if (bytes.size() != before) lastTaken = Clock::now();
+    if (limited && bytes.size() != before) lastTaken = clock_.Monotonic();
     // The door is ending: a terminal with no room now is not waited for.
-    if (hangUp_ != nullptr && hangUp_->Raised()) return Result::kStalled;
-    int timeout = -1;
-    if (stallLimit_ != std::chrono::milliseconds::max()) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-          lastTaken + stallLimit_ - Clock::now());
-      if (left.count() <= 0) return Result::kStalled;
-      timeout = static_cast<int>(std::min<int64_t>(left.count(), INT_MAX));
+    if (hangUp != nullptr && hangUp->Raised()) return Result::kStalled;
+    auto timeout = std::chrono::milliseconds::max();
+    if (limited) {
+      timeout = std::chrono::ceil<std::chrono::milliseconds>(
+          lastTaken + limits_.stallLimit - clock_.Monotonic());
+      if (timeout.count() <= 0) return Result::kStalled;
     }
-    std::array<pollfd, 2> ready{pollfd{out, POLLOUT, 0},
-                                pollfd{hangUpDescriptor, POLLIN, 0}};
-    if (::poll(ready.data(), ready.size(), timeout) < 0) continue;  // EINTR
-    if ((ready[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return Result::kGone;
-    if ((ready[1].revents & POLLIN) != 0) hangUp_->NoteInputReady();
+    const WaitResult ready =
+        wait.WaitForInputOrRoom(std::span<const int>(&hangUpDescriptor, 1), out, timeout);
+    if (ready.Readable(0)) hangUp->NoteInputReady();
   }
 }
 

@@ -4,7 +4,10 @@
 #include <string_view>
 
 #include "platform/linux/unique_fd_posix.h"
+#include "platform/linux/wait_posix.h"
+#include "platform/pc/clock.h"
 #include "platform/pc/hang_up.h"
+#include "platform/pc/wait.h"
 
 namespace sgpt {
 
@@ -19,6 +22,16 @@ namespace sgpt {
 // same device; none (-1) otherwise.
 UniqueFd OpenOwnTerminalDescription(int descriptor);
 
+// How output may wait on a terminal that stops reading: with the host's
+// hang-up (none when null), and for at most `stallLimit` without the
+// terminal taking a byte. The default waits as long as the terminal takes.
+struct OutputLimits {
+  HangUpSignal* hangUp = nullptr;
+  std::chrono::milliseconds stallLimit = std::chrono::milliseconds::max();
+  // What waits for room; poll(2) when null.
+  InputWait* wait = nullptr;
+};
+
 class TerminalOutput {
  public:
   enum class Result {
@@ -30,10 +43,9 @@ class TerminalOutput {
 
   // Writes to the terminal at `descriptor`. Without a description of its own
   // (the terminal has no name to open it by) the writes block on
-  // `descriptor` itself, as any program's do. `hangUp` may be null; a
-  // `stallLimit` of milliseconds::max() waits as long as it takes.
-  TerminalOutput(int descriptor, HangUpSignal* hangUp,
-                 std::chrono::milliseconds stallLimit);
+  // `descriptor` itself, as any program's do. The stall limit is counted
+  // on `clock`'s monotonic reading.
+  TerminalOutput(int descriptor, Clock& clock, OutputLimits limits);
 
   // Writes all of `bytes`. Waits for room only while the host has not hung
   // up, and no longer than the stall limit since the terminal last took a
@@ -46,8 +58,9 @@ class TerminalOutput {
  private:
   int shared_;
   UniqueFd own_;
-  HangUpSignal* hangUp_;
-  std::chrono::milliseconds stallLimit_;
+  Clock& clock_;
+  OutputLimits limits_;
+  PollWait poll_;
 };
 
 }  // namespace sgpt

@@ -9,7 +9,9 @@
 #include <string>
 #include <thread>
 
+#include "testing/fake_clock.h"
 #include "testing/fake_hang_up.h"
+#include "testing/fake_wait.h"
 #include "testing/pseudo_terminal.h"
 
 namespace sgpt {
@@ -25,12 +27,20 @@ class UnreadTerminal : public testing::Test {
   static std::string Screenfuls() { return std::string(1 << 20, 'x'); }
 
   PseudoTerminalPair pty_;
+  FakeClock clock_;
 };
 
-TEST_F(UnreadTerminal, ATerminalThatTakesNothingIsGivenUpAndItsFlagsStay) {
-  TerminalOutput output(pty_.slave, nullptr, 200ms);
+TEST_F(UnreadTerminal, ATerminalThatTakesNothingIsGivenUpAtTheLimitAndItsFlagsStay) {
+  FakeClock clock;
+  FakeWait wait;
+  // The wait for room lets all the time it was given pass.
+  wait.onWait = [&] { clock.Advance(wait.timeouts.back()); };
+  TerminalOutput output(pty_.slave, clock, {nullptr, 10s, &wait});
   EXPECT_NE(output.descriptor(), pty_.slave);
+  const auto start = clock.Monotonic();
   EXPECT_EQ(output.Write(Screenfuls()), TerminalOutput::Result::kStalled);
+  EXPECT_EQ(clock.Monotonic() - start, 10s);
+  EXPECT_EQ(wait.output, output.descriptor());
   // The descriptor shared with the program's parent never turned
   // non-blocking.
   EXPECT_EQ(fcntl(pty_.slave, F_GETFL) & O_NONBLOCK, 0);
@@ -39,7 +49,7 @@ TEST_F(UnreadTerminal, ATerminalThatTakesNothingIsGivenUpAndItsFlagsStay) {
 TEST_F(UnreadTerminal, AfterTheHostHungUpNothingIsWaitedFor) {
   FakeHangUp hangUp;
   hangUp.raised = true;
-  TerminalOutput output(pty_.slave, &hangUp, std::chrono::milliseconds::max());
+  TerminalOutput output(pty_.slave, clock_, {&hangUp});
   EXPECT_EQ(output.Write(Screenfuls()), TerminalOutput::Result::kStalled);
 }
 
@@ -53,7 +63,7 @@ TEST_F(UnreadTerminal, AHangUpEndsTheWaitForRoom) {
     hangUp.raised = true;
     EXPECT_EQ(write(pipeEnds[1], "!", 1), 1);
   });
-  TerminalOutput output(pty_.slave, &hangUp, std::chrono::milliseconds::max());
+  TerminalOutput output(pty_.slave, clock_, {&hangUp});
   EXPECT_EQ(output.Write(Screenfuls()), TerminalOutput::Result::kStalled);
   host.join();
   close(pipeEnds[0]);
@@ -65,20 +75,23 @@ TEST_F(UnreadTerminal, AHangUpEndsTheWaitForRoom) {
 TEST_F(UnreadTerminal, ASlowReaderGetsEverything) {
   const std::string bytes = Screenfuls();
   size_t received = 0;
-  std::thread reader([&] {
+  FakeClock clock;
+  FakeWait wait;
+  // Takes a little every nine seconds, just inside the limit.
+  wait.onWait = [&] {
     char buffer[4096];
-    // Reads until a second passes without a byte, should the write give up.
-    pollfd ready{pty_.master, POLLIN, 0};
-    while (received < bytes.size() && poll(&ready, 1, 1000) == 1) {
-      std::this_thread::sleep_for(2ms);
-      ssize_t got = read(pty_.master, buffer, sizeof buffer);
-      if (got <= 0) return;
-      received += static_cast<size_t>(got);
-    }
-  });
-  TerminalOutput output(pty_.slave, nullptr, 200ms);
+    const ssize_t got = read(pty_.master, buffer, sizeof buffer);
+    if (got > 0) received += static_cast<size_t>(got);
+    clock.Advance(9s);
+  };
+  TerminalOutput output(pty_.slave, clock, {nullptr, 10s, &wait});
   EXPECT_EQ(output.Write(bytes), TerminalOutput::Result::kWritten);
-  reader.join();
+  for (pollfd ready{pty_.master, POLLIN, 0}; poll(&ready, 1, 0) == 1;) {
+    char buffer[4096];
+    const ssize_t got = read(pty_.master, buffer, sizeof buffer);
+    if (got <= 0) break;
+    received += static_cast<size_t>(got);
+  }
   EXPECT_EQ(received, bytes.size());
 }
 

@@ -9,9 +9,13 @@
 #include "platform/pc/open_text.h"
 
 namespace sgpt {
-HostSerialChannel::HostSerialChannel(std::function<const char*(int port)> settingFor,
+HostSerialChannel::HostSerialChannel(Clock& clock, InputWait& wait,
+                                     std::function<const char*(int port)> settingFor,
                                      LineOptions options)
-    : settingFor_(std::move(settingFor)), options_(std::move(options)) {}
+    : clock_(clock),
+      wait_(wait),
+      settingFor_(std::move(settingFor)),
+      options_(std::move(options)) {}
 
 const char* HostSerialChannel::SettingFor(int port) const {
   return options_.line ? options_.line->c_str() : settingFor_(port);
@@ -30,15 +34,15 @@ bool HostSerialChannel::StandardIoIsCallers() const {
 LineConnection HostSerialChannel::Connect(const ComPortTarget& target) {
   switch (target.kind) {
     case ComPortTarget::Kind::kStandardIo:
-      return LineConnection::StandardIo();
+      return LineConnection::StandardIo(clock_);
     case ComPortTarget::Kind::kDescriptor:
-      return LineConnection::Adopt(target.fd);
+      return LineConnection::Adopt(target.fd, clock_);
     case ComPortTarget::Kind::kConnect:
-      return LineConnection::Connect(target.host, target.service);
+      return LineConnection::Connect(target.host, target.service, clock_);
     case ComPortTarget::Kind::kDevice:
       break;
   }
-  return LineConnection::OpenDevice(target.device);
+  return LineConnection::OpenDevice(target.device, clock_);
 }
 
 void HostSerialChannel::OpenOn(const OpenText& settings, const ComPortTarget& target,
@@ -58,7 +62,7 @@ void HostSerialChannel::OpenOn(const OpenText& settings, const ComPortTarget& ta
                                                                    : "serial";
   if (telnet) {
     telnet_.emplace(options_.askTerminalType);
-    telnet_->Start(*connections_[port_]);
+    telnet_->Start(*connections_[port_], clock_, wait_);
   } else {
     telnet_.reset();
   }
@@ -209,11 +213,13 @@ LineOptions HostLineOptions(std::optional<std::string> line, bool askTerminalTyp
 
 }  // namespace
 
-HostLine::HostLine(std::optional<std::string> line)
+HostLine::HostLine(std::optional<std::string> line, Clock& clock, InputWait& wait)
     : settings_(CallerTerminalSettingsOf(std::getenv("SGPT_CALLER_TERM"),
                                          std::getenv("SGPT_CALLER_CHARSET"))),
-      channel_([](int port) { return std::getenv(ComPortSettingName(port).c_str()); },
-               HostLineOptions(std::move(line), !settings_.Complete())),
+      channel_(
+          clock, wait,
+          [](int port) { return std::getenv(ComPortSettingName(port).c_str()); },
+          HostLineOptions(std::move(line), !settings_.Complete())),
       terminal_(channel_, settings_) {}
 
 }  // namespace sgpt

@@ -10,8 +10,10 @@
 #include "platform/linux/line/line_connection_posix.h"
 #include "platform/linux/line/telnet_socket_posix.h"
 #include "platform/pc/bios_data_area.h"
+#include "platform/pc/clock.h"
 #include "platform/pc/open_text.h"
 #include "platform/pc/serial_channel.h"
+#include "platform/pc/wait.h"
 #include "platform/term/caller_terminal.h"
 
 namespace sgpt {
@@ -39,8 +41,10 @@ class HostSerialChannel : public SerialChannel {
   // nullptr when unset; see ComPortTargetFor). On a telnet socket the door
   // opens with character mode and, when `options` say so, asks the client's
   // terminal type, waiting a second at most for it.
-  explicit HostSerialChannel(std::function<const char*(int port)> settingFor,
-                             LineOptions options = {});
+  // Its waits are `wait`'s, their limits counted on `clock`.
+  HostSerialChannel(Clock& clock, InputWait& wait,
+                    std::function<const char*(int port)> settingFor,
+                    LineOptions options = {});
 
   void Open(std::string_view openText) override;
   // A serial descriptor handed over is used as a device is, a telnet socket
@@ -82,6 +86,8 @@ class HostSerialChannel : public SerialChannel {
   OpenText SettingsOf(std::string_view openText) const;
   void OpenOn(const OpenText& settings, const ComPortTarget& target, bool telnet);
 
+  Clock& clock_;
+  InputWait& wait_;
   std::function<const char*(int)> settingFor_;
   LineOptions options_;
   // Whether an open has chosen its connection (standardIo_ says which).
@@ -122,7 +128,7 @@ class HostIoPorts : public IoPorts {
 // translates for it.
 class HostLine {
  public:
-  explicit HostLine(std::optional<std::string> line);
+  HostLine(std::optional<std::string> line, Clock& clock, InputWait& wait);
   SerialChannel& channel() { return terminal_; }
   bool StandardIoIsCallers() const { return channel_.StandardIoIsCallers(); }
   IoPorts& ports() { return ports_; }

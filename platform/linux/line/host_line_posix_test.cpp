@@ -18,7 +18,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/linux/clock_posix.h"
 #include "platform/linux/hang_up_posix.h"
+#include "platform/linux/wait_posix.h"
 #include "platform/pc/dos_error.h"
 #include "testing/error_code_of.h"
 #include "testing/pseudo_terminal.h"
@@ -55,9 +57,13 @@ struct Pty : PseudoTerminalPair {
 struct Line {
   explicit Line(std::string setting, LineOptions options = {})
       : setting(std::move(setting)),
-        channel([this](int) { return this->setting.c_str(); }, std::move(options)),
+        channel(
+            clock, wait, [this](int) { return this->setting.c_str(); },
+            std::move(options)),
         ports(channel) {}
   std::string setting;
+  SystemClock clock;
+  PollWait wait;
   HostSerialChannel channel;
   HostIoPorts ports;
 };
@@ -345,7 +351,8 @@ TEST(HostLine, AHandedOverDescriptorThatCannotBeReopenedIsPolled) {
 // which the door itself has opened since (its hang-up signal's, say): that
 // one is no caller's line, to read from or to close.
 TEST(HostLine, AHandleNamingOneOfTheDoorsOwnDescriptorsIsRefused) {
-  SignalFdHangUp hangUp;
+  SystemClock clock;
+  SignalFdHangUp hangUp(clock);
   int sockets[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
   const struct {
@@ -466,7 +473,8 @@ TEST(HostLine, BiosWordReadsCom2Base) {
 
 TEST(SignalFdHangUp, SighupAndSigtermAreRaisedAsDataNotDeath) {
   for (int signal : {SIGHUP, SIGTERM}) {
-    SignalFdHangUp hangUp;
+    SystemClock clock;
+    SignalFdHangUp hangUp(clock);
     EXPECT_FALSE(hangUp.Raised());
     ASSERT_EQ(kill(getpid(), signal), 0);
     pollfd p{hangUp.WaitDescriptor(), POLLIN, 0};
@@ -480,7 +488,8 @@ TEST(SignalFdHangUp, SighupAndSigtermAreRaisedAsDataNotDeath) {
 // The door's wait polls the descriptor; when it found it readable, the door
 // must not have to wait out the 2 ms between looks.
 TEST(SignalFdHangUp, AWaitThatSawTheSignalLetsTheNextLookSeeIt) {
-  SignalFdHangUp hangUp;
+  SystemClock clock;
+  SignalFdHangUp hangUp(clock);
   EXPECT_FALSE(hangUp.Raised());
   ASSERT_EQ(kill(getpid(), SIGHUP), 0);
   pollfd p{hangUp.WaitDescriptor(), POLLIN, 0};
@@ -496,7 +505,8 @@ TEST(SignalFdHangUp, GoingAwayGivesTheSignalMaskBack) {
   sigset_t before;
   sigprocmask(SIG_BLOCK, nullptr, &before);
   {
-    SignalFdHangUp hangUp;
+    SystemClock clock;
+    SignalFdHangUp hangUp(clock);
     ASSERT_EQ(kill(getpid(), SIGHUP), 0);
     ASSERT_EQ(kill(getpid(), SIGTERM), 0);
     pollfd p{hangUp.WaitDescriptor(), POLLIN, 0};
@@ -518,7 +528,8 @@ TEST(SignalFdHangUp, KeptBlockedToTheEndALateHangUpEndsNothing) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       {
-        SignalFdHangUp hangUp;
+        SystemClock clock;
+        SignalFdHangUp hangUp(clock);
         if (kept) hangUp.KeepBlockedToTheEnd();
       }
       kill(getpid(), SIGTERM);
@@ -537,12 +548,13 @@ TEST(SignalFdHangUp, KeptBlockedToTheEndALateHangUpEndsNothing) {
 // Blocked signals that no descriptor reports would never be seen: without
 // its descriptor the host's hang-up must still end the door.
 TEST(SignalFdHangUp, WithoutADescriptorTheSignalsAreLeftUnblocked) {
+  SystemClock clock;
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     // The sanitizer's type check of the object needs descriptors of its own
     // the first time it meets the type.
-    { SignalFdHangUp first; }
+    { SignalFdHangUp first(clock); }
     sigset_t hangUps;
     sigemptyset(&hangUps);
     sigaddset(&hangUps, SIGHUP);
@@ -553,7 +565,8 @@ TEST(SignalFdHangUp, WithoutADescriptorTheSignalsAreLeftUnblocked) {
     close(lowestFree);
     const rlimit none{static_cast<rlim_t>(lowestFree), static_cast<rlim_t>(lowestFree)};
     setrlimit(RLIMIT_NOFILE, &none);
-    SignalFdHangUp hangUp;
+    SystemClock clock;
+    SignalFdHangUp hangUp(clock);
     sigset_t now;
     sigprocmask(SIG_BLOCK, nullptr, &now);
     const bool blocked = sigismember(&now, SIGHUP) || sigismember(&now, SIGTERM);

@@ -114,17 +114,21 @@ uint8_t ModemControlBits(int lines) {
                               ((lines & TIOCM_RTS) ? kRts : 0));
 }
 
-LineConnection::LineConnection(Descriptor in, Descriptor out) : inFd_(in), outFd_(out) {
+LineConnection::LineConnection(Descriptor in, Descriptor out, Clock& clock)
+    : inFd_(in),
+      outFd_(out),
+      hangUpLook_(clock, kAnswerStandsFor),
+      statusLook_(clock, kAnswerStandsFor) {
   // A caller gone from a pipe must come back as a failed write (a hang-up),
   // not end the process.
   signal(SIGPIPE, SIG_IGN);
 }
 
-LineConnection LineConnection::OpenDevice(const std::string& path) {
+LineConnection LineConnection::OpenDevice(const std::string& path, Clock& clock) {
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) Fail(error_code::kCommPortIo, "cannot open " + path);
   LineConnection connection(Descriptor{fd, Access::kOwn, true},
-                            Descriptor{fd, Access::kOwn, false});
+                            Descriptor{fd, Access::kOwn, false}, clock);
   connection.ProbeModemLines();
   return connection;
 }
@@ -160,14 +164,15 @@ LineConnection::Descriptor LineConnection::Private(int fd, bool owned) {
   return {fd, Access::kPolled, owned};
 }
 
-LineConnection LineConnection::StandardIo() {
-  LineConnection connection(Private(STDIN_FILENO, false), Private(STDOUT_FILENO, false));
+LineConnection LineConnection::StandardIo(Clock& clock) {
+  LineConnection connection(Private(STDIN_FILENO, false), Private(STDOUT_FILENO, false),
+                            clock);
   connection.savedIn_ = SaveState(STDIN_FILENO);
   connection.savedOut_ = SaveState(STDOUT_FILENO);
   return connection;
 }
 
-LineConnection LineConnection::Adopt(int fd) {
+LineConnection LineConnection::Adopt(int fd, Clock& clock) {
   // The close-on-exec flag is this descriptor's alone: a program the door
   // starts (the SysOp's shell) must not hold the caller's connection.
   const int fdFlags = fcntl(fd, F_GETFD);
@@ -175,7 +180,7 @@ LineConnection LineConnection::Adopt(int fd) {
   Descriptor in = Private(fd, true);
   Descriptor out = in;
   out.owned = false;
-  LineConnection connection(in, out);
+  LineConnection connection(in, out, clock);
   if (in.fd != fd) connection.adoptedFd_ = fd;
   // The BBS keeps its own copy of the descriptor for the rest of the call:
   // the terminal settings it shares go back as they were.
@@ -212,7 +217,7 @@ std::optional<sockaddr_storage> AddressOf(const std::string& host, uint16_t port
 }  // namespace
 
 LineConnection LineConnection::Connect(const std::string& host,
-                                       const std::string& service) {
+                                       const std::string& service, Clock& clock) {
   const std::string where = host + ":" + service;
   socklen_t length = 0;
   const std::optional<sockaddr_storage> address =
@@ -246,10 +251,11 @@ LineConnection LineConnection::Connect(const std::string& host,
   setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   const int connected = fd.Release();
   return LineConnection(Descriptor{connected, Access::kOwn, true},
-                        Descriptor{connected, Access::kOwn, false});
+                        Descriptor{connected, Access::kOwn, false}, clock);
 }
 
-LineConnection::LineConnection(LineConnection&& other) noexcept {
+LineConnection::LineConnection(LineConnection&& other) noexcept
+    : hangUpLook_(other.hangUpLook_), statusLook_(other.statusLook_) {
   *this = std::move(other);
 }
 

@@ -2,6 +2,7 @@
 
 #include <termios.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "platform/linux/recent_look_posix.h"
 #include "platform/linux/unique_fd_posix.h"
+#include "platform/pc/clock.h"
 #include "platform/pc/open_text.h"
 
 namespace sgpt {
@@ -30,24 +32,27 @@ namespace sgpt {
 // through a private open file description of the same file, opened
 // non-blocking; where the kernel gives none, it is polled before each read
 // and written in small pieces after a poll.
+//
+// Its looks at the kernel are timed on `clock`'s monotonic reading.
 class LineConnection {
  public:
   // Opens a device by path: O_NOCTTY, non-blocking. Throws DosError 57 when
   // it is missing or cannot be opened.
-  static LineConnection OpenDevice(const std::string& path);
+  static LineConnection OpenDevice(const std::string& path, Clock& clock);
   // The door's standard input and output; neither is closed with the
   // connection, and a terminal there gets its settings back on Close().
-  static LineConnection StandardIo();
+  static LineConnection StandardIo(Clock& clock);
   // A descriptor the door inherited (a socket or a serial descriptor); it is
   // taken over and closed with the connection, its terminal settings given
   // back as they were.
-  static LineConnection Adopt(int fd);
+  static LineConnection Adopt(int fd, Clock& clock);
   // A TCP connection the door makes to `host` (an IPv4 or IPv6 address, or
   // localhost) at `service` (a port number, 1 to 65535), as to a BBS that
   // listens for its door on the loopback. Throws DosError 57 for any other
   // host and when the connection is refused, fails or is not made within
   // kConnectLimitMilliseconds.
-  static LineConnection Connect(const std::string& host, const std::string& service);
+  static LineConnection Connect(const std::string& host, const std::string& service,
+                                Clock& clock);
   // A board waits for its door on the loopback, where a connection is made
   // at once; a host that does not answer must not hold the caller longer.
   static constexpr int kConnectLimitMilliseconds = 10000;
@@ -104,7 +109,7 @@ class LineConnection {
   // The descriptor to move bytes on for `fd`, which the BBS shares.
   static Descriptor Private(int fd, bool owned);
 
-  LineConnection(Descriptor in, Descriptor out);
+  LineConnection(Descriptor in, Descriptor out, Clock& clock);
   void ProbeModemLines();
   void CheckForHangUp();
   // read(2) or write(2) as the descriptor's access allows; EAGAIN when it
@@ -124,10 +129,10 @@ class LineConnection {
   bool hungUp_ = false;
   // The hang-up check and the modem status as last asked of the kernel: a
   // hang-up or a modem line need only be seen within a few milliseconds.
-  RecentLook hangUpLook_{kAnswerStandsFor};
-  RecentLook statusLook_{kAnswerStandsFor};
+  static constexpr std::chrono::milliseconds kAnswerStandsFor{2};
+  RecentLook hangUpLook_;
+  RecentLook statusLook_;
   uint8_t status_ = 0;
-  static constexpr int64_t kAnswerStandsFor = 2'000'000;
   // What standard input and output, or an inherited descriptor, had before
   // the door changed them: the terminal is shared with the BBS.
   struct Saved {

@@ -1,7 +1,6 @@
 #include "platform/linux/line/telnet_socket_posix.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -9,6 +8,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <span>
 
 #include "platform/pc/dos_error.h"
 
@@ -100,17 +100,17 @@ bool TelnetStream::HasInput(LineConnection& connection) {
   return next_ < data_.size();
 }
 
-void TelnetStream::Start(LineConnection& connection) {
+void TelnetStream::Start(LineConnection& connection, Clock& clock, InputWait& wait) {
   for (int round = 0; round < kMostRounds && ReadWaiting(connection); ++round) {
   }
   connection.Write(filter_.Opening());
-  const auto deadline = std::chrono::steady_clock::now() + kTerminalTypeWait;
+  const auto deadline = clock.Monotonic() + kTerminalTypeWait;
   while (!filter_.TerminalTypeSettled() && !connection.HungUp()) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - clock.Monotonic());
     if (left.count() <= 0) return;
-    pollfd input{connection.InputDescriptor(), POLLIN, 0};
-    if (poll(&input, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) return;
+    const int input = connection.InputDescriptor();
+    wait.WaitForInput(std::span<const int>(&input, 1), left);
     ReadWaiting(connection);
   }
 }

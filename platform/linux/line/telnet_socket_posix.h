@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "platform/linux/line/line_connection_posix.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/wait.h"
 #include "platform/term/telnet.h"
 
 namespace sgpt {
@@ -38,8 +40,9 @@ class TelnetStream {
   // The door's opening negotiation (character mode, and the terminal type
   // when asked), after what the client has sent already; then, when it
   // asked, waits for the answer a second at most and not at all once it is
-  // in. The caller's bytes that come meanwhile are kept for the door.
-  void Start(LineConnection& connection);
+  // in. The caller's bytes that come meanwhile are kept for the door. The
+  // second is counted on `clock`'s monotonic reading.
+  void Start(LineConnection& connection, Clock& clock, InputWait& wait);
   void Write(LineConnection& connection, std::string_view bytes);
   bool HasInput(LineConnection& connection);
   // The next byte of the caller's data; only after HasInput() said so.

@@ -14,7 +14,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/linux/clock_posix.h"
 #include "platform/linux/line/host_line_posix.h"
+#include "platform/linux/wait_posix.h"
 #include "platform/pc/dos_error.h"
 #include "testing/error_code_of.h"
 #include "testing/pseudo_terminal.h"
@@ -36,11 +38,14 @@ struct Line {
   explicit Line(const char* com1 = nullptr, const char* com0 = nullptr,
                 LineOptions options = {.askTerminalType = false})
       : channel(
+            clock, wait,
             [com0, com1](int port) {
               return port == 0 ? com0 : port == 1 ? com1 : nullptr;
             },
             std::move(options)),
         ports(channel) {}
+  SystemClock clock;
+  PollWait wait;
   HostSerialChannel channel;
   HostIoPorts ports;
 };

@@ -11,8 +11,8 @@ namespace sgpt {
 BulletinPaths HostListing::ReadPaths(std::string_view configPath) {
   const std::string hostPath = here_.Resolve(configPath);
   const size_t slash = hostPath.rfind('/');
-  board_.emplace("/", slash == std::string::npos ? std::string(".")
-                                                 : hostPath.substr(0, slash + 1));
+  board_.emplace(
+      "/", slash == std::string::npos ? std::string(".") : hostPath.substr(0, slash + 1));
   return ReadBulletinPaths(here_, configPath);
 }
 
@@ -32,7 +32,7 @@ std::optional<int> HostListing::OutputWidth() {
 std::unique_ptr<LockedBulletins> HostListing::Lock(const BulletinNames& names) {
   // SIGHUP and SIGTERM end the wait for the lock; once it is held they
   // wait until the bulletins are rewritten.
-  hangUp_.emplace();
+  hangUp_.emplace(clock_);
   bulletins_.emplace(*board_);
   return bulletins_->Lock(names.ansi, names.plain, {clock_, wait_, *hangUp_});
 }

@@ -115,11 +115,12 @@ class ConsoleServer::ServedShell : public CommandShell {
 };
 
 ConsoleServer::ConsoleServer(ScreenView& view, Keyboard& keyboard, CommandShell& shell,
-                             int hangUpFd)
+                             int hangUpFd, Clock& clock)
     : localView_(view),
       localKeyboard_(keyboard),
       localShell_(shell),
       hangUpFd_(hangUpFd),
+      clock_(clock),
       view_(std::make_unique<ServedView>(*this)),
       keyboard_(std::make_unique<ServedKeyboard>(*this)),
       shell_(std::make_unique<ServedShell>(*this)) {}
@@ -207,7 +208,7 @@ void ConsoleServer::WatchLocalKeyboard() {
 }
 
 void ConsoleServer::Pump() {
-  lastPump_ = std::chrono::steady_clock::now();
+  lastPump_ = clock_.Monotonic();
   std::array<epoll_event, 8> events;
   for (;;) {
     const int count = epoll_wait(epoll_.get(), events.data(), events.size(), 0);
@@ -320,7 +321,7 @@ void ConsoleServer::Publish(const TextScreen& screen) {
 
 bool ConsoleServer::SendScreen(Watcher& watcher, const std::string& message,
                                uint64_t generation) {
-  const auto now = std::chrono::steady_clock::now();
+  const std::chrono::nanoseconds now = clock_.Monotonic();
   if (Send(watcher.fd.get(), message)) {
     watcher.sent = generation;
     watcher.stalledSince.reset();
@@ -336,7 +337,7 @@ bool ConsoleServer::SendScreen(Watcher& watcher, const std::string& message,
 std::optional<PcKey> ConsoleServer::NextKey() {
   if (!serving()) return std::nullopt;
   if (keys_.empty() && AnyAttached() &&
-      std::chrono::steady_clock::now() - lastPump_ >= kKeyLookInterval) {
+      clock_.Monotonic() - lastPump_ >= kKeyLookInterval) {
     Pump();
   }
   if (keys_.empty()) return std::nullopt;

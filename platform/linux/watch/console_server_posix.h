@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/linux/unique_fd_posix.h"
+#include "platform/pc/clock.h"
 #include "platform/pc/command_shell.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/screen_view.h"
@@ -39,8 +40,9 @@ class ConsoleServer : public ConsoleService {
   static constexpr std::chrono::seconds kStalledWatcherLimit{10};
 
   // `hangUpFd` is the host's hang-up descriptor, which ends a wait for a
-  // watcher's shell.
-  ConsoleServer(ScreenView& view, Keyboard& keyboard, CommandShell& shell, int hangUpFd);
+  // watcher's shell. Its limits are counted on `clock`'s monotonic reading.
+  ConsoleServer(ScreenView& view, Keyboard& keyboard, CommandShell& shell, int hangUpFd,
+                Clock& clock);
   // Removes the socket.
   ~ConsoleServer() override;
   ConsoleServer(const ConsoleServer&) = delete;
@@ -74,8 +76,9 @@ class ConsoleServer : public ConsoleService {
     bool attached = false;
     // The screen generation the watcher was sent last; none after attaching.
     std::optional<uint64_t> sent;
-    // Since when the watcher has taken no screen (steady clock), or none.
-    std::optional<std::chrono::steady_clock::time_point> stalledSince;
+    // Since when the watcher has taken no screen (the clock's monotonic
+    // reading), or none.
+    std::optional<std::chrono::nanoseconds> stalledSince;
   };
   struct WatcherKey {
     PcKey key;
@@ -102,6 +105,7 @@ class ConsoleServer : public ConsoleService {
   Keyboard& localKeyboard_;
   CommandShell& localShell_;
   int hangUpFd_;
+  Clock& clock_;
   std::unique_ptr<ServedView> view_;
   std::unique_ptr<ServedKeyboard> keyboard_;
   std::unique_ptr<ServedShell> shell_;
@@ -118,7 +122,7 @@ class ConsoleServer : public ConsoleService {
   std::deque<WatcherKey> keys_;
   int lastKeyFrom_ = 0;  // the watcher the last key came from; 0 the console
   const TextScreen* lastScreen_ = nullptr;
-  std::chrono::steady_clock::time_point lastPump_{};
+  std::chrono::nanoseconds lastPump_{};
 };
 
 }  // namespace sgpt

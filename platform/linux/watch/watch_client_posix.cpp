@@ -245,7 +245,7 @@ int ListWatchedDoors(std::FILE* out) {
   return 0;
 }
 
-int WatchDoor(std::string_view target) {
+int WatchDoor(std::string_view target, Clock& clock) {
   const std::optional<long> number = NumberOf(target);
   if (!number) {
     std::fprintf(stderr, "sgpt: --watch takes a node number or a process id, not %.*s\n",
@@ -268,7 +268,8 @@ int WatchDoor(std::string_view target) {
   const std::string what = name.starts_with("node") ? "node " : "process ";
   Console console =
       OpenWatchConsole("Watching the door of " + what + std::string(target) +
-                       ". Ctrl-] leaves the watch; the door goes on.");
+                           ". Ctrl-] leaves the watch; the door goes on.",
+                       clock);
   if (console.view->Headless()) {
     std::fprintf(stderr, "sgpt: watching a door needs a terminal: %s\n",
                  console.headlessReason.c_str());

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/pc/clock.h"
+
 namespace sgpt {
 
 // `sgpt --watch`: one line for each door serving its console in the watch
@@ -15,6 +17,6 @@ int ListWatchedDoors(std::FILE* out);
 // keys, its Alt-D shell run here. Ctrl-] leaves the watch, and the door goes
 // on; when the door ends, the words of its ending are printed. Returns the
 // exit status.
-int WatchDoor(std::string_view target);
+int WatchDoor(std::string_view target, Clock& clock);
 
 }  // namespace sgpt
