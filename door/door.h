@@ -39,6 +39,7 @@
 #include <string>
 #include <string_view>
 
+#include "door/caller_keys.h"
 #include "door/caller_line.h"
 #include "door/door_exit.h"
 #include "door/ending.h"
@@ -63,7 +64,7 @@ std::string ErrorLogLine(std::string_view productName, int code, int line,
 
 // One door instance: the session, the listing and the platform it runs on;
 // how a visit runs is told at the top of this file.
-class Door {
+class Door : private CallerByteSource {
  public:
   explicit Door(Platform& platform);
   Door(const Door&) = delete;
@@ -214,18 +215,9 @@ class Door {
   // key check kept it; the check runs first, so that no SysOp key is taken
   // for a typed one.
   std::optional<PcKey> NextLocalKey();
-  // The caller's next key, if one has come: a byte, with DEL taken as the
-  // Backspace it stands for. The escape sequences of the caller's cursor and
-  // function keys (CSI and SS3, with their parameters) are read whole and
-  // passed over; an ESC that starts none is a key of its own.
-  std::optional<std::string> NextCallerKey();
-  // The caller's next byte: one held back first, else one from the line,
-  // waiting a moment for it when `waitForIt` (the rest of a sequence).
-  std::optional<char> CallerByte(bool waitForIt);
-  // Reads the rest of a sequence that began with ESC and `introducer`.
-  void SkipEscapeSequence(char introducer);
-  // Reads a sequence's final byte; another byte is held back as a key.
-  void SkipFinalByte();
+  // The caller's next byte (CallerByteSource, for callerKeys_): waiting at
+  // most `longest` for it, after sending what is gathered.
+  std::optional<char> NextByte(std::chrono::milliseconds longest) override;
   // The console's keyboard has ended or hung up: no key comes again.
   bool NoMoreLocalKeys() const;
 
@@ -328,8 +320,8 @@ class Door {
   bool chatEnabled_ = false;
   std::array<bool, kSysopActionCount> actionRunning_{};
   std::deque<PcKey> localKeys_;
-  // A caller's byte read to end an escape sequence and not part of it.
-  std::optional<char> heldCallerByte_;
+  // The caller's keys, from the bytes NextByte reads.
+  CallerKeyReader callerKeys_{*this};
   // When a key last reached the door from either side, for the idle time.
   int64_t lastInputSeconds_ = 0;
 };

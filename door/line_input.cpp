@@ -15,19 +15,6 @@ constexpr size_t kKeyboardPlace = 0;
 constexpr size_t kHangUpPlace = 2;
 // The inactivity limit in minutes.
 constexpr int kInactivityMinutes = 5;
-constexpr char kEscape = 27;
-// What the Backspace key of most of today's terminals sends.
-constexpr char kDelete = 127;
-// A terminal sends a key's escape sequence in one go: a byte that comes
-// later than this after the ESC is a key of its own.
-constexpr std::chrono::milliseconds kSequenceGap{250};
-// Parameter and intermediate bytes a sequence may have before it is given up
-// on, so that a stream of them cannot hold the door.
-constexpr int kLongestSequence = 32;
-
-bool IsFinalByte(char byte) { return byte >= 0x40 && byte <= 0x7E; }
-// Parameter (0-9 ; < = > ?) and intermediate (blank to /) bytes of a CSI.
-bool IsSequenceBody(char byte) { return byte >= 0x20 && byte <= 0x3F; }
 
 }  // namespace
 
@@ -51,50 +38,14 @@ void Door::PaintAndWait(bool watchLine, std::chrono::milliseconds longest) {
   if (result.Readable(kHangUpPlace)) platform_.hangUp.NoteInputReady();
 }
 
-std::optional<char> Door::CallerByte(bool waitForIt) {
-  if (heldCallerByte_) return std::exchange(heldCallerByte_, std::nullopt);
-  if (waitForIt && !line_.HasInput()) {
+std::optional<char> Door::NextByte(std::chrono::milliseconds longest) {
+  if (longest.count() > 0 && !line_.HasInput()) {
     SendGathered();
     const int descriptors[] = {line_.WaitDescriptor()};
-    platform_.wait.WaitForInput(descriptors, kSequenceGap);
+    platform_.wait.WaitForInput(descriptors, longest);
   }
   if (!line_.HasInput()) return std::nullopt;
   return ReadCallerByte();
-}
-
-void Door::SkipFinalByte() {
-  const std::optional<char> final = CallerByte(true);
-  if (final && !IsFinalByte(*final)) heldCallerByte_ = final;
-}
-
-void Door::SkipEscapeSequence(char introducer) {
-  if (introducer == 'O') return SkipFinalByte();  // SS3: F1 to F4, keypad keys
-  for (int length = 0; length < kLongestSequence; ++length) {
-    const std::optional<char> byte = CallerByte(true);
-    if (!byte) return;
-    // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
-    if (length == 0 && *byte == '[') return SkipFinalByte();
-    if (IsFinalByte(*byte)) return;
-    if (!IsSequenceBody(*byte)) {
-      heldCallerByte_ = byte;  // no sequence goes on with it: a key of its own
-      return;
-    }
-  }
-}
-
-std::optional<std::string> Door::NextCallerKey() {
-  for (;;) {
-    const std::optional<char> byte = CallerByte(false);
-    if (!byte) return std::nullopt;
-    if (*byte == kDelete) return "\b";
-    if (*byte != kEscape) return std::string(1, *byte);
-    const std::optional<char> next = CallerByte(true);
-    if (next != '[' && next != 'O') {
-      heldCallerByte_ = next;
-      return std::string(1, kEscape);
-    }
-    SkipEscapeSequence(*next);
-  }
 }
 
 void Door::WaitUntilSent() {
@@ -155,7 +106,7 @@ void Door::ReadLine() {
       s.input.lastKey = key ? KeyText(*key) : "";
     }
     if (s.input.lastKey.empty() && !s.localMode && line_.IsOpen()) {
-      s.input.lastKey = NextCallerKey().value_or("");
+      s.input.lastKey = callerKeys_.NextKey().value_or("");
     }
     if (s.input.lastKey.empty()) {
       PaintAndWait();

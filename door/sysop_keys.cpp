@@ -157,7 +157,7 @@ void Door::ChatWithCaller() {
     std::string typed;
     bool fromCaller = false;
     std::optional<std::string> callerKey;
-    if (!s.localMode && line_.IsOpen()) callerKey = NextCallerKey();
+    if (!s.localMode && line_.IsOpen()) callerKey = callerKeys_.NextKey();
     if (callerKey) {
       typed = *callerKey;
       fromCaller = true;
