@@ -13,6 +13,9 @@ Figures: paging the 5,000-line SGPT.TXT through its More prompts (wall and
 CPU time from the menu choice to the closing prompt); start-up to the menu;
 one visit with a save; 50 callers saving at once; and, counted with strace,
 the system calls of a visit with a save and the writes to the line per page.
+The saves are measured against the reference saving as durably as the door
+(an intent record and both bulletins synced under one lock), and, for
+information, against the reference writing no file at all.
 
 Usage: bench/remote.py [BUILD_DIR]
 Environment: SGPT_BENCH_PAIRS (default 11). Prints figures only."""
@@ -42,6 +45,7 @@ CONFIG = (b"2\r\nThe Lamplight BBS\r\nSam\r\nSpade\r\n%s\r\nNO\r\n"
 PAGING_GOAL = 1.5
 CPU_GOAL = 3.0
 VISIT_GOAL = 1.5
+DURABLE_GOAL = 1.2
 WRITES_GOAL = 2
 SYSCALL_GOAL = 3.0
 
@@ -289,25 +293,46 @@ def record(program, line, directory, steps, path):
     return caller
 
 
+BULLETINS = ("BULL1.SCR", "BULL1.BBS")
+
+
 class Programs:
+    """The door, the reference (which writes no file) and the durable
+    reference (which saves as the door does, into the same bulletins)."""
+
     def __init__(self, build, directory):
         self.door = os.path.join(build, "sgpt")
         self.reference = os.path.join(build, "reference_line")
         self.directory = directory
+        self.entries = os.path.join(directory, "entries")
+
+    def keep_entries(self, line):
+        """The entries the door saved in its first visit with a save, for the
+        durable reference to save."""
+        with open(self.entries, "wb") as out:
+            for name in BULLETINS:
+                with open(os.path.join(self.directory, line.kind, "BULL", name), "rb") as f:
+                    entry = f.read()
+                out.write(struct.pack("<I", len(entry)) + entry)
 
     def argv(self, who, line, screens):
         if who == "door":
             return lambda _: [self.door, "SGPT.CFG"]
+        if who == "durable":
+            bulletins = [os.path.join(self.directory, line.kind, "BULL", name)
+                         for name in BULLETINS]
+            return lambda handle: [self.reference, screens, handle, *bulletins, self.entries]
         return lambda handle: [self.reference, screens, handle]
 
 
-def paired(programs, line, steps, screens, pairs, figure):
-    """`figure(caller)` for each program, pairs alternating which goes
-    first."""
-    results = {"door": [], "reference": []}
+def paired(programs, line, steps, screens, pairs, figure, others=("reference",)):
+    """`figure(caller)` for the door and each of the others, the order turned
+    from pair to pair."""
+    results = {who: [] for who in ("door",) + others}
+    order = list(results)
     for pair in range(pairs):
-        order = ("door", "reference") if pair % 2 == 0 else ("reference", "door")
-        for who in order:
+        turned = order[pair % len(order):] + order[:pair % len(order)]
+        for who in turned:
             caller = visit(line, programs.argv(who, line, screens), programs.directory, steps)
             results[who].append(figure(caller))
     return results
@@ -320,9 +345,9 @@ def paging_figure(caller):
     return t1 - t0, c1 - c0
 
 
-def ratios(results, index=None):
+def ratios(results, index=None, against="reference"):
     pick = (lambda r: r) if index is None else (lambda r: r[index])
-    return sorted(pick(d) / pick(r) for d, r in zip(results["door"], results["reference"]))
+    return sorted(pick(d) / pick(r) for d, r in zip(results["door"], results[against]))
 
 
 def ms(seconds):
@@ -433,45 +458,68 @@ def measure(build, pairs):
         steps = save_steps(line.enter)
         screens = os.path.join(directory, "save.screens")
         record(programs.door, line, directory, steps, screens)
+        programs.keep_entries(line)
         # Each visit is timed from the moment its process was started.
         r = paired(programs, line, steps, screens, pairs,
-                   lambda c: (c.times[2][0] - c.started, c.times[-1][0] - c.started))
+                   lambda c: (c.times[2][0] - c.started, c.times[-1][0] - c.started),
+                   ("durable", "reference"))
         startup = ratios(r, 0)
         rows.append(("start-up to the menu, socket as accepted",
                      spread([s for s, _ in r["door"]], ms),
                      spread([s for s, _ in r["reference"]], ms), ratio_text(startup),
                      f"≤ {VISIT_GOAL:g}", met(statistics.median(startup) <= VISIT_GOAL)))
-        whole = ratios(r, 1)
+        whole = ratios(r, 1, "durable")
         rows.append(("one visit with a save, socket as accepted",
                      spread([v for _, v in r["door"]], ms),
-                     spread([v for _, v in r["reference"]], ms), ratio_text(whole),
-                     f"≤ {VISIT_GOAL:g}", met(statistics.median(whole) <= VISIT_GOAL)))
+                     "durable: " + spread([v for _, v in r["durable"]], ms), ratio_text(whole),
+                     f"≤ {DURABLE_GOAL:g}", met(statistics.median(whole) <= DURABLE_GOAL)))
+        rows.append(("  the same against the reference writing no file", "",
+                     "unsynced: " + spread([v for _, v in r["reference"]], ms),
+                     ratio_text(ratios(r, 1)), "(informative)", ""))
+        report(rows)
 
         rates = {who: together(programs, line, steps, screens, who)
-                 for who in ("door", "reference")}
+                 for who in ("door", "durable", "reference")}
+        slower = rates["durable"] / rates["door"]
         rows.append((f"{CALLERS_AT_ONCE} callers saving at once, socket as accepted",
-                     f"{rates['door']:,.0f} saves/s", f"{rates['reference']:,.0f} saves/s",
-                     f"{rates['reference'] / rates['door']:.1f} × slower", "(informative)", ""))
+                     f"{rates['door']:,.0f} saves/s", f"durable: {rates['durable']:,.0f} saves/s",
+                     f"{slower:.2f} × the time", f"≤ {DURABLE_GOAL:g}",
+                     met(slower <= DURABLE_GOAL)))
+        rows.append(("  the same against the reference writing no file", "",
+                     f"unsynced: {rates['reference']:,.0f} saves/s",
+                     f"{rates['reference'] / rates['door']:.2f} × the time", "(informative)",
+                     ""))
+        report(rows)
 
         calls = {who: strace_counts(programs, line, steps, screens, who, None)
-                 for who in ("door", "reference")}
-        ratio = calls["door"]["total"] / calls["reference"]["total"]
+                 for who in ("door", "durable")}
+        ratio = calls["door"]["total"] / calls["durable"]["total"]
         rows.append(("system calls per visit with a save", f"{calls['door']['total']:,}",
-                     f"{calls['reference']['total']:,}", f"{ratio:.1f}",
+                     f"durable: {calls['durable']['total']:,}", f"{ratio:.1f}",
                      f"≤ {SYSCALL_GOAL:g}", met(ratio <= SYSCALL_GOAL)))
-        # The save makes the bulletins durable; the reference writes no file.
         rows.append(("  of them fsync, for the bulletins' save",
                      f"{calls['door'].get('fsync', 0)}",
-                     f"{calls['reference'].get('fsync', 0)}", "", "(informative)", ""))
+                     f"durable: {calls['durable'].get('fsync', 0)}", "", "(informative)", ""))
     report(rows)
     return rows
 
 
 def report(rows):
-    """The rows so far on stderr, as they come in a long run."""
+    """The rows so far on stderr, as they come in a long run, when the table
+    goes elsewhere: on the one terminal the table alone shows them."""
+    if same_file(sys.stdout, sys.stderr):
+        return
     for row in rows[getattr(report, "shown", 0):]:
         print(" | ".join(str(c) for c in row), file=sys.stderr, flush=True)
     report.shown = len(rows)
+
+
+def same_file(one, other):
+    try:
+        a, b = os.fstat(one.fileno()), os.fstat(other.fileno())
+    except (OSError, ValueError):
+        return False
+    return (a.st_dev, a.st_ino, a.st_rdev) == (b.st_dev, b.st_ino, b.st_rdev)
 
 
 def table_rows(build):
