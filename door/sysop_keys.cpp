@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "door/chat_word.h"
 #include "door/door.h"
 #include "door/scoped_flag.h"
 
@@ -17,8 +18,6 @@ using shift_state::kNumLock;
 constexpr uint8_t kF8 = 0x42;
 constexpr char kEscape = 27;
 constexpr size_t kMostWaitingKeys = 4096;
-constexpr int kChatWrapColumn = 72;
-constexpr size_t kLongestCarriedWord = 11;
 constexpr int64_t kSecondsToAnswerAfterChat = 240;
 
 // Alt-D, Up and Down fire only with exactly their shift state, hence the
@@ -173,16 +172,11 @@ void Door::ChatWithCaller() {
       if (key->character == kEscape) break;
       typed = KeyText(*key);
     }
+    chatWord = ChatWordAfter(std::move(chatWord), typed);
     if (typed == "\b") {
       WriteLocal(s.localBackspace);
       SendToModem(s.remoteBackspace);
-      if (!chatWord.empty()) chatWord.pop_back();
       continue;
-    }
-    if (typed == " ") {
-      chatWord.clear();
-    } else {
-      chatWord += typed;
     }
     s.output.OutText.clear();
     if (fromCaller) {
@@ -192,22 +186,16 @@ void Door::ChatWithCaller() {
     }
     WriteLocal(typed);
     SendToModem(typed);
-    if (typed == s.CR) {
-      SendToModem(s.LF);
-      chatWord.clear();
-    }
-    if (platform_.screen.column() > kChatWrapColumn) {
-      if (chatWord.size() <= kLongestCarriedWord) {
-        for (size_t i = 0; i < chatWord.size(); ++i) {
-          WriteLocal(s.localBackspace);
-          SendToModem(s.remoteBackspace);
-        }
-      } else {
-        chatWord.clear();
+    if (typed == s.CR) SendToModem(s.LF);
+    if (const std::optional<std::string> carried =
+            ChatWordToCarry(chatWord, platform_.screen.column())) {
+      for (size_t i = 0; i < carried->size(); ++i) {
+        WriteLocal(s.localBackspace);
+        SendToModem(s.remoteBackspace);
       }
       platform_.screen.NewLine();
-      WriteLocal(chatWord);
-      SendToModem(s.CR + s.LF + chatWord);
+      WriteLocal(*carried);
+      SendToModem(s.CR + s.LF + *carried);
       chatWord.clear();
     }
   }
