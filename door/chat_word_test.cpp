@@ -12,8 +12,8 @@ TEST(ChatWordTest, TheWordFollowsTheKeys) {
     const char* after;
   };
   const Case cases[] = {
-      {"", "a", "a"},       {"ab", "c", "abc"}, {"abc", "\b", "ab"}, {"", "\b", ""},
-      {"abc", " ", ""},     {"abc", "\r", ""},  {"ab", "\x1B", "ab\x1B"},
+      {"", "a", "a"},   {"ab", "c", "abc"}, {"abc", "\b", "ab"},      {"", "\b", ""},
+      {"abc", " ", ""}, {"abc", "\r", ""},  {"ab", "\x1B", "ab\x1B"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(testing::Message() << '"' << test.word << "\" + \"" << test.key << '"');
