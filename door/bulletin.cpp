@@ -4,6 +4,7 @@
 
 #include "common/text_routines.h"
 #include "door/door.h"
+#include "platform/pc/dos_error.h"
 #include "services/bulletin_files.h"
 
 namespace sgpt {
@@ -124,10 +125,19 @@ void Door::AppendBulletin() {
     SendGathered();
     platform_.view.Paint(platform_.screen);
   };
+  const auto notice = [this](const std::string& text) {
+    ending_.notices.push_back(text);
+    try {
+      platform_.files.Append(
+          "DPERR.LOG", NoticeLogLine(session.productName, text, platform_.clock.Now()));
+    } catch (const DosError&) {
+      // The word still reaches stderr.
+    }
+  };
   std::unique_ptr<LockedBulletins> bulletins =
       platform_.bulletins.Lock(paths.bulletinAnsiPath, paths.bulletinAsciiPath,
                                {platform_.clock, platform_.wait, platform_.hangUp,
-                                std::chrono::seconds(30), showBeforeWaiting});
+                                std::chrono::seconds(30), showBeforeWaiting, notice});
   // A hang-up while another program held the bulletins: nothing was saved.
   if (!bulletins) DropCarrier();
   bulletins->Append(BulletinEntry(listing, true), paths.bulletinAsciiPath.empty()

@@ -61,6 +61,10 @@ std::string BaudRatesText(const ListingRecord& listing);
 // One line of DPERR.LOG, CR LF included.
 std::string ErrorLogLine(std::string_view productName, int code, int line,
                          const LocalDateTime& when);
+// A line of DPERR.LOG that is no error: a word for the SysOp about how the
+// visit went on (`text` without its line end).
+std::string NoticeLogLine(std::string_view productName, std::string_view text,
+                          const LocalDateTime& when);
 
 // One door instance: the session, the listing and the platform it runs on;
 // how a visit runs is told at the top of this file.

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/door_exit.h"
 
@@ -20,6 +21,9 @@ struct DoorEnding {
   bool commandLineEmpty = false;
   // A console session found no terminal to draw on and ended at once.
   bool noConsole = false;
+  // Words for the SysOp about how the visit went on, each also logged in
+  // DPERR.LOG, for stderr after the ending's line.
+  std::vector<std::string> notices;
 };
 
 // The stderr line of an ending, without its line end: the program's name and

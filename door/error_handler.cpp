@@ -24,14 +24,28 @@ bool HasOwnMessage(int code) {
 
 }  // namespace
 
-std::string ErrorLogLine(std::string_view productName, int code, int line,
-                         const LocalDateTime& when) {
+namespace {
+
+std::string Stamp(const LocalDateTime& when) {
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%02d-%02d-%04d at %02d:%02d:%02d", when.month % 100,
                 when.day % 100, when.year % 10000, when.hour % 100, when.minute % 100,
                 when.second % 100);
+  return stamp;
+}
+
+}  // namespace
+
+std::string ErrorLogLine(std::string_view productName, int code, int line,
+                         const LocalDateTime& when) {
   return std::string(productName) + " ERROR" + NumberItemText(code) + " at line" +
-         NumberItemText(line) + " on " + stamp + "\r\n";
+         NumberItemText(line) + " on " + Stamp(when) + "\r\n";
+}
+
+std::string NoticeLogLine(std::string_view productName, std::string_view text,
+                          const LocalDateTime& when) {
+  return std::string(productName) + " NOTE on " + Stamp(when) + ": " + std::string(text) +
+         "\r\n";
 }
 
 void Door::HandleRunTimeError(int code, int line) {

@@ -47,6 +47,10 @@ int RunDoor(const sgpt::DoorCommandLine& commandLine, sgpt::Clock& clock,
       sgpt::EndingLine("sgpt", door.ending(), console.headlessReason(),
                        console.dropped()),
       standardIoIsCallers, clock, &hangUp);
+  for (const std::string& notice : door.ending().notices) {
+    sgpt::TellSysopOnStandardError("sgpt: " + notice, standardIoIsCallers, clock,
+                                   &hangUp);
+  }
   if (!server.problem().empty())
     sgpt::TellSysopOnStandardError("sgpt: " + server.problem(), standardIoIsCallers,
                                    clock, &hangUp);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/pc/clock.h"
@@ -53,6 +54,15 @@ namespace sgpt {
 //      between reading and committing.
 // Both bulletins are named by DOS paths as SGPT.CFG holds them; symbolic
 // links are followed, so a rewrite replaces the file a link names.
+//
+// A record is an instruction only when a program of this board can have
+// written it. Where the lock file may be another user's (planted where the
+// directory lets anyone make files) or cannot be made (the directory is not
+// writable), its record is left alone, the wait's `notice` says why, and the
+// pair is locked by the files themselves: Append still saves, as a plain
+// append under that lock that a kill may tear, and a rewrite is refused. A
+// new version is put in place only while it belongs to the owner of the
+// file it replaces and nobody else may write it.
 
 enum class Bulletin { kAnsi, kPlain };
 
@@ -65,6 +75,9 @@ struct BulletinLockWait {
   std::chrono::seconds limit = std::chrono::seconds(30);
   // Runs once, before the first pause, when another holds the lock.
   std::function<void()> beforeWaiting;
+  // Takes a line for the SysOp (without its line end) when the pair cannot
+  // be changed with the safety below: why, and what is done instead.
+  std::function<void(const std::string&)> notice;
 };
 
 // A file's bytes in pieces, so that a file of any size reads in flat memory.

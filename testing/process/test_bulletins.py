@@ -208,5 +208,130 @@ class HeldLockTest(unittest.TestCase):
                     holder.wait()
 
 
+# A user other than the one the doors run as, for the tests of files that
+# another user leaves or owns.
+OTHER_USER = 65534
+
+
+def as_other_user(command):
+    """`command` run as OTHER_USER, without root's groups."""
+    return ["setpriv", f"--reuid={OTHER_USER}", f"--regid={OTHER_USER}",
+            "--clear-groups"] + command
+
+
+def intent_record(kind, files):
+    """A record as a door writes it in the lock file: kind 1 an append,
+    2 a rewrite; `files` are (host path, old size, bytes)."""
+    def number(value):
+        return value.to_bytes(8, "little")
+
+    def text(data):
+        return number(len(data)) + data
+
+    body = number(kind) + number(len(files))
+    for path, old_size, data in files:
+        body += text(path.encode()) + number(old_size) + text(data)
+    record = b"SGPTINT1" + number(len(body)) + body
+    checksum = 14695981039346656037
+    for byte in record:
+        checksum = ((checksum ^ byte) * 1099511628211) % (1 << 64)
+    return record + number(checksum)
+
+
+def save_listing(directory, board, other_user=False):
+    """One visit that saves `board`, the caller's line open to its end: its
+    exit status and its stderr."""
+    command = [PROGRAM, "SGPT.CFG"]
+    environment = dict(os.environ, SGPT_COM1="-")
+    if other_user:
+        command = as_other_user(command)
+        environment["SGPT_WATCH_DIR"] = os.path.join(directory, "watch")
+    read_end, write_end = os.pipe()
+    door = subprocess.Popen(command, cwd=directory, stdin=read_end,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                            env=environment)
+    os.close(read_end)
+    try:
+        os.write(write_end, visit_keys(board))
+        _, stderr = door.communicate(timeout=60)
+    finally:
+        os.close(write_end)
+    return door.returncode, stderr.decode("latin-1")
+
+
+@unittest.skipUnless(os.geteuid() == 0, "another user's files need root to set up")
+class AnotherUsersFilesTest(unittest.TestCase):
+    def test_a_lock_file_another_user_planted_is_left_alone_and_the_listing_saved(self):
+        for kind in ("append", "rewrite"):
+            with self.subTest(record=kind), tempfile.TemporaryDirectory() as directory:
+                os.chmod(directory, 0o755)
+                make_directory(directory)
+                bull = os.path.join(os.path.realpath(directory), "BULL")
+                # Anyone may make files here, as in a board's shared directory.
+                os.chmod(bull, 0o1777)
+                for name in ("BULL1.SCR", "BULL1.BBS"):
+                    with open(os.path.join(bull, name), "wb") as file:
+                        file.write(b"SysOp's header\r\n")
+                ansi = os.path.join(bull, "BULL1.SCR")
+                if kind == "append":
+                    record = intent_record(1, [(ansi, 16, b"\x1b]0;owned\x07\x1b[2J")])
+                else:
+                    record = intent_record(2, [(ansi, 0, (ansi + ".sgpt-new").encode())])
+                # The other user plants a record and the file it names.
+                plant = ("import sys\n"
+                         "open(sys.argv[1] + '.sgpt-new', 'wb').write(b'Her bulletin')\n"
+                         "with open(sys.argv[1] + '.lock', 'wb') as f:\n"
+                         "    f.write(sys.stdin.buffer.read())\n")
+                subprocess.run(as_other_user([sys.executable, "-c", plant, ansi]),
+                               input=record, check=True)
+                status, stderr = save_listing(directory, listing(1))
+                self.assertEqual(status, 0, stderr)
+                header = b"SysOp's header\r\n"
+                self.assertEqual(read_file(bull, "BULL1.SCR"),
+                                 header + expected_entry(listing(1), True))
+                self.assertEqual(read_file(bull, "BULL1.BBS"),
+                                 header + expected_entry(listing(1), False))
+                self.assertEqual(os.stat(ansi).st_uid, 0)
+                self.assertEqual(read_file(bull, "BULL1.SCR.lock"), record)
+                self.assertEqual(read_file(bull, "BULL1.SCR.sgpt-new"), b"Her bulletin")
+                note = (f"BULL\\BULL1.SCR.lock belongs to user {OTHER_USER}, neither "
+                        "this program's user nor the bulletins' owner; its record is "
+                        "left alone")
+                self.assertIn("sgpt: " + note, stderr)
+                self.assertIn(note, read_file(directory, "DPERR.LOG").decode())
+                self.assertRegex(read_file(directory, "DPERR.LOG").decode(),
+                                 r"^Signpost NOTE on \d\d-\d\d-\d{4} at "
+                                 r"\d\d:\d\d:\d\d: [^\r\n]*\r\n$")
+
+    def test_bulletins_writable_in_a_directory_that_is_not_are_appended_to(self):
+        with tempfile.TemporaryDirectory() as directory:
+            make_directory(directory)
+            os.chown(directory, OTHER_USER, OTHER_USER)
+            os.chmod(directory, 0o755)
+            bull = os.path.join(directory, "BULL")
+            # The bulletins are the door's user's; their directory is not.
+            os.chmod(bull, 0o755)
+            for name in ("BULL1.SCR", "BULL1.BBS"):
+                with open(os.path.join(bull, name), "wb") as file:
+                    file.write(b"SysOp's header\r\n")
+                os.chown(os.path.join(bull, name), OTHER_USER, OTHER_USER)
+            for number in (1, 2):
+                status, stderr = save_listing(directory, listing(number), other_user=True)
+                self.assertEqual(status, 0, stderr)
+                self.assertEqual(stderr.count("sgpt: "), 1, stderr)
+                self.assertIn("sgpt: BULL\\BULL1.SCR.lock cannot be made: the directory "
+                              "is not writable by this program's user", stderr)
+                self.assertIn("a save is safe from a kill only once the directory is "
+                              "writable", stderr)
+            header = b"SysOp's header\r\n"
+            boards = expected_entry(listing(1), True), expected_entry(listing(2), True)
+            self.assertEqual(read_file(bull, "BULL1.SCR"), header + b"".join(boards))
+            self.assertEqual(read_file(bull, "BULL1.BBS"),
+                             header + expected_entry(listing(1), False) +
+                             expected_entry(listing(2), False))
+            self.assertEqual(sorted(os.listdir(bull)), ["BULL1.BBS", "BULL1.SCR"])
+            self.assertIn("NOTE", read_file(directory, "DPERR.LOG").decode())
+
+
 if __name__ == "__main__":
     unittest.main()

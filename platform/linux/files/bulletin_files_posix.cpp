@@ -91,6 +91,48 @@ std::string ReadAt(int fd, uint64_t at, uint64_t size, const std::string& path) 
   return bytes;
 }
 
+// Why a file a holder is to follow (a lock file and its record, a new
+// version to put in place) cannot have been left by a program of this board;
+// empty when it can. It must be a plain file of one name, belong to this
+// program's user or to `owner` (the bulletins' owner), and be writable by
+// nobody else: by its group only when that is `group`, the bulletins' group,
+// whose members may write the bulletins anyway.
+std::string Distrust(const struct stat& st, uid_t owner, gid_t group) {
+  if (!S_ISREG(st.st_mode)) return "is not a plain file";
+  if (st.st_nlink != 1) return "has another name (a hard link)";
+  if (st.st_uid != ::geteuid() && st.st_uid != owner) {
+    return "belongs to user " + std::to_string(st.st_uid) +
+           ", neither this program's user nor the bulletins' owner";
+  }
+  if ((st.st_mode & S_IWOTH) != 0) return "may be written by any user";
+  if ((st.st_mode & S_IWGRP) != 0 && st.st_gid != group) {
+    return "may be written by group " + std::to_string(st.st_gid) +
+           ", not the bulletins' group";
+  }
+  return "";
+}
+
+// The owner and group a lock file beside `bulletin` may have: the
+// bulletin's, or this program's while there is no bulletin yet.
+std::pair<uid_t, gid_t> OwnersOf(const std::string& bulletin) {
+  struct stat st;
+  if (::stat(bulletin.c_str(), &st) == 0) return {st.st_uid, st.st_gid};
+  return {::geteuid(), ::getegid()};
+}
+
+// Why a new version may not replace the bulletin at `path`; empty when it
+// may: it belongs to the owner of the file it replaces (this program's user
+// for a file that is not there) and nobody else may write it.
+std::string ReplacementRefusal(const struct stat& version, const std::string& path) {
+  const auto [owner, group] = OwnersOf(path);
+  if (std::string why = Distrust(version, owner, group); !why.empty()) return why;
+  if (version.st_uid != owner) {
+    return "belongs to user " + std::to_string(version.st_uid) +
+           ", not to the bulletin's owner, user " + std::to_string(owner);
+  }
+  return "";
+}
+
 // Opens for reading and writing at the end, creating the file when missing
 // (`created` says so).
 UniqueFd OpenForAppend(std::string_view dosPath, const std::string& hostPath,
@@ -201,6 +243,16 @@ class FileByteReader : public ByteReader {
   std::string dosPath_;
 };
 
+// A bulletin of a locked pair as it stands; a missing file reads as empty.
+std::unique_ptr<ByteReader> ReadBulletin(const Target& target) {
+  UniqueFd fd;
+  if (target.present() && Exists(target.hostPath)) {
+    struct stat st;
+    fd = OpenChecked("read", target.dosPath, target.hostPath, O_RDONLY, st);
+  }
+  return std::make_unique<FileByteReader>(std::move(fd), target.dosPath);
+}
+
 // A new version of a bulletin, written beside it under a name of its own.
 class NewVersion : public ByteWriter {
  public:
@@ -239,7 +291,18 @@ class NewVersion : public ByteWriter {
     if (int err = ErrnoUnless(calls_.Sync(fd_.get())); err != 0) Fail(err);
     if (int err = fd_.Close(); err != 0) Fail(err);
   }
+  // Refused, as a holder after a crash would refuse to put it in place,
+  // unless it may replace its bulletin.
+  void CheckMayReplace() const {
+    struct stat st;
+    if (::lstat(path_.c_str(), &st) != 0) Fail(errno);
+    if (std::string why = ReplacementRefusal(st, target_); !why.empty()) {
+      FailFileOperation(error_code::kPermissionDenied, "replace", dosPath_,
+                        path_ + " " + why, 0);
+    }
+  }
   void HandOver() { owned_ = true; }
+  const std::string& dosPath() const { return dosPath_; }
   const std::string& path() const { return path_; }
   const std::string& target() const { return target_; }
 
@@ -267,11 +330,13 @@ struct AppendFile {
 class HostLockedBulletins : public LockedBulletins {
  public:
   HostLockedBulletins(BulletinDiskCalls& calls, UniqueFd lock, Target lockFile,
-                      std::array<Target, 2> targets)
+                      std::array<Target, 2> targets,
+                      std::function<void(const std::string&)> notice)
       : calls_(calls),
         lock_(std::move(lock)),
         lockFile_(std::move(lockFile)),
-        targets_(std::move(targets)) {}
+        targets_(std::move(targets)),
+        notice_(std::move(notice)) {}
   ~HostLockedBulletins() override {
     // The new versions not handed over go while the lock is held.
     for (std::unique_ptr<NewVersion>& slot : rewrites_) slot.reset();
@@ -301,8 +366,9 @@ class HostLockedBulletins : public LockedBulletins {
       if (intent && OfThisPair(*intent)) {
         if (intent->kind == BulletinIntent::Kind::kAppend) {
           FinishAppend(*intent);
-        } else {
-          FinishRewrite(*intent);
+        } else if (std::string refused = FinishRewrite(*intent);
+                   !refused.empty() && notice_) {
+          notice_(refused + "; the rewrite its record names is not finished");
         }
       }
       // A torn record was being written when its holder stopped: no
@@ -355,13 +421,7 @@ class HostLockedBulletins : public LockedBulletins {
   }
 
   std::unique_ptr<ByteReader> Read(Bulletin which) override {
-    const Target& target = TargetOf(which);
-    UniqueFd fd;
-    if (target.present() && Exists(target.hostPath)) {
-      struct stat st;
-      fd = OpenChecked("read", target.dosPath, target.hostPath, O_RDONLY, st);
-    }
-    return std::make_unique<FileByteReader>(std::move(fd), target.dosPath);
+    return ReadBulletin(TargetOf(which));
   }
 
   ByteWriter& Rewrite(Bulletin which) override {
@@ -385,13 +445,18 @@ class HostLockedBulletins : public LockedBulletins {
     if (versions.empty()) return;
     for (const std::unique_ptr<NewVersion>& version : versions) {
       version->Seal();
+      version->CheckMayReplace();
       intent.files.push_back({version->target(), 0, version->path()});
     }
     RecordIntent(intent);
     // From here a failure leaves the record for the next holder to finish.
     for (const std::unique_ptr<NewVersion>& version : versions) version->HandOver();
-    FinishRewrite(intent);
+    const std::string refused = FinishRewrite(intent);
     ClearIntent();
+    if (!refused.empty()) {
+      FailFileOperation(error_code::kPermissionDenied, "replace", versions[0]->dosPath(),
+                        refused, 0);
+    }
   }
 
  private:
@@ -498,46 +563,96 @@ class HostLockedBulletins : public LockedBulletins {
   }
 
   // Puts each recorded new version in place; one that is gone was put in
-  // place already.
-  void FinishRewrite(const BulletinIntent& intent) {
+  // place already. One that may not replace its bulletin is left as it is;
+  // the first such is named in the answer, empty when there is none.
+  std::string FinishRewrite(const BulletinIntent& intent) {
+    std::string refused;
     for (const BulletinIntent::File& file : intent.files) {
-      if (!Exists(file.bytes)) continue;
+      struct stat version;
+      if (::lstat(file.bytes.c_str(), &version) != 0) continue;
+      if (std::string why = ReplacementRefusal(version, file.path); !why.empty()) {
+        if (refused.empty()) refused = file.bytes + " " + why;
+        continue;
+      }
       int err = ErrnoUnless(calls_.Rename(file.bytes, file.path));
       if (err == 0) err = SyncDirectoryOf(calls_, file.path);
       if (err != 0) FailWrite("replace", file.path, file.bytes, err);
     }
+    return refused;
   }
 
   BulletinDiskCalls& calls_;
   UniqueFd lock_;
   Target lockFile_;
   std::array<Target, 2> targets_;
+  std::function<void(const std::string&)> notice_;
   std::array<std::unique_ptr<NewVersion>, 2> rewrites_;
 };
 
-// Opens the lock file, creating it with the bulletin's permissions when
-// missing (`created`).
-UniqueFd OpenLockFile(BulletinDiskCalls& calls, const Target& lockFile,
-                      const std::string& bulletin, struct stat& st) {
-  const bool created = !Exists(lockFile.hostPath);
-  // A link or a device in its place is refused: the record is written there.
-  UniqueFd fd = OpenChecked("lock", lockFile.dosPath, lockFile.hostPath,
-                            O_RDWR | O_CREAT | O_NOFOLLOW, st);
-  if (!S_ISREG(st.st_mode)) {
-    FailFileOperation(error_code::kPathFileAccess, "lock", lockFile.dosPath,
-                      lockFile.hostPath, 0);
-  }
-  if (created) {
+// The lock file as a holder opens it, or why it cannot be used (`fd` then
+// closed).
+struct OpenedLock {
+  UniqueFd fd;
+  std::string refusal;
+};
+
+constexpr const char* kUnwritableDirectory =
+    "cannot be made: the directory is not writable by this program's user";
+
+// Opens the lock file beside `bulletin`, creating it with the bulletin's
+// permissions and group when missing.
+OpenedLock OpenLockFile(BulletinDiskCalls& calls, const Target& lockFile,
+                        const std::string& bulletin) {
+  const std::string& path = lockFile.hostPath;
+  const auto fail = [&](int err) {
+    FailFileOperation(ErrorCodeFromErrno(err), "lock", lockFile.dosPath, path, err);
+  };
+  while (true) {
+    const auto [owner, group] = OwnersOf(bulletin);
+    struct stat named;
+    if (::lstat(path.c_str(), &named) == 0) {
+      // A link or a device in its place is never opened: the record is
+      // written there.
+      if (std::string why = Distrust(named, owner, group); !why.empty()) {
+        return {UniqueFd(), why};
+      }
+      UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+      struct stat opened;
+      if (fd.get() < 0) {
+        if (errno == ENOENT) continue;
+        if (errno == EACCES || errno == EPERM) {
+          return {UniqueFd(), "cannot be written by this program's user"};
+        }
+        fail(errno);
+      }
+      if (::fstat(fd.get(), &opened) != 0) fail(errno);
+      if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) continue;
+      if (std::string why = Distrust(opened, owner, group); !why.empty()) {
+        return {UniqueFd(), why};
+      }
+      return {std::move(fd), ""};
+    }
+    if (errno != ENOENT) fail(errno);
+    UniqueFd fd(::open(path.c_str(),
+                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                       0644));
+    if (fd.get() < 0) {
+      if (errno == EEXIST) continue;
+      if (errno == EACCES || errno == EPERM) return {UniqueFd(), kUnwritableDirectory};
+      fail(errno);
+    }
     struct stat model;
     if (::stat(bulletin.c_str(), &model) == 0 && S_ISREG(model.st_mode)) {
-      // Every door that may write the bulletin must be able to lock it.
-      ::fchmod(fd.get(), (model.st_mode & 0666) | S_IRUSR | S_IWUSR);
+      // Every door that may write the bulletin must be able to lock it; one
+      // may not give the lock to a group it is not in, and then keeps its own.
+      ::fchown(fd.get(), static_cast<uid_t>(-1), model.st_gid);
+      ::fchmod(fd.get(), (model.st_mode & 0664) | S_IRUSR | S_IWUSR);
     }
-    if (int err = SyncDirectoryOf(calls, lockFile.hostPath); err != 0) {
-      FailWrite("lock", lockFile.dosPath, lockFile.hostPath, err);
+    if (int err = SyncDirectoryOf(calls, path); err != 0) {
+      FailWrite("lock", lockFile.dosPath, path, err);
     }
+    return {std::move(fd), ""};
   }
-  return fd;
 }
 
 // Whether `fd` is still the file at `path`: a lock file removed or replaced
@@ -548,6 +663,115 @@ bool StillAt(int fd, const std::string& path) {
   return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
          open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
+
+// The pair locked by the bulletins themselves, where the lock file cannot
+// be used: an append goes through as the door always made it, one write at
+// the end of each file under that file's own lock, cut back when it fails;
+// nothing records it, so a kill may leave it torn. A rewrite, which needs
+// the record, is refused.
+class PlainLockedBulletins : public LockedBulletins {
+ public:
+  PlainLockedBulletins(BulletinDiskCalls& calls, std::array<Target, 2> targets,
+                       Target lockFile, const BulletinLockWait& wait)
+      : calls_(calls),
+        targets_(std::move(targets)),
+        lockFile_(std::move(lockFile)),
+        wait_(wait) {}
+
+  // Locks the bulletins that are there; false when the host hung up while
+  // another held one.
+  bool LockPresent(LockWaiter& waiter) {
+    for (size_t i = 0; i < targets_.size(); ++i) {
+      if (targets_[i].present() && Exists(targets_[i].hostPath) && !Open(i, waiter)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void Append(std::string_view ansiEntry, std::string_view plainEntry) override {
+    const std::array<std::string_view, 2> entries = {ansiEntry, plainEntry};
+    struct Written {
+      size_t file;
+      uint64_t oldSize;
+    };
+    std::vector<Written> written;
+    std::array<bool, 2> created{};
+    try {
+      for (size_t i = 0; i < targets_.size(); ++i) {
+        if (!targets_[i].present()) continue;
+        if (fds_[i].get() < 0) {
+          created[i] = !Exists(targets_[i].hostPath);
+          LockWaiter waiter(wait_);
+          // A hang-up in this wait, rare as it is, leaves nothing saved.
+          if (!Open(i, waiter)) Fail(i, EINTR);
+        }
+        struct stat st;
+        if (::fstat(fds_[i].get(), &st) != 0) Fail(i, errno);
+        written.push_back({i, static_cast<uint64_t>(st.st_size)});
+        if (int err = WriteAllThrough(calls_, fds_[i].get(), entries[i]); err != 0) {
+          Fail(i, err);
+        }
+        if (S_ISREG(st.st_mode)) {
+          int err = ErrnoUnless(calls_.Sync(fds_[i].get()));
+          if (err == 0 && created[i]) err = SyncDirectoryOf(calls_, targets_[i].hostPath);
+          if (err != 0) Fail(i, err);
+        }
+      }
+    } catch (const DosError&) {
+      for (const Written& file : written) {
+        calls_.Truncate(fds_[file.file].get(), static_cast<off_t>(file.oldSize));
+      }
+      // A file this append made holds nothing now: it goes too.
+      for (size_t i = 0; i < targets_.size(); ++i) {
+        struct stat st;
+        if (created[i] && fds_[i].get() >= 0 && ::fstat(fds_[i].get(), &st) == 0 &&
+            st.st_size == 0) {
+          ::unlink(targets_[i].hostPath.c_str());
+        }
+      }
+      throw;
+    }
+  }
+
+  std::unique_ptr<ByteReader> Read(Bulletin which) override {
+    return ReadBulletin(targets_[static_cast<size_t>(which)]);
+  }
+  ByteWriter& Rewrite(Bulletin) override {
+    FailFileOperation(error_code::kPathFileAccess, "rewrite the bulletins beside",
+                      lockFile_.dosPath, lockFile_.hostPath, 0);
+  }
+  void Commit() override {}
+
+ private:
+  // Opens the bulletin `i` (made when missing) and takes its lock; false
+  // when the host hung up during the wait.
+  bool Open(size_t i, LockWaiter& waiter) {
+    const Target& target = targets_[i];
+    while (true) {
+      struct stat st;
+      UniqueFd fd = OpenChecked("append to", target.dosPath, target.hostPath,
+                                O_RDWR | O_CREAT | O_APPEND, st);
+      if (S_ISREG(st.st_mode)) {
+        if (!waiter.Take(fd.get(), target.dosPath, target.hostPath)) return false;
+        // A file replaced while its lock was awaited is locked anew.
+        if (!StillAt(fd.get(), target.hostPath)) continue;
+      }
+      fds_[i] = std::move(fd);
+      return true;
+    }
+  }
+
+  [[noreturn]] void Fail(size_t i, int err) const {
+    FailWrite("append to", targets_[i].dosPath, targets_[i].hostPath, err);
+  }
+
+  BulletinDiskCalls& calls_;
+  std::array<Target, 2> targets_;
+  Target lockFile_;
+  BulletinLockWait wait_;
+  std::array<UniqueFd, 2> fds_;
+};
 
 }  // namespace
 
@@ -579,12 +803,26 @@ std::unique_ptr<LockedBulletins> HostBulletinFiles::Lock(std::string_view ansiPa
 
   LockWaiter waiter(wait);
   while (true) {
-    struct stat st;
-    UniqueFd lock = OpenLockFile(calls_, lockFile, key.hostPath, st);
-    if (!waiter.Take(lock.get(), lockFile.dosPath, lockFile.hostPath)) return nullptr;
-    if (!StillAt(lock.get(), lockFile.hostPath)) continue;
-    auto held =
-        std::make_unique<HostLockedBulletins>(calls_, std::move(lock), lockFile, targets);
+    OpenedLock lock = OpenLockFile(calls_, lockFile, key.hostPath);
+    if (lock.fd.get() < 0) {
+      const bool directory = lock.refusal == kUnwritableDirectory;
+      if (wait.notice) {
+        wait.notice(lockFile.dosPath + " " + lock.refusal +
+                    (directory ? "; the bulletins are appended to under a lock of their "
+                                 "own, and a save is safe from a kill only once the "
+                                 "directory is writable"
+                               : "; its record is left alone, and the bulletins are "
+                                 "appended to under a lock of their own, which a kill "
+                                 "may leave torn"));
+      }
+      auto held = std::make_unique<PlainLockedBulletins>(calls_, targets, lockFile, wait);
+      if (!held->LockPresent(waiter)) return nullptr;
+      return held;
+    }
+    if (!waiter.Take(lock.fd.get(), lockFile.dosPath, lockFile.hostPath)) return nullptr;
+    if (!StillAt(lock.fd.get(), lockFile.hostPath)) continue;
+    auto held = std::make_unique<HostLockedBulletins>(calls_, std::move(lock.fd),
+                                                      lockFile, targets, wait.notice);
     held->Recover();
     return held;
   }

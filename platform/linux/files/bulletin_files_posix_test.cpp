@@ -109,7 +109,9 @@ struct Board {
   }
 
   std::unique_ptr<LockedBulletins> Lock(BulletinFiles& pair) {
-    return pair.Lock(kAnsi, kPlain, {clock, wait, hangUp});
+    return pair.Lock(kAnsi, kPlain,
+                     {clock, wait, hangUp, std::chrono::seconds(30), nullptr,
+                      [this](const std::string& line) { notices.push_back(line); }});
   }
   std::unique_ptr<LockedBulletins> Lock() { return Lock(bulletins); }
   void Save(BulletinFiles& pair, int listing) {
@@ -148,6 +150,7 @@ struct Board {
   FakeWait wait;
   FakeHangUp hangUp;
   std::function<void(int)> onWait;
+  std::vector<std::string> notices;
 };
 
 bool Holds(const std::optional<std::vector<int>>& listings, int listing) {
@@ -366,6 +369,134 @@ TEST(BulletinFiles, NothingLeftBesideTheBulletinsReachesAnotherFile) {
     if (!refused) {
       EXPECT_EQ(b.dir.ReadFile(Board::kAnsiFile), "New header\r\n");
     }
+  }
+}
+
+// Whether the process may give files to another user, as the tests of
+// another user's files need.
+bool MayGiveFilesAway() { return ::geteuid() == 0; }
+
+constexpr uid_t kOtherUser = 54321;
+constexpr gid_t kOtherGroup = 54321;
+
+void GiveTo(const std::string& path, uid_t user, gid_t group, mode_t mode) {
+  ASSERT_EQ(::lchown(path.c_str(), user, group), 0) << path;
+  ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+
+// A lock file's record is an instruction only when a door of this board can
+// have written it: the file belongs to this program's user or to the
+// bulletins' owner, and nobody else may write it. Otherwise (another user
+// planted it where the directory lets anyone make files) its record is left
+// alone with the lock file, the SysOp is told why, and the listing is still
+// saved by the plain append under a lock of the bulletins' own.
+TEST(BulletinFiles, ALockFileAnotherUserMayWriteIsNotFollowed) {
+  if (!MayGiveFilesAway()) GTEST_SKIP() << "giving files to another user needs root";
+  struct Case {
+    const char* what;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    bool bulletinsOwnedByOwner;
+    bool followed;
+  };
+  const uid_t me = ::geteuid();
+  const gid_t myGroup = ::getegid();
+  const Case cases[] = {
+      {"another user's", kOtherUser, kOtherGroup, 0600, false, false},
+      {"this user's, writable by anyone", me, myGroup, 0666, false, false},
+      {"this user's, writable by another group", me, kOtherGroup, 0660, false, false},
+      {"this user's, writable by the bulletins' group", me, myGroup, 0660, false, true},
+      {"the bulletins' owner's", kOtherUser, kOtherGroup, 0644, true, true},
+      {"this user's", me, myGroup, 0600, false, true},
+  };
+  enum class Forged { kAppend, kRewrite };
+  for (const Forged forged : {Forged::kAppend, Forged::kRewrite}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << c.what << (forged == Forged::kAppend ? ", append" : ", rewrite"));
+      Board b;
+      const std::string ansi = b.dir.PathOf(Board::kAnsiFile);
+      if (c.bulletinsOwnedByOwner) GiveTo(ansi, c.owner, c.group, 0644);
+      BulletinIntent intent;
+      std::string replacement;
+      if (forged == Forged::kAppend) {
+        const std::string bytes = "\x1B]0;owned\x07\x1B[2J";
+        intent = {BulletinIntent::Kind::kAppend,
+                  {{ansi, std::string(Board::kEarlierAnsi).size(), bytes}}};
+        replacement = Board::kEarlierAnsi + bytes;
+      } else {
+        replacement = "Her own bulletin\r\n";
+        b.dir.WriteFile("BULL/B.SCR.sgpt-new", replacement);
+        GiveTo(b.dir.PathOf("BULL/B.SCR.sgpt-new"), c.owner, c.group, 0644);
+        intent = {BulletinIntent::Kind::kRewrite,
+                  {{ansi, 0, HostBulletinFiles::NewVersionName(ansi)}}};
+      }
+      const std::string record = EncodeBulletinIntent(intent);
+      b.dir.WriteFile("BULL/B.SCR.lock", record);
+      GiveTo(b.dir.PathOf("BULL/B.SCR.lock"), c.owner, c.group, c.mode);
+      std::unique_ptr<LockedBulletins> held = b.Lock();
+      held->Append(Entry("listing 1", true), Entry("listing 1", false));
+      const std::string plain = b.dir.ReadFile(Board::kPlainFile);
+      EXPECT_EQ(plain, Board::kEarlierPlain + Entry("listing 1", false));
+      if (c.followed) {
+        EXPECT_EQ(b.dir.ReadFile(Board::kAnsiFile),
+                  replacement + Entry("listing 1", true));
+        EXPECT_EQ(b.dir.ReadFile("BULL/B.SCR.lock"), "");
+        EXPECT_EQ(b.notices, std::vector<std::string>());
+      } else {
+        EXPECT_EQ(b.ListingsInBoth({1}), std::vector<int>({1}));
+        EXPECT_EQ(b.dir.ReadFile("BULL/B.SCR.lock"), record);
+        ASSERT_EQ(b.notices.size(), 1u);
+        EXPECT_TRUE(b.notices[0].starts_with("BULL\\B.SCR.lock ")) << b.notices[0];
+        // A rewrite needs the record: refused, the files left as they are.
+        EXPECT_THROW(held->Rewrite(Bulletin::kAnsi), DosError);
+        EXPECT_EQ(b.ListingsInBoth({1}), std::vector<int>({1}));
+      }
+      if (forged == Forged::kRewrite) {
+        EXPECT_EQ(b.dir.Exists("BULL/B.SCR.sgpt-new"), !c.followed);
+      }
+    }
+  }
+}
+
+// A new version is put in place only while it belongs to the owner of the
+// bulletin it replaces and nobody else may write it: not one another user
+// left under the name a record gives, nor one this program could not give
+// to the bulletin's owner.
+TEST(BulletinFiles, ANewVersionOfAnotherOwnerOrThatOthersMayWriteIsNotPutInPlace) {
+  if (!MayGiveFilesAway()) GTEST_SKIP() << "giving files to another user needs root";
+  struct Case {
+    const char* what;
+    uid_t owner;
+    mode_t mode;
+    uid_t bulletinOwner;
+    bool replaced;
+  };
+  const uid_t me = ::geteuid();
+  const Case cases[] = {
+      {"another user's", kOtherUser, 0644, me, false},
+      {"this user's, the bulletin another's", me, 0644, kOtherUser, false},
+      {"the bulletin owner's, writable by anyone", me, 0666, me, false},
+      {"the bulletin owner's", me, 0644, me, true},
+      {"the bulletin owner's, another user", kOtherUser, 0644, kOtherUser, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board b;
+    const std::string ansi = b.dir.PathOf(Board::kAnsiFile);
+    GiveTo(ansi, c.bulletinOwner, ::getegid(), 0644);
+    b.dir.WriteFile("BULL/B.SCR.sgpt-new", "New header\r\n");
+    GiveTo(b.dir.PathOf("BULL/B.SCR.sgpt-new"), c.owner, ::getegid(), c.mode);
+    b.dir.WriteFile(
+        "BULL/B.SCR.lock",
+        EncodeBulletinIntent({BulletinIntent::Kind::kRewrite,
+                              {{ansi, 0, HostBulletinFiles::NewVersionName(ansi)}}}));
+    b.Save(b.bulletins, 1);
+    EXPECT_EQ(
+        b.dir.ReadFile(Board::kAnsiFile),
+        (c.replaced ? "New header\r\n" : Board::kEarlierAnsi) + Entry("listing 1", true));
+    EXPECT_EQ(b.notices.size(), c.replaced ? 0u : 1u);
   }
 }
 

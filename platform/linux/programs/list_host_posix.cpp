@@ -34,7 +34,10 @@ std::unique_ptr<LockedBulletins> HostListing::Lock(const BulletinNames& names) {
   // wait until the bulletins are rewritten.
   hangUp_.emplace(clock_);
   bulletins_.emplace(*board_);
-  return bulletins_->Lock(names.ansi, names.plain, {clock_, wait_, *hangUp_});
+  return bulletins_->Lock(
+      names.ansi, names.plain,
+      {clock_, wait_, *hangUp_, std::chrono::seconds(30), nullptr,
+       [](const std::string& notice) { std::cerr << "sgptlist: " << notice << "\n"; }});
 }
 
 std::optional<bool> HostListing::Confirm(std::string_view question) {
