@@ -2,6 +2,7 @@
 the same dialogue played from a script on standard input."""
 
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -142,6 +143,23 @@ class SetupAtTerminalTest(unittest.TestCase):
             self.assertIn(message, output)
             # The alternate screen is left before the message is written.
             self.assertLess(output.rindex(b"\x1b[?1049l"), output.index(message))
+            self.assertEqual(os.listdir(directory), [])
+
+    def test_sigterm_restores_the_terminal_and_ends_by_the_signal(self):
+        """The terminal rescue, not curses' own handler, answers SIGTERM: the
+        screen modes are left and the program ends by the signal, with no
+        file written."""
+        with tempfile.TemporaryDirectory() as directory:
+            t = Terminal(directory)
+            t.wait_for(11, 21, "Set-up Program for Signpost Door Utility.")
+            t.child.kill(signal.SIGTERM)
+            t.child.expect(pexpect.EOF, timeout=30)
+            output = t.child.before
+            t.child.close()
+            self.assertEqual(t.child.signalstatus, signal.SIGTERM)
+            # xterm's sgr0, cnorm, rmkx and rmcup, the last bytes out.
+            leave = b"\x1b(B\x1b[m" b"\x1b[?12l\x1b[?25h" b"\x1b[?1l\x1b>" b"\x1b[?1049l\x1b[23;0;0t"
+            self.assertEqual(output[-len(leave):], leave)
             self.assertEqual(os.listdir(directory), [])
 
     def ask_bbs_info(self, t, answers):

@@ -527,6 +527,10 @@ TEST(SignalFdHangUp, KeptBlockedToTheEndALateHangUpEndsNothing) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      // SIGTERM's own action, whatever an earlier test of this process left:
+      // curses installs a handler of its own when it opens a terminal and
+      // never takes it away.
+      signal(SIGTERM, SIG_DFL);
       {
         SystemClock clock;
         SignalFdHangUp hangUp(clock);
