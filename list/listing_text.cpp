@@ -75,11 +75,50 @@ std::string Note(const ListedEntry& entry, bool twoFiles) {
   return "";
 }
 
+// The columns by field, in the order of the cells of a row.
+enum Field { kNumber, kName, kLocation, kPhone, kSysop, kSoftware, kRates, kNote };
 // The door's field widths, the number's and the note's.
 constexpr size_t kNaturalWidths[] = {5, 25, 20, 14, 20, 20, 17, 10};
-constexpr size_t kColumns = std::size(kNaturalWidths);
 constexpr size_t kGap = 2;
 constexpr size_t kNarrowest = 3;
+// Where a width calls for a fitted table, these are kept whole: the number,
+// the name, the phone and the rates (as wide as "19,200 to 115,200" and one
+// more) and the note; 80 columns in all.
+constexpr ListingTable::Column kWhole[] = {
+    {kNumber, 5}, {kName, 25}, {kPhone, 14}, {kRates, 18}, {kNote, 10}};
+constexpr size_t kWholeWidth = 5 + 25 + 14 + 18 + 10 + 4 * kGap;
+// The others, after the rates on the same line where at least this much is
+// left for them, else on a line of their own under the name.
+constexpr ListingTable::Column kOthers[] = {
+    {kLocation, 20}, {kSysop, 20}, {kSoftware, 20}};
+constexpr size_t kOthersNarrowest = 8;
+constexpr size_t kOthersIndent = 5 + kGap;
+
+size_t WidthOf(const std::vector<ListingTable::Column>& columns) {
+  size_t width = columns.empty() ? 0 : kGap * (columns.size() - 1);
+  for (const ListingTable::Column& column : columns) width += column.width;
+  return width;
+}
+
+// Narrows the columns but the number and the note, in the measure of their
+// widths, until the line fits `total` (each at least kNarrowest).
+void Narrow(std::vector<ListingTable::Column>& columns, size_t total) {
+  const size_t natural = WidthOf(columns);
+  if (natural <= total) return;
+  size_t fixed = kGap * (columns.size() - 1), shared = 0;
+  for (const ListingTable::Column& column : columns) {
+    if (column.field == kNumber || column.field == kNote) {
+      fixed += column.width;
+    } else {
+      shared += column.width;
+    }
+  }
+  const size_t room = total > fixed ? total - fixed : 0;
+  for (ListingTable::Column& column : columns) {
+    if (column.field == kNumber || column.field == kNote) continue;
+    column.width = std::max(kNarrowest, column.width * room / shared);
+  }
+}
 
 void AppendJsonString(std::string& out, std::string_view utf8) {
   out += '"';
@@ -146,47 +185,83 @@ bool ListingHolds(const BulletinListing& listing, std::string_view text) {
 }
 
 ListingTable::ListingTable(std::optional<int> width, bool twoFiles)
-    : widths_(std::begin(kNaturalWidths), std::end(kNaturalWidths)),
-      cut_(width.has_value()),
+    : cut_(width.has_value()),
+      width_(width ? static_cast<size_t>(std::max(*width, 0)) : 0),
       twoFiles_(twoFiles) {
-  if (!width) return;
-  size_t natural = kGap * (kColumns - 1);
-  for (size_t w : kNaturalWidths) natural += w;
-  const size_t total = static_cast<size_t>(std::max(*width, 0));
-  if (natural <= total) return;
-  // The number and the note keep their widths; the six columns of values
-  // share what is left in the measure of their natural widths.
-  const size_t fixed =
-      kNaturalWidths[0] + kNaturalWidths[kColumns - 1] + kGap * (kColumns - 1);
-  const size_t shared = total > fixed ? total - fixed : 0;
-  const size_t naturalShared = natural - fixed;
-  for (size_t i = 1; i + 1 < kColumns; ++i) {
-    widths_[i] = std::max(kNarrowest, kNaturalWidths[i] * shared / naturalShared);
+  std::vector<Column> natural;
+  for (size_t i = 0; i < std::size(kNaturalWidths); ++i) {
+    natural.push_back({static_cast<int>(i), kNaturalWidths[i]});
   }
+  const size_t total = width_;
+  if (!width || WidthOf(natural) <= total) {
+    lines_ = {{0, natural}};
+    return;
+  }
+  std::vector<Column> first(std::begin(kWhole), std::end(kWhole));
+  std::vector<Column> others(std::begin(kOthers), std::end(kOthers));
+  const size_t othersRoom = total > kWholeWidth + kGap ? total - kWholeWidth - kGap : 0;
+  if (othersRoom >= others.size() * kOthersNarrowest + (others.size() - 1) * kGap) {
+    Narrow(others, othersRoom);
+    first.insert(first.end() - 1, others.begin(), others.end());
+    lines_ = {{0, first}};
+    return;
+  }
+  Narrow(first, total);
+  Narrow(others, total > kOthersIndent ? total - kOthersIndent : 0);
+  lines_ = {{0, first}, {kOthersIndent, others}};
 }
 
 std::string ListingTable::Line(const std::vector<std::string>& cells) const {
-  std::string line;
-  for (size_t i = 0; i < cells.size(); ++i) {
-    std::string cell = cells[i];
-    const size_t width = widths_[i];
-    bool cutHere = false;
-    if (cut_ && cell.size() > width) {
-      cell.resize(width - 1);
-      cutHere = true;
+  std::string text;
+  for (const auto& layout : lines_) {
+    const size_t indent = layout.first;
+    const std::vector<Column>& columns = layout.second;
+    // How much of each value is shown: all of it, pushing the columns after
+    // it to the right, as long as the line fits; else the values longer
+    // than their columns are cut, the longest overflow first.
+    std::vector<size_t> shown;
+    for (const Column& column : columns) shown.push_back(cells[column.field].size());
+    auto needed = [&] {
+      size_t at = indent, end = indent;
+      for (size_t i = 0; i < columns.size(); ++i) {
+        if (shown[i] > 0) end = at + shown[i];
+        at += std::max(shown[i], columns[i].width) + kGap;
+      }
+      return end;
+    };
+    while (cut_ && needed() > width_) {
+      size_t longest = columns.size(), most = 0;
+      for (size_t i = 0; i < columns.size(); ++i) {
+        if (shown[i] > columns[i].width && shown[i] - columns[i].width > most) {
+          most = shown[i] - columns[i].width;
+          longest = i;
+        }
+      }
+      if (longest == columns.size()) break;
+      --shown[longest];
     }
-    if (i == 0) cell.insert(0, width > cell.size() ? width - cell.size() : 0, ' ');
-    std::string text = Utf8FromCp437(cell);
-    if (cutHere) text += "\xE2\x80\xA6";  // …
-    const size_t shown = cell.size() + (cutHere ? 1 : 0);
-    if (i + 1 < cells.size()) {
-      text.append(width > shown ? width - shown : 0, ' ');
-      text.append(kGap, ' ');
+    std::string line(indent, ' ');
+    for (size_t i = 0; i < columns.size(); ++i) {
+      const std::string& cell = cells[columns[i].field];
+      const size_t width = columns[i].width;
+      if (columns[i].field == kNumber && width > shown[i])
+        line.append(width - shown[i], ' ');
+      if (shown[i] < cell.size()) {
+        line += Utf8FromCp437(cell.substr(0, shown[i] > 0 ? shown[i] - 1 : 0));
+        line += "\xE2\x80\xA6";  // …
+      } else {
+        line += Utf8FromCp437(cell);
+      }
+      if (i + 1 < columns.size()) {
+        if (columns[i].field != kNumber && width > shown[i])
+          line.append(width - shown[i], ' ');
+        line.append(kGap, ' ');
+      }
     }
-    line += text;
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    text += line + "\n";
   }
-  while (!line.empty() && line.back() == ' ') line.pop_back();
-  return line + "\n";
+  return text;
 }
 
 std::string ListingTable::Header() const {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "list/bulletin_reader.h"
@@ -26,19 +27,32 @@ bool ListingHolds(const BulletinListing& listing, std::string_view text);
 // The table of listings, one line each: number, board name, location, phone
 // of node 1, SysOp, software, baud rates, and a note for a listing that is
 // torn or in one file only. Without a width the columns have the door's
-// field widths and a longer value is written whole; with one, the columns
-// share the width and a value too long for its column is cut with "…".
-// With one file in use, no listing is noted as in one file only.
+// field widths and a longer value is written whole. With a width too narrow
+// for them, the number, name, phone, rates and note stay whole (from 80
+// columns on) and come first; the location, SysOp and software follow them
+// where there is room, else stand on a second line under the name. A value
+// longer than its column is written whole where the line has room for it,
+// pushing the columns after it to the right, and is cut with "…" where it
+// has not. With one file in use, no listing
+// is noted as in one file only.
 class ListingTable {
  public:
   ListingTable(std::optional<int> width, bool twoFiles);
   std::string Header() const;
   std::string Row(const ListedEntry& entry) const;
 
+  // A column: the field it shows (its place in a row's cells) and its width.
+  struct Column {
+    int field;
+    size_t width;
+  };
+
  private:
   std::string Line(const std::vector<std::string>& cells) const;
-  std::vector<size_t> widths_;
+  // The lines of a row, each indented and with its columns.
+  std::vector<std::pair<size_t, std::vector<Column>>> lines_;
   bool cut_ = false;
+  size_t width_ = 0;
   bool twoFiles_ = true;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 namespace sgpt {
@@ -64,21 +65,57 @@ TEST(ListingText, TableRowsHaveTheDoorsFieldWidthsWhenNotOnATerminal) {
             "    3  " + std::string(30, 'N') + "  Eastv");
 }
 
+size_t Columns(std::string_view utf8) {
+  size_t columns = 0;
+  for (unsigned char c : utf8) columns += (c & 0xC0) != 0x80 && c != '\n';
+  return columns;
+}
+
 TEST(ListingText, TableFitsATerminalsWidth) {
-  for (int width : {60, 80, 100, 200}) {
+  ListedEntry full = Entry(7, true, true);
+  full.ansi->listing.boardName = std::string(25, 'N');
+  full.ansi->listing.phoneNode1 = "+1 555-010-01";
+  full.ansi->listing.lowestBaud = "19,200";
+  full.ansi->listing.highestBaud = "115,200";
+  ListedEntry overlong = Entry(8, false, true, true);
+  overlong.plain->listing.boardName = std::string(40, 'L');
+  for (int width : {60, 80, 100, 120, 200}) {
     const ListingTable table(width, true);
-    for (const std::string& line : {table.Header(), table.Row(Entry(7, true, true)),
-                                    table.Row(Entry(8, false, true, true))}) {
-      size_t columns = 0;
-      for (unsigned char c : line) columns += (c & 0xC0) != 0x80 && c != '\n';
-      EXPECT_LE(columns, static_cast<size_t>(width)) << line;
+    for (const std::string& row :
+         {table.Header(), table.Row(full), table.Row(overlong)}) {
+      std::istringstream lines(row);
+      for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(Columns(line), static_cast<size_t>(width)) << line;
     }
   }
-  const std::string row = ListingTable(80, true).Row(Entry(7, true, true));
-  EXPECT_NE(row.find("Eastva"), std::string::npos) << row;
-  EXPECT_NE(row.find("\u2026"), std::string::npos) << row;
-  EXPECT_EQ(ListingTable(200, true).Row(Entry(7, true, true)).find("\u2026"),
-            std::string::npos);
+  // From 80 columns on, the name, the phone and the rates of a listing whose
+  // values fit the door's fields are whole, on the first line of two.
+  const std::string row = ListingTable(80, true).Row(full);
+  EXPECT_EQ(row, "    7  " + std::string(25, 'N') +
+                     "  +1 555-010-01   19,200 to 115,200\n"
+                     "       Eastvale, ST          Sam \"Q\" Sysop\\        Wildcat\n");
+  EXPECT_EQ(ListingTable(80, true).Header(),
+            "  No.  BBS Name                   Phone (Node 1)  Baud Rates          Note\n"
+            "       Location              SysOp                 Software\n");
+  // A wider terminal has them on one line, the others sharing what is left.
+  full.ansi->listing.location = "Eastvale, ST, United States";
+  EXPECT_EQ(ListingTable(112, true).Row(full),
+            "    7  " + std::string(25, 'N') +
+                "  +1 555-010-01   19,200 to 115,200   Eastvale, ST, Un\u2026  "
+                "Sam \"Q\" Sysop\\  Wildcat\n");
+  // A longer value is whole where its line has room and cut where not.
+  const std::string cut = ListingTable(80, true).Row(overlong);
+  EXPECT_EQ(cut.substr(0, cut.find('\n')),
+            "    8  " + std::string(30, 'L') +
+                "\u2026  555-0100        2,400 to fast       torn");
+  ListedEntry address = Entry(9, true, true);
+  address.ansi->listing.phoneNode1 = "telnet://bbs.example.org:2323";
+  const std::string whole = ListingTable(80, true).Row(address);
+  EXPECT_EQ(
+      whole.substr(0, whole.find('\n')),
+      "    9  Caf\u00E9 \u00C4\u00BB                    telnet://bbs.example.org:2323  "
+      "2,400 to fast");
+  EXPECT_EQ(ListingTable(200, true).Row(full).find("\u2026"), std::string::npos);
 }
 
 TEST(ListingText, JsonHoldsEveryFieldAndWhereTheListingIs) {

@@ -62,17 +62,32 @@ class ListTest(unittest.TestCase):
         # Written whole, pushing the rest of the line to the right.
         self.assertIn("A board with a name longer than its field  Westvale", lines[2])
 
-    def test_table_fitted_to_the_terminal(self):
-        child = pexpect.spawn(PROGRAM, ["board/SGPT.CFG"], cwd=self.dir, dimensions=(24, 70),
-                              env=dict(os.environ, LC_ALL="C.UTF-8"))
+    def table_at(self, width):
+        child = pexpect.spawn(PROGRAM, ["board/SGPT.CFG"], cwd=self.dir,
+                              dimensions=(24, width), env=dict(os.environ, LC_ALL="C.UTF-8"))
         child.expect(pexpect.EOF, timeout=30)
         child.close()
         self.assertEqual(child.exitstatus, 0)
         lines = child.before.decode().splitlines()
-        self.assertEqual(len(lines), 3, lines)
         for line in lines:
-            self.assertLessEqual(len(line), 70, line)
-        self.assertIn("\u2026", lines[2])
+            self.assertLessEqual(len(line), width, line)
+        return lines
+
+    def test_table_fitted_to_the_terminal(self):
+        # At 80 columns each listing takes two lines; the name, the phone and
+        # the rates are whole.
+        lines = self.table_at(80)
+        self.assertEqual(lines[2:4], [
+            "    1  Night Owl                  555-0100        2,400 to 19,200",
+            "       Eastvale, ST          Sam Spade             Wildcat"])
+        # A name of 41 characters pushes the rest while the line has room:
+        # one column short, it loses its last character.
+        self.assertEqual(lines[4], "    2  A board with a name longer than its fie\u2026  "
+                         "555-0200        1,200 to 14,400")
+        lines = self.table_at(60)
+        self.assertEqual(len(lines), 6, lines)
+        self.assertIn("\u2026", lines[4])
+        self.assertEqual(len(self.table_at(200)), 3)
 
     def test_json_has_every_field(self):
         result = self.run_list("--json", "board/SGPT.CFG")
