@@ -105,7 +105,7 @@ std::string SetupUsageText() {
 }
 
 std::string ListUsageText() {
-  return "Usage: sgptlist [--search TEXT] [--json] [SGPT.CFG]\n"
+  return "Usage: sgptlist [--search TEXT] [--json | --html [FILE]] [SGPT.CFG]\n"
          "       sgptlist --check [SGPT.CFG]\n"
          "       sgptlist --remove N... [--yes] [SGPT.CFG]\n"
          "       sgptlist --help | --version\n"
@@ -117,6 +117,8 @@ std::string ListUsageText() {
          "\n"
          "  --search TEXT  only the listings with TEXT in a field, in any case\n"
          "  --json         every listing as a JSON object with all its fields\n"
+         "  --html [FILE]  every listing as the ANSI bulletin shows it, on one web\n"
+         "                 page (FILE ending in .html or .htm; else standard output)\n"
          "  --check        reports torn entries, entries in one file only and a\n"
          "                 file that cannot be read\n"
          "  --remove N...  removes the listings numbered N from both bulletins,\n"

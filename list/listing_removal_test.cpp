@@ -57,6 +57,13 @@ class ScratchHost : public ListHost {
   BulletinPaths ReadPaths(std::string_view) override {
     return {"C:\\BULL\\BULL1.SCR", "C:\\BULL\\BULL1.BBS"};
   }
+  DoorConfig ReadBoard(std::string_view) override { return {.bbsName = "Scratch BBS"}; }
+  LocalDateTime Now() override { return clock.Now(); }
+  // Nothing here makes a page.
+  std::unique_ptr<OutputFile> CreateOutput(std::string_view path) override {
+    ADD_FAILURE() << "a page made at " << path;
+    return nullptr;
+  }
   ByteSource OpenBulletin(std::string_view dosPath) override {
     return files.OpenBytes(dosPath);
   }

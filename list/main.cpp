@@ -1,6 +1,7 @@
 // sgptlist: the SysOp's tool for the listings in the bulletins. Reads the
 // bulletins that SGPT.CFG names and prints them as a table or JSON, checks
-// them, or removes listings from them under the doors' lock.
+// them, makes a web page of them, or removes listings from them under the
+// doors' lock.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>

@@ -1,11 +1,13 @@
 #include "list/sgptlist.h"
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <utility>
 
 #include "list/entry_pairing.h"
 #include "list/entry_removal.h"
+#include "list/listing_page.h"
 #include "list/listing_text.h"
 #include "platform/pc/dos_error.h"
 #include "platform/pc/dos_error_text.h"
@@ -56,6 +58,33 @@ std::optional<BulletinNames> ReadNames(const ListOptions& options, ListHost& hos
   return names;
 }
 
+// The page, to its file or to `out`; the file is put in place only once
+// the page is whole.
+template <typename Shown>
+int ListPage(const ListOptions& options, EntryPairing& pairing, const Shown& shown,
+             ListHost& host, std::ostream& out) {
+  const ListingPage page(host.ReadBoard(options.configPath).bbsName, host.Now());
+  std::unique_ptr<OutputFile> file;
+  if (options.pagePath) file = host.CreateOutput(*options.pagePath);
+  auto write = [&](std::string_view bytes) {
+    if (file) {
+      file->Write(bytes);
+    } else {
+      out << bytes;
+    }
+  };
+  write(page.Opening());
+  int count = 0;
+  while (std::optional<ListedEntry> entry = pairing.Next()) {
+    if (!shown(*entry)) continue;
+    write(page.Listing(*entry));
+    ++count;
+  }
+  write(page.Closing(count));
+  if (file) file->Commit();
+  return 0;
+}
+
 int ListListings(const ListOptions& options, const BulletinNames& names, ListHost& host,
                  std::ostream& out) {
   EntryPairing pairing(SourceOf(host, names.ansi), SourceOf(host, names.plain));
@@ -64,6 +93,8 @@ int ListListings(const ListOptions& options, const BulletinNames& names, ListHos
   auto shown = [&](const ListedEntry& entry) {
     return !options.search || (search && ListingHolds(entry.listing(), *search));
   };
+  if (options.mode == ListOptions::Mode::kHtml)
+    return ListPage(options, pairing, shown, host, out);
   if (options.mode == ListOptions::Mode::kJson) {
     out << "[";
     const char* separator = "\n";
@@ -268,6 +299,22 @@ std::optional<int> ListingNumber(std::string_view text) {
   return number;
 }
 
+// The word after --html is the page's file when it is named as a page is
+// (or is "-", standard output): `--html SGPT.CFG` must never write a page
+// over the configuration.
+bool IsPageName(std::string_view word) {
+  if (word == "-") return true;
+  auto endsWith = [&](std::string_view suffix) {
+    return word.size() > suffix.size() &&
+           std::equal(suffix.rbegin(), suffix.rend(), word.rbegin(), [](char a, char b) {
+             return a == std::tolower(static_cast<unsigned char>(b));
+           });
+  };
+  return endsWith(".html") || endsWith(".htm");
+}
+
+constexpr const char* kAlone = "--json, --html, --check and --remove go alone";
+
 }  // namespace
 
 ParsedListArguments ParseListArguments(const std::vector<std::string_view>& arguments) {
@@ -286,7 +333,7 @@ ParsedListArguments ParseListArguments(const std::vector<std::string_view>& argu
       const ListOptions::Mode mode = argument == "--json"    ? ListOptions::Mode::kJson
                                      : argument == "--check" ? ListOptions::Mode::kCheck
                                                              : ListOptions::Mode::kRemove;
-      if (!setMode(mode)) return {.error = "--json, --check and --remove go alone"};
+      if (!setMode(mode)) return {.error = kAlone};
       while (mode == ListOptions::Mode::kRemove && i + 1 < arguments.size()) {
         const std::optional<int> number = ListingNumber(arguments[i + 1]);
         if (!number) break;
@@ -296,6 +343,15 @@ ParsedListArguments ParseListArguments(const std::vector<std::string_view>& argu
       if (mode == ListOptions::Mode::kRemove && options.numbers.empty()) {
         return {.error = "--remove needs the numbers of the listings"};
       }
+    } else if (argument == "--html" || argument.starts_with("--html=")) {
+      if (!setMode(ListOptions::Mode::kHtml)) return {.error = kAlone};
+      if (argument != "--html") {
+        if (argument.size() == 7) return {.error = "--html= needs a file name"};
+        options.pagePath = std::string(argument.substr(7));
+      } else if (i + 1 < arguments.size() && IsPageName(arguments[i + 1])) {
+        options.pagePath = std::string(arguments[++i]);
+      }
+      if (options.pagePath == "-") options.pagePath.reset();
     } else if (argument == "--yes") {
       options.yes = true;
     } else if (argument == "--search" || argument.starts_with("--search=")) {
@@ -316,7 +372,7 @@ ParsedListArguments ParseListArguments(const std::vector<std::string_view>& argu
   }
   if (options.search && (options.mode == ListOptions::Mode::kCheck ||
                          options.mode == ListOptions::Mode::kRemove)) {
-    return {.error = "--search goes with the table or --json"};
+    return {.error = "--search goes with the table, --json or --html"};
   }
   if (options.yes && options.mode != ListOptions::Mode::kRemove) {
     return {.error = "--yes goes with --remove"};

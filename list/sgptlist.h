@@ -10,14 +10,17 @@
 #include "common/door_config.h"
 #include "list/bulletin_reader.h"
 #include "list/listing_text.h"
+#include "platform/pc/clock.h"
 #include "services/bulletin_files.h"
 
 namespace sgpt {
 
 // What a command line of sgptlist asks for.
 struct ListOptions {
-  enum class Mode { kTable, kJson, kCheck, kRemove };
+  enum class Mode { kTable, kJson, kHtml, kCheck, kRemove };
   Mode mode = Mode::kTable;
+  // Where --html writes its page: a file replaced whole, or standard output.
+  std::optional<std::string> pagePath;
   std::string configPath = std::string(kConfigFileName);
   // Only the listings that hold this text (UTF-8, as typed).
   std::optional<std::string> search;
@@ -35,6 +38,16 @@ struct ParsedListArguments {
 };
 ParsedListArguments ParseListArguments(const std::vector<std::string_view>& arguments);
 
+// A file that sgptlist makes (a page): written whole beside its old version
+// and put in its place by Commit, so a reader such as a web server never
+// sees half of it; dropped when Commit is never reached.
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  virtual void Write(std::string_view bytes) = 0;
+  virtual void Commit() = 0;
+};
+
 // What sgptlist needs of the host. Abstract so that tests run it on scratch
 // files as if at a terminal or in a script. Failures are thrown as DosError
 // naming the DOS path concerned.
@@ -43,6 +56,13 @@ class ListHost {
   virtual ~ListHost() = default;
   // Lines 7 and 8 of the configuration file at `configPath`.
   virtual BulletinPaths ReadPaths(std::string_view configPath) = 0;
+  // The first six lines of the configuration file at `configPath`.
+  virtual DoorConfig ReadBoard(std::string_view configPath) = 0;
+  // The local date and time, for the note of when a page was made.
+  virtual LocalDateTime Now() = 0;
+  // A new file at `path` (a host path as the SysOp typed it). Failures are
+  // thrown as std::runtime_error naming the path and the reason.
+  virtual std::unique_ptr<OutputFile> CreateOutput(std::string_view path) = 0;
   // The bytes of a bulletin named as SGPT.CFG names it.
   virtual ByteSource OpenBulletin(std::string_view dosPath) = 0;
   // The width of standard output when it is a terminal.
@@ -56,7 +76,8 @@ class ListHost {
   virtual std::optional<bool> Confirm(std::string_view question) = 0;
 };
 
-// Runs sgptlist: the table, the JSON, the check or the removal on `out`,
+// Runs sgptlist: the table, the JSON, the page, the check or the removal on
+// `out` (the page to its file when one is named),
 // errors on `err` (one line naming the file and the reason). Returns the
 // exit status: 0, or 1 after an error, when the check finds anything wrong
 // or when nothing was removed.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "door/door.h"
+#include "list/listing_page.h"
 #include "platform/pc/dos_error.h"
 #include "testing/bulletin_fixtures.h"
 
@@ -22,6 +23,23 @@ class FakeListHost : public ListHost {
     if (!config)
       throw DosError(error_code::kFileNotFound, "open", std::string(configPath));
     return *config;
+  }
+  DoorConfig ReadBoard(std::string_view) override { return {.bbsName = boardName}; }
+  LocalDateTime Now() override { return {2027, 1, 4, 3, 15, 42}; }
+  // A file made through the host, kept in `made` once committed.
+  class MadeFile : public OutputFile {
+   public:
+    MadeFile(FakeListHost& host, std::string path)
+        : host_(host), path_(std::move(path)) {}
+    void Write(std::string_view bytes) override { bytes_ += bytes; }
+    void Commit() override { host_.made[path_] = bytes_; }
+
+   private:
+    FakeListHost& host_;
+    std::string path_, bytes_;
+  };
+  std::unique_ptr<OutputFile> CreateOutput(std::string_view path) override {
+    return std::make_unique<MadeFile>(*this, std::string(path));
   }
   ByteSource OpenBulletin(std::string_view dosPath) override {
     auto file = files.find(std::string(dosPath));
@@ -39,6 +57,8 @@ class FakeListHost : public ListHost {
       BulletinPaths{"C:\\BBS\\BULL1.SCR", "C:\\BBS\\BULL1.BBS"};
   std::map<std::string, std::string> files;
   std::optional<int> width;
+  std::string boardName = "The Lamplight BBS";
+  std::map<std::string, std::string> made;
 
   void Save(const ListingRecord& l, bool ansiFile = true, bool plainFile = true) {
     if (ansiFile) files["C:\\BBS\\BULL1.SCR"] += BulletinEntry(l, true);
@@ -171,6 +191,8 @@ TEST(SgptList, ArgumentsThatAreRefused) {
       {"--remove", "1", "--json"},
       {"--yes"},
       {"--remove", "1", "--search", "x"},
+      {"--html", "--json"},
+      {"--html="},
   };
   for (const auto& arguments : refused) {
     const ParsedListArguments parsed = ParseListArguments(arguments);
@@ -188,6 +210,48 @@ TEST(SgptList, ArgumentsThatAreRefused) {
   EXPECT_EQ(removal.options->numbers, (std::vector<int>{3, 7, 12}));
   EXPECT_EQ(removal.options->configPath, "B.CFG");
   EXPECT_TRUE(removal.options->yes);
+  // The word after --html is its page only when named as a page is: a page
+  // never goes over the configuration.
+  const std::pair<std::vector<std::string_view>,
+                  std::pair<std::optional<std::string>, std::string>>
+      pages[] = {
+          {{"--html"}, {std::nullopt, "SGPT.CFG"}},
+          {{"--html", "B.CFG"}, {std::nullopt, "B.CFG"}},
+          {{"--html", "/srv/www/bbs.HTML", "B.CFG"}, {"/srv/www/bbs.HTML", "B.CFG"}},
+          {{"--html", "list.htm"}, {"list.htm", "SGPT.CFG"}},
+          {{"--html", "-", "B.CFG"}, {std::nullopt, "B.CFG"}},
+          {{"--html=B.CFG"}, {"B.CFG", "SGPT.CFG"}},
+      };
+  for (const auto& [arguments, expected] : pages) {
+    const ParsedListArguments page = ParseListArguments(arguments);
+    ASSERT_TRUE(page.options) << arguments[1];
+    EXPECT_EQ(page.options->mode, ListOptions::Mode::kHtml);
+    EXPECT_EQ(page.options->pagePath, expected.first);
+    EXPECT_EQ(page.options->configPath, expected.second);
+  }
+}
+
+TEST(SgptList, ThePageHoldsTheListingsASearchShowsUnderTheBoardsName) {
+  FakeListHost host;
+  host.boardName = "Joe's BBS";
+  host.Save(SampleListing("Night Owl"));
+  host.Save(SampleListing("Dusk <Till> Dawn"));
+  host.Save(SampleListing("The OWL's Nest"));
+  const ListingPage page("Joe's BBS", host.Now());
+  RunResult run = RunWith(host, {"--html", "www/bbs.html", "--search", "owl"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  auto entry = [&](int number, const char* name) {
+    return page.Listing(
+        {.number = number,
+         .ansi = FoundEntry{.listing = ShownListing(SampleListing(name))}});
+  };
+  EXPECT_EQ(host.made["www/bbs.html"], page.Opening() + entry(1, "Night Owl") +
+                                           entry(3, "The OWL's Nest") + page.Closing(2));
+  run = RunWith(host, {"--html"});
+  EXPECT_EQ(run.out, page.Opening() + entry(1, "Night Owl") +
+                         entry(2, "Dusk <Till> Dawn") + entry(3, "The OWL's Nest") +
+                         page.Closing(3));
 }
 
 }  // namespace

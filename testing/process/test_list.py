@@ -144,7 +144,7 @@ class ListTest(unittest.TestCase):
         result = self.run_list("--json", "--check")
         self.assertEqual(result.returncode, 2)
         self.assertTrue(result.stderr.startswith(
-            b"sgptlist: --json, --check and --remove go alone\nUsage: sgptlist "),
+            b"sgptlist: --json, --html, --check and --remove go alone\nUsage: sgptlist "),
             result.stderr)
 
 

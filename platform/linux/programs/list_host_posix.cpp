@@ -1,12 +1,66 @@
 #include "platform/linux/programs/list_host_posix.h"
 
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <stdexcept>
 #include <string>
+#include <utility>
+
+#include "platform/linux/unique_fd_posix.h"
+#include "platform/linux/write_all_posix.h"
 
 namespace sgpt {
+namespace {
+
+std::runtime_error FileError(const std::string& path, int error) {
+  return std::runtime_error(path + ": " + std::strerror(error));
+}
+
+// A file written beside its old version under a temporary name, synced and
+// renamed over it, with the permissions a new file gets (a web server
+// reads the page as another user).
+class ReplacingFile : public OutputFile {
+ public:
+  explicit ReplacingFile(std::string path) : path_(std::move(path)) {
+    temporary_ = path_ + ".XXXXXX";
+    fd_ = UniqueFd(::mkstemp(temporary_.data()));
+    if (fd_.get() < 0) {
+      temporary_.clear();
+      throw FileError(path_, errno);
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(fd_.get(), 0666 & ~mask) != 0) Fail(errno);
+  }
+  ~ReplacingFile() override {
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  }
+  void Write(std::string_view bytes) override {
+    if (const int error = WriteAll(fd_.get(), bytes)) Fail(error);
+  }
+  void Commit() override {
+    if (::fsync(fd_.get()) != 0) Fail(errno);
+    if (const int error = fd_.Close()) Fail(error);
+    if (::rename(temporary_.c_str(), path_.c_str()) != 0) Fail(errno);
+    temporary_.clear();
+  }
+
+ private:
+  [[noreturn]] void Fail(int error) {
+    throw FileError(path_, error == kNothingWritten ? EIO : error);
+  }
+  std::string path_;
+  std::string temporary_;
+  UniqueFd fd_;
+};
+
+}  // namespace
 
 BulletinPaths HostListing::ReadPaths(std::string_view configPath) {
   const std::string hostPath = here_.Resolve(configPath);
@@ -14,6 +68,16 @@ BulletinPaths HostListing::ReadPaths(std::string_view configPath) {
   board_.emplace(
       "/", slash == std::string::npos ? std::string(".") : hostPath.substr(0, slash + 1));
   return ReadBulletinPaths(here_, configPath);
+}
+
+DoorConfig HostListing::ReadBoard(std::string_view configPath) {
+  return ReadDoorConfig(here_, configPath);
+}
+
+LocalDateTime HostListing::Now() { return clock_.Now(); }
+
+std::unique_ptr<OutputFile> HostListing::CreateOutput(std::string_view path) {
+  return std::make_unique<ReplacingFile>(std::string(path));
 }
 
 ByteSource HostListing::OpenBulletin(std::string_view dosPath) {

@@ -20,6 +20,9 @@ namespace sgpt {
 class HostListing : public ListHost {
  public:
   BulletinPaths ReadPaths(std::string_view configPath) override;
+  DoorConfig ReadBoard(std::string_view configPath) override;
+  LocalDateTime Now() override;
+  std::unique_ptr<OutputFile> CreateOutput(std::string_view path) override;
   ByteSource OpenBulletin(std::string_view dosPath) override;
   std::optional<int> OutputWidth() override;
   std::unique_ptr<LockedBulletins> Lock(const BulletinNames& names) override;

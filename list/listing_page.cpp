@@ -1,0 +1,125 @@
+#include "list/listing_page.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "common/text_routines.h"
+#include "list/listing_text.h"
+
+namespace sgpt {
+namespace {
+
+// The bulletin's colours as a PC shows them: ESC[34;40m (blue), ESC[37;40m
+// (white, which a PC shows light grey) and ESC[32;40m (green) on black.
+// The page's parts by class: r a rule, k a label, v a value, c a labelled
+// value that wraps as one, g the blanks between two of them.
+constexpr std::string_view kStyle =
+    "html{background:#000000;color:#AAAAAA}"
+    "body{margin:0;padding:8px;font-family:\"DejaVu Sans Mono\",\"Liberation Mono\","
+    "Consolas,Menlo,monospace;font-size:14px;line-height:1.25}"
+    "h1{margin:0 0 4px;font-size:1.25em;font-weight:normal;color:#FFFFFF}"
+    "header p,footer p{margin:0 0 1em}"
+    ".e{margin:0 0 2.5em;max-width:81ch}"
+    ".e div{min-height:1.25em;white-space:break-spaces;overflow-wrap:anywhere}"
+    ".e div.r{white-space:pre;overflow:hidden}"
+    ".r{color:#0000AA}.k{color:#AAAAAA}.v{color:#00AA00}"
+    ".c{display:inline-block;max-width:100%;vertical-align:top}"
+    // On a phone's width the labelled values stand one under the other, and
+    // the blanks between two columns have no use; from a desktop window's
+    // width on, the bulletin's 80 columns fit.
+    "@media (max-width:599px){.g{display:none}}"
+    "@media (min-width:600px){body{font-size:min(16px,calc((100vw - 16px) / 49.5))}}";
+
+std::string Span(std::string_view cls, std::string_view cp437) {
+  return "<span class=\"" + std::string(cls) + "\">" + HtmlEscaped(Utf8FromCp437(cp437)) +
+         "</span>";
+}
+
+// A line of two labelled values, padded as the door pads the left one.
+std::string TwoColumns(std::string_view leftLabel, std::string_view left, size_t width,
+                       std::string_view rightLabel, std::string_view right,
+                       size_t rightWidth) {
+  return "<div><span class=\"c\">" + Span("k", leftLabel) + Span("v", PadRight(left, width)) +
+         "<span class=\"g\">    </span></span><span class=\"c\">" + Span("k", rightLabel) +
+         Span("v", PadRight(right, rightWidth)) + "</span></div>\n";
+}
+
+std::string TimeText(const LocalDateTime& t) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day,
+                t.hour, t.minute);
+  return text;
+}
+
+}  // namespace
+
+std::string HtmlEscaped(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (char c : utf8) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+ListingPage::ListingPage(std::string_view boardName, const LocalDateTime& madeAt)
+    : title_(HtmlEscaped(Utf8FromCp437(boardName))), madeAt_(TimeText(madeAt)) {}
+
+std::string ListingPage::Opening() const {
+  std::string page =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      // Nothing on the page may run or load, whatever a listing holds.
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+      "style-src 'unsafe-inline'\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<title>BBS listings of " +
+      title_ + "</title>\n<style>" + std::string(kStyle) + "</style>\n</head>\n<body>\n";
+  page += "<header>\n<h1>BBS listings of " + title_ + "</h1>\n<p>Made " + madeAt_ +
+          " from the bulletins of the board's listing door.</p>\n</header>\n<main>\n";
+  return page;
+}
+
+std::string ListingPage::Listing(const ListedEntry& entry) const {
+  const BulletinListing& l = entry.listing();
+  const std::string rule = "<div class=\"r\">" + Utf8FromCp437(std::string(79, '\xC4')) +
+                           "</div>\n";
+  std::string html = "<article class=\"e\" id=\"listing-" + std::to_string(entry.number) +
+                     "\">\n" + rule;
+  html += TwoColumns("BBS Name:  ", l.boardName, 25, "Phone Number (Node 1):  ",
+                     l.phoneNode1, 14);
+  html += TwoColumns("BBS Location:  ", l.location, 20, "Phone Number (Node 2):  ",
+                     l.phoneNode2, 14);
+  html += TwoColumns("SysOp's Name:  ", l.sysopName, 20, "BBS Software:  ", l.software, 20);
+  html += TwoColumns("Hours of Operation:  ", l.hours, 14, "Baud Rates Supported:  ",
+                     l.lowestBaud + " to " + l.highestBaud, 0);
+  html += "<div>" + Span("k", "Special Comments:") + "</div>\n";
+  html += "<div>" + Span("v", l.comment1) + "</div>\n";
+  html += "<div>" + Span("v", l.comment2) + "</div>\n";
+  html += rule + "</article>\n";
+  return html;
+}
+
+std::string ListingPage::Closing(int shown) const {
+  return "</main>\n<footer>\n<p>" + std::to_string(shown) +
+         (shown == 1 ? " listing" : " listings") + ".</p>\n</footer>\n</body>\n</html>\n";
+}
+
+}  // namespace sgpt
