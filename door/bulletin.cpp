@@ -1,5 +1,6 @@
-// The listing's preview, the bulletin entry and its append, and the
-// "Returning to" screen.
+// The bulletin entry and its append to the bulletins.
+#include "door/bulletin.h"
+
 #include <string>
 
 #include "common/text_routines.h"
@@ -53,69 +54,11 @@ std::string BulletinEntry(const ListingRecord& l, bool ansi) {
   return entry;
 }
 
-void Door::PreviewListing() {
-  const ListingRecord& l = listing;
-  ClearScreen();
-  PlaceCursor(2, 1);
-  WriteInColour(colour::kBrightWhite,
-                CentreText("BBS LISTING FOR " + l.boardName + " WILL LOOK LIKE THIS"));
-  EndLine();
-  PlaceCursor(3, 1);
-  WriteInColour(colour::kRed, std::string(79, '\xCD'));
-  EndLine();
-  PlaceCursor(5, 1);
-  WriteInColour(colour::kLightBlue, kRule);
-  EndLine();
-  auto field = [this](int row, int column, std::string_view label,
-                      std::string_view value) {
-    PlaceCursor(row, column);
-    WriteInColour(colour::kBrightWhite, label);
-    WriteInColour(colour::kLightGreen, value);
-    EndLine();
-  };
-  field(6, 1, "BBS Name: ", l.boardName);
-  field(6, 40, "BBS Phone (Node 1): ", l.phoneNode1);
-  field(7, 1, "BBS Location: ", l.location);
-  field(7, 40, "BBS Phone (Node 2): ", l.phoneNode2);
-  field(8, 1, "SysOp's Name: ", l.sysopName);
-  field(8, 40, "BBS Software: ", l.software);
-  field(9, 1, "Hours of Operation: ", l.hours);
-  field(9, 40, "Baud Rates Supported: ", BaudRatesText(l));
-  PlaceCursor(10, 1);
-  WriteInColour(colour::kBrightWhite, "Special Comments: ");
-  EndLine();
-  WriteInColour(colour::kLightGreen, l.comment1);
-  EndLine();
-  WriteInColour(colour::kLightGreen, l.comment2);
-  EndLine();
-  PlaceCursor(14, 1);
-  WriteInColour(colour::kLightBlue, kRule);
-  EndLine();
-  PlaceCursor(22, 1);
-  PressEnter();
-
-  ClearScreen();
-  PlaceCursor(11, 1);
-  WriteInColour(
-      colour::kLightRed,
-      CentreText("Look for your BBS advertisment to appear in the bulletins menu."));
-  EndLine();
-  PlaceCursor(13, 1);
-  WriteInColour(
-      colour::kYellow,
-      CentreText("Thanks for using the Signpost from Quorvel Systems International!"));
-  EndLine();
-  PlaceCursor(22, 1);
-  PressEnter();
-  AppendBulletin();
-}
-
-void Door::AppendBulletin() {
-  ClearScreen();
+void Door::SaveListing() {
   // The paths are read again at save time so that a SysOp's change to
   // SGPT.CFG applies to the next listing without a restart.
   const BulletinPaths paths = ReadBulletinPaths(platform_.files);
-  if (session.commandLine == "LOCAL" || paths.bulletinAnsiPath.empty()) ShowReturning();
+  if (session.commandLine == "LOCAL" || paths.bulletinAnsiPath.empty()) return;
   // A free lock is no wait: the cleared screen goes out with the closing
   // lines, in one write, which a socket with Nagle's algorithm on would
   // otherwise hold until the caller acknowledged the first. A lock held
@@ -143,21 +86,6 @@ void Door::AppendBulletin() {
   bulletins->Append(BulletinEntry(listing, true), paths.bulletinAsciiPath.empty()
                                                       ? std::string()
                                                       : BulletinEntry(listing, false));
-  bulletins.reset();
-  ShowReturning();
-}
-
-void Door::ShowReturning() {
-  PlaceCursorFixed(12, 15);
-  WriteInColour(colour::kBrightWhite, "Returning to ");
-  WriteInColour(colour::kLightBlue, "\xAE");
-  WriteInColour(colour::kLightGreen, session.DoorConfig.bbsName);
-  WriteInColour(colour::kLightBlue, "\xAF");
-  WriteInColour(colour::kBrightWhite, " ...");
-  EndLine();
-  PlaceCursorFixed(14, 15);
-  PressEnter();
-  ExitToBbs();
 }
 
 }  // namespace sgpt

@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "door/bulletin.h"
+#include "door/screens.h"
 #include "testing/door_harness.h"
 
 namespace sgpt {
@@ -194,7 +196,7 @@ TEST(BulletinVisit, PreviewShowsTheListingAsTheBulletinWill) {
   h.door.StartUp("LOCAL");
   h.door.listing = SingleLine();
   try {
-    h.door.PreviewListing();  // no key comes: the first prompt times out
+    PreviewListing(h.door);  // no key comes: the first prompt times out
   } catch (const DoorExit& exit) {
     EXPECT_EQ(exit.status, ExitStatus::kInactivity);
   }

@@ -3,12 +3,9 @@
 // The door: the Door class whose routines run the visit over the state in
 // door/session.h.
 //
-// How a visit runs. Run() calls StartUp, then the first screen. The screens
-// call one another and never return to Run: the intro calls the menu, which
-// loops; the form, its review and the preview call on down to the bulletin
-// and the closing screen. A screen that returns (the instructions, the quit
-// question answered N, the review answered N) returns to the loop that
-// called it. Every end of a visit is an exit routine that runs its exit
+// How a visit runs. Run() calls StartUp, then the first screen (the intro,
+// door/screens.h). The screens call one another through ScreenIo and never
+// return to Run. Every end of a visit is an exit routine that runs its exit
 // steps (the line closed, DTR, the BIOS bytes) and throws DoorExit: the
 // normal end (ExitToBbs), the time limit (ExitOnTimeLimit, from the time
 // check), inactivity, a lost carrier or a host hang-up and F10 (EndProcess),
@@ -43,20 +40,13 @@
 #include "door/caller_line.h"
 #include "door/door_exit.h"
 #include "door/ending.h"
+#include "door/screen_io.h"
 #include "door/session.h"
 #include "door/sysop_keys.h"
 #include "platform/pc/platform.h"
 #include "services/console_service.h"
 
 namespace sgpt {
-
-// The bulletin entry of a listing: the ANSI form when `ansi`, else the plain
-// form.
-std::string BulletinEntry(const ListingRecord& listing, bool ansi);
-
-// "2,400 to 19,200": the listing's baud rates as every screen and the bulletin
-// show them.
-std::string BaudRatesText(const ListingRecord& listing);
 
 // One line of DPERR.LOG, CR LF included.
 std::string ErrorLogLine(std::string_view productName, int code, int line,
@@ -67,8 +57,9 @@ std::string NoticeLogLine(std::string_view productName, std::string_view text,
                           const LocalDateTime& when);
 
 // One door instance: the session, the listing and the platform it runs on;
-// how a visit runs is told at the top of this file.
-class Door : private CallerByteSource {
+// how a visit runs is told at the top of this file. The screens reach it
+// through ScreenIo.
+class Door : public ScreenIo, private CallerByteSource {
  public:
   explicit Door(Platform& platform);
   Door(const Door&) = delete;
@@ -93,7 +84,7 @@ class Door : private CallerByteSource {
   void StartUp(std::string_view arguments, std::string_view dropFilePath = "");
   // The normal end: the closing line on both screens, the line closed, DTR
   // raised after the close, the BIOS bytes restored; throws DoorExit 0.
-  [[noreturn]] void ExitToBbs();
+  [[noreturn]] void ExitToBbs() override;
   // After "TIME LIMIT EXCEEDED!": the line closed keeping DTR's value, the
   // BIOS bytes restored; throws DoorExit 3.
   [[noreturn]] void ExitOnTimeLimit();
@@ -119,14 +110,14 @@ class Door : private CallerByteSource {
   // screens (ending the line unless noLineEnd), the queued pendingAnsi first
   // to the caller; then the page pause when lineCount reaches the page
   // exactly and the time checks; empties OutText and clears noLineEnd.
-  void Emit();
+  void Emit() override;
   // `text` in one of the PC colours of the screens: sets OutText and shows
   // it through that colour's routine (bright white for a colour without
   // one), without a line end.
-  void WriteInColour(colour::PcColour foreground, std::string_view text);
+  void WriteInColour(colour::PcColour foreground, std::string_view text) override;
   // The cursor to a place on both screens; the caller's move goes out at
   // once, as an ANSI sequence (none in monochrome).
-  void PlaceCursor(int row, int column);
+  void PlaceCursor(int row, int column) override;
 
   // Input and paging.
   // Sends what OutText holds (no line end), then reads a line into
@@ -134,25 +125,34 @@ class Door : private CallerByteSource {
   // each echoed to both screens, Backspace erasing, Enter ending it. The text
   // after a ';' is typed ahead for the next reads, ';' as Enter. Minutes
   // without a key end the visit (status 4). lineCount starts again.
-  void ReadLine();
+  void ReadLine() override;
   // "Press [ENTER] to continue..." and a ReadLine; lineCount starts again.
-  void PressEnter();
+  void PressEnter() override;
   // Unless nonStop, asks until the answer's last character is C, N or none
   // (N sets nonStop); either way lineCount starts again.
-  void MorePrompt();
+  void MorePrompt() override;
 
   // Time and status bar.
   // Clears the whole screen and draws the status bar and key legend on rows
   // 24 and 25, then leaves rows 1 to 23 writable with the cursor at the top.
-  void DrawStatusBar();
+  void DrawStatusBar() override;
   // Up and Down: the caller's end time five minutes later or earlier, no
   // bound either way; the figure on the status bar follows at once.
   void AddFiveMinutes();
   void TakeFiveMinutes();
 
-  // Screens a test starts in the middle of a visit.
-  [[noreturn]] void PreviewListing();
-  void ShowInstructions();
+  // The rest of what the screens use (ScreenIo).
+  Session& sessionRecord() override { return session; }
+  ListingRecord& listingRecord() override { return listing; }
+  DosFiles& files() override { return platform_.files; }
+  void EndLine() override;
+  void ClearScreen() override;
+  void PlaceCursorEvenInMonochrome(int row, int column) override;
+  void Beep() override;
+  // Appends the listing's entries to the bulletins SGPT.CFG names (read
+  // again now, so that a SysOp's change applies without a restart), under
+  // their lock; a hang-up while another program holds it is a lost carrier.
+  void SaveListing() override;
 
  private:
   // Serial line.
@@ -193,12 +193,7 @@ class Door : private CallerByteSource {
   // The colour routines' sequences: ANSI colour codes, or all empty (mono).
   void SetupColour();
   void SetupMono();
-  // Screen steps shared by the screens.
-  void EndLine();
-  void ClearScreen();
-  void PlaceCursorFixed(int row, int column);
   void PlaceCursorWith(std::string_view escape, int row, int column);
-  void Beep();
   void WriteLocal(std::string_view text);
   void WriteLocalLine(std::string_view text);
 
@@ -263,30 +258,6 @@ class Door : private CallerByteSource {
   // F2: the caller's record on the local screen (password masked) until any
   // key; the caller is told to wait and when it is over.
   void ShowCallerRecord();
-
-  // Screens.
-  void ShowTitle();
-  [[noreturn]] void ShowIntro();
-  [[noreturn]] void MainMenu();
-  void ConfirmQuit();
-  [[noreturn]] void EnterListing();
-  void ReviewListing();
-  // One question of the form: the prompt in light green at column 5 of its
-  // row, the answer echoed in bright white.
-  void Ask(int row, std::string_view prompt);
-  // A comment question takes its answer on the row below, over the full
-  // width.
-  void AskComment(int row, std::string_view prompt);
-  // Asks until the answer is Y or N, in either case: `ask` puts the
-  // question and reads the answer; after any other answer the bell sounds
-  // and `clearAnswer` (if any) wipes it before the question comes again.
-  // True for Y.
-  bool AskYesOrNo(const std::function<void()>& ask,
-                  const std::function<void()>& clearAnswer);
-  // Blanks on the row's 79 columns, from its start.
-  void BlankRow(int row);
-  [[noreturn]] void AppendBulletin();
-  [[noreturn]] void ShowReturning();
 
   // Exits.
   // The other ends (inactivity, carrier lost, F10): the line closed, DTR

@@ -1,7 +1,7 @@
 // The SysOp's instructions, SGPT.TXT, shown with page pauses.
 #include <memory>
 
-#include "door/door.h"
+#include "door/screens.h"
 
 namespace sgpt {
 namespace {
@@ -12,25 +12,25 @@ constexpr int kPauseAfterCount = 34;
 
 }  // namespace
 
-void Door::ShowInstructions() {
-  Session& s = session;
-  ClearScreen();
+void ShowInstructions(ScreenIo& io) {
+  Session& s = io.sessionRecord();
+  io.ClearScreen();
   s.output.lineCount = 0;
   {
-    std::unique_ptr<LineReader> text = platform_.files.OpenForReading("SGPT.TXT");
+    std::unique_ptr<LineReader> text = io.files().OpenForReading("SGPT.TXT");
     while (!text->AtEnd()) {
       ++s.output.lineCount;
-      WriteInColour(colour::kBrightWhite, text->ReadLine());
-      EndLine();
+      io.WriteInColour(colour::kBrightWhite, text->ReadLine());
+      io.EndLine();
       if (s.output.lineCount > kPauseAfterCount) {
         s.output.nonStop = false;
-        MorePrompt();
+        io.MorePrompt();
         s.output.lineCount = 0;
       }
     }
   }
-  PlaceCursorFixed(22, 1);
-  PressEnter();
+  io.PlaceCursorEvenInMonochrome(22, 1);
+  io.PressEnter();
 }
 
 }  // namespace sgpt

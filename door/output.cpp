@@ -175,7 +175,7 @@ void Door::PlaceCursor(int row, int column) {
   PlaceCursorWith(session.output.ansiEsc, row, column);
 }
 
-void Door::PlaceCursorFixed(int row, int column) {
+void Door::PlaceCursorEvenInMonochrome(int row, int column) {
   PlaceCursorWith(std::string(1, kEsc), row, column);
 }
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "door/screens.h"
 #include "testing/door_harness.h"
 
 namespace sgpt {
@@ -106,7 +107,7 @@ TEST(Paging, InstructionsPauseEveryEighteenLinesWhateverTheAnswer) {
     h.door.StartUp("SGPT.CFG");
     h.Sent().clear();
     h.line.CallerTypes(std::string(c.answers) + "\r");
-    h.door.ShowInstructions();
+    ShowInstructions(h.door);
     EXPECT_EQ(Count(h.Sent(), "More: ("), c.prompts);
     EXPECT_EQ(Count(h.Sent(), "] to continue..."), 1);
     EXPECT_EQ(Count(h.Sent(), "\x1B[1;37;40mLine "), c.lines);
@@ -125,7 +126,7 @@ TEST(Paging, InstructionsReachTheCallerUnchanged) {
   h.door.StartUp("SGPT.CFG");
   h.Sent().clear();
   h.line.CallerTypes("\r");
-  h.door.ShowInstructions();
+  ShowInstructions(h.door);
   const CallerStream c;
   EXPECT_EQ(h.Sent(), c.Clear() + c.BrightWhite() + "\x1B[5mBlink\x1B[0m" + kCrLf +
                           c.BrightWhite() + "LF only" + kCrLf + c.BrightWhite() +
@@ -150,7 +151,7 @@ TEST(Paging, EachScreenReachesTheLineInOneWrite) {
     writesAtWaits.push_back(h.line.writes - writesBefore);
     h.line.CallerTypes("\r");
   };
-  h.door.ShowInstructions();
+  ShowInstructions(h.door);
   // Five pages of 18 lines and the closing prompt, each a wait.
   EXPECT_EQ(writesAtWaits, (std::vector<int>{1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(Count(h.Sent(), "Line "), 90);
@@ -180,7 +181,7 @@ TEST(Paging, AnOverlongInstructionsLineIsOneLine) {
   h.door.StartUp("SGPT.CFG");
   h.Sent().clear();
   h.line.CallerTypes("\r");
-  h.door.ShowInstructions();
+  ShowInstructions(h.door);
   const CallerStream c;
   EXPECT_EQ(h.Sent(), c.Clear() + c.BrightWhite() + std::string(kMaxLineBytes, 'w') +
                           kCrLf + c.BrightWhite() + "next" + kCrLf +

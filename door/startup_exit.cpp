@@ -7,6 +7,7 @@
 
 #include "common/text_routines.h"
 #include "door/door.h"
+#include "door/screens.h"
 #include "platform/pc/dos_error.h"
 
 namespace sgpt {
@@ -42,7 +43,7 @@ int Door::Run(std::string_view arguments, std::string_view dropFilePath) {
   try {
     try {
       StartUp(arguments, dropFilePath);
-      ShowIntro();
+      ShowIntro(*this);
     } catch (const DoorExit&) {
       throw;
     } catch (const DosError& error) {

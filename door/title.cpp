@@ -3,43 +3,42 @@
 
 #include "common/goblet.h"
 #include "common/text_routines.h"
-#include "door/door.h"
+#include "door/screens.h"
 
 namespace sgpt {
 
 // The emblem stands on rows 3 to 14.
 constexpr int kEmblemTop = 3;
 
-void Door::ShowTitle() {
-  Session& s = session;
-  s.output.OutText = s.FF;
-  ShowBrightWhite();
-  EndLine();
-  DrawStatusBar();
+void ShowTitle(ScreenIo& io) {
+  Session& s = io.sessionRecord();
+  io.WriteInColour(colour::kBrightWhite, s.FF);
+  io.EndLine();
+  io.DrawStatusBar();
   s.output.nonStop = true;
-  MorePrompt();
+  io.MorePrompt();
   for (const GobletRow& row : kGoblet) {
-    PlaceCursor(kEmblemTop + row.row, row.column);
-    WriteInColour(colour::kLightBlue, row.text);
-    EndLine();
+    io.PlaceCursor(kEmblemTop + row.row, row.column);
+    io.WriteInColour(colour::kLightBlue, row.text);
+    io.EndLine();
   }
   s.output.OutText = " ";
-  Emit();
-  WriteInColour(
+  io.Emit();
+  io.WriteInColour(
       colour::kLightGreen,
       CentreText("Proud to be a partner with Lanternmoor Wish Foundation of Eastvale!"));
-  EndLine();
-  WriteInColour(
+  io.EndLine();
+  io.WriteInColour(
       colour::kLightRed,
       CentreText("Making special wishes come true for special kids at a special time!"));
-  EndLine();
+  io.EndLine();
   s.output.OutText = " ";
-  Emit();
-  WriteInColour(colour::kWhite, CentreText("Quorvel Systems International and " +
-                                           s.DoorConfig.bbsName + " Presents..."));
-  EndLine();
-  PlaceCursor(22, 5);
-  PressEnter();
+  io.Emit();
+  io.WriteInColour(colour::kWhite, CentreText("Quorvel Systems International and " +
+                                              s.DoorConfig.bbsName + " Presents..."));
+  io.EndLine();
+  io.PlaceCursor(22, 5);
+  io.PressEnter();
 }
 
 }  // namespace sgpt

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "common/text_routines.h"
-#include "door/door.h"
+#include "door/bulletin.h"
 #include "fuzz/fuzz_support.h"
 #include "list/bulletin_reader.h"
 #include "testing/bulletin_fixtures.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "door/door.h"
+#include "door/bulletin.h"
 #include "testing/bulletin_fixtures.h"
 
 namespace sgpt {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "door/door.h"
+#include "door/bulletin.h"
 #include "list/sgptlist.h"
 #include "platform/linux/files/bulletin_files_posix.h"
 #include "platform/linux/files/dos_files_posix.h"

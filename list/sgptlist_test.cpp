@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "door/door.h"
+#include "door/bulletin.h"
 #include "list/listing_page.h"
 #include "platform/pc/dos_error.h"
 #include "testing/bulletin_fixtures.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "common/text_routines.h"
-#include "door/door.h"
+#include "door/session.h"
 #include "list/bulletin_reader.h"
 #include "platform/pc/dos_files.h"
 
