@@ -1,10 +1,11 @@
+#include "door/bulletin.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <vector>
 
-#include "door/bulletin.h"
 #include "door/screens.h"
 #include "testing/door_harness.h"
 
