@@ -69,7 +69,7 @@ BulletinListing Split(std::string_view data) {
       fields[field] += c;
     }
   }
-  return {fields[0], fields[1], fields[2], fields[3], fields[4],  fields[5],
+  return {fields[0], fields[1], fields[2], fields[3], fields[4], fields[5],
           fields[6], fields[7], fields[8], fields[9], fields[10]};
 }
 
@@ -78,7 +78,8 @@ BulletinListing Split(std::string_view data) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const size_t split = input.find('\0');
-  const std::string_view board = split == std::string_view::npos ? "" : input.substr(0, split);
+  const std::string_view board =
+      split == std::string_view::npos ? "" : input.substr(0, split);
   const BulletinListing listing =
       Split(split == std::string_view::npos ? input : input.substr(split + 1));
   const ListingPage page(board, {});
@@ -87,15 +88,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ListedEntry plainEntry{.number = 1, .ansi = FoundEntry{.listing = {}}};
 
   const Tokens got = Tokenize(page.Opening() + page.Listing(entry) + page.Closing(1));
-  const Tokens plain =
-      Tokenize(plainPage.Opening() + plainPage.Listing(plainEntry) + plainPage.Closing(1));
+  const Tokens plain = Tokenize(plainPage.Opening() + plainPage.Listing(plainEntry) +
+                                plainPage.Closing(1));
   Require(got.tags == plain.tags, "the page's elements and attributes alone");
 
   const Tokens shown = Tokenize(page.Listing(entry));
   const BulletinListing& l = listing;
   for (const std::string* field :
-       {&l.boardName, &l.phoneNode1, &l.location, &l.phoneNode2, &l.sysopName, &l.software,
-        &l.hours, &l.lowestBaud, &l.highestBaud, &l.comment1, &l.comment2}) {
+       {&l.boardName, &l.phoneNode1, &l.location, &l.phoneNode2, &l.sysopName,
+        &l.software, &l.hours, &l.lowestBaud, &l.highestBaud, &l.comment1, &l.comment2}) {
     Require(shown.text.find(Utf8FromCp437(*field)) != std::string::npos,
             "every field is text on the page");
   }

@@ -39,9 +39,11 @@ std::string Span(std::string_view cls, std::string_view cp437) {
 std::string TwoColumns(std::string_view leftLabel, std::string_view left, size_t width,
                        std::string_view rightLabel, std::string_view right,
                        size_t rightWidth) {
-  return "<div><span class=\"c\">" + Span("k", leftLabel) + Span("v", PadRight(left, width)) +
-         "<span class=\"g\">    </span></span><span class=\"c\">" + Span("k", rightLabel) +
-         Span("v", PadRight(right, rightWidth)) + "</span></div>\n";
+  return "<div><span class=\"c\">" + Span("k", leftLabel) +
+         Span("v", PadRight(left, width)) +
+         "<span class=\"g\">    </span></span><span class=\"c\">" +
+         Span("k", rightLabel) + Span("v", PadRight(right, rightWidth)) +
+         "</span></div>\n";
 }
 
 std::string TimeText(const LocalDateTime& t) {
@@ -99,17 +101,18 @@ std::string ListingPage::Opening() const {
 
 std::string ListingPage::Listing(const ListedEntry& entry) const {
   const BulletinListing& l = entry.listing();
-  const std::string rule = "<div class=\"r\">" + Utf8FromCp437(std::string(79, '\xC4')) +
-                           "</div>\n";
+  const std::string rule =
+      "<div class=\"r\">" + Utf8FromCp437(std::string(79, '\xC4')) + "</div>\n";
   std::string html = "<article class=\"e\" id=\"listing-" + std::to_string(entry.number) +
                      "\">\n" + rule;
-  html += TwoColumns("BBS Name:  ", l.boardName, 25, "Phone Number (Node 1):  ",
-                     l.phoneNode1, 14);
-  html += TwoColumns("BBS Location:  ", l.location, 20, "Phone Number (Node 2):  ",
-                     l.phoneNode2, 14);
-  html += TwoColumns("SysOp's Name:  ", l.sysopName, 20, "BBS Software:  ", l.software, 20);
-  html += TwoColumns("Hours of Operation:  ", l.hours, 14, "Baud Rates Supported:  ",
-                     l.lowestBaud + " to " + l.highestBaud, 0);
+  html += TwoColumns("BBS Name:  ", l.boardName, 25,
+                     "Phone Number (Node 1):  ", l.phoneNode1, 14);
+  html += TwoColumns("BBS Location:  ", l.location, 20,
+                     "Phone Number (Node 2):  ", l.phoneNode2, 14);
+  html +=
+      TwoColumns("SysOp's Name:  ", l.sysopName, 20, "BBS Software:  ", l.software, 20);
+  html += TwoColumns("Hours of Operation:  ", l.hours, 14,
+                     "Baud Rates Supported:  ", l.lowestBaud + " to " + l.highestBaud, 0);
   html += "<div>" + Span("k", "Special Comments:") + "</div>\n";
   html += "<div>" + Span("v", l.comment1) + "</div>\n";
   html += "<div>" + Span("v", l.comment2) + "</div>\n";

@@ -49,10 +49,11 @@ TEST(ListingPage, AListingIsTheBulletinsEntryInItsColours) {
           column("Phone Number (Node 1):  ", "555-0100      ") + "</span></div>\n<div>" +
           column("BBS Location:  ", "Eastvale, ST        ") + gap +
           column("Phone Number (Node 2):  ", "              ") + "</span></div>\n<div>" +
-          column("SysOp&#39;s Name:  ", "Sam &quot;Q&quot; O&#39;Dell" + std::string(6, ' ')) + gap +
-          column("BBS Software:  ", "Wildcat &amp; co" + std::string(8, ' ')) + "</span></div>\n<div>" +
-          column("Hours of Operation:  ", "24 hours      ") + gap +
-          column("Baud Rates Supported:  ", "2,400 to 19,200") + "</span></div>\n" +
+          column("SysOp&#39;s Name:  ",
+                 "Sam &quot;Q&quot; O&#39;Dell" + std::string(6, ' ')) +
+          gap + column("BBS Software:  ", "Wildcat &amp; co" + std::string(8, ' ')) +
+          "</span></div>\n<div>" + column("Hours of Operation:  ", "24 hours      ") +
+          gap + column("Baud Rates Supported:  ", "2,400 to 19,200") + "</span></div>\n" +
           "<div><span class=\"k\">Special Comments:</span></div>\n"
           "<div><span class=\"v\">\u2190[2J\u2588</span></div>\n"
           "<div><span class=\"v\"></span></div>\n" +
@@ -62,8 +63,9 @@ TEST(ListingPage, AListingIsTheBulletinsEntryInItsColours) {
 TEST(ListingPage, TitleAndNoteOfWhenItWasMade) {
   const ListingPage page("Joe's <BBS> \x8E", {2027, 1, 4, 3, 5, 9});
   const std::string opening = page.Opening();
-  EXPECT_TRUE(opening.starts_with("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n"
-                                  "<meta charset=\"utf-8\">\n"));
+  EXPECT_TRUE(
+      opening.starts_with("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n"
+                          "<meta charset=\"utf-8\">\n"));
   EXPECT_NE(opening.find("<title>BBS listings of Joe&#39;s &lt;BBS&gt; \u00C4</title>"),
             std::string::npos);
   EXPECT_NE(opening.find("<h1>BBS listings of Joe&#39;s &lt;BBS&gt; \u00C4</h1>\n"
@@ -72,7 +74,8 @@ TEST(ListingPage, TitleAndNoteOfWhenItWasMade) {
   // Nothing from elsewhere: no address, no script.
   EXPECT_EQ(opening.find("//"), std::string::npos);
   EXPECT_EQ(opening.find("<script"), std::string::npos);
-  EXPECT_EQ(page.Closing(1), "</main>\n<footer>\n<p>1 listing.</p>\n</footer>\n</body>\n</html>\n");
+  EXPECT_EQ(page.Closing(1),
+            "</main>\n<footer>\n<p>1 listing.</p>\n</footer>\n</body>\n</html>\n");
   EXPECT_NE(page.Closing(2).find("<p>2 listings.</p>"), std::string::npos);
 }
 
