@@ -160,10 +160,6 @@ class Door : public ScreenIo, private CallerByteSource {
   // SGPT.CFG, patches the BIOS COM2 word for COM2, sets up colour or
   // monochrome and opens the line.
   void OpenModemChannel();
-  void TakeCommTypeZeroSocket();
-  // The stderr detail of a drop file whose port line names no port: the
-  // file, the format it was read as and the line as written.
-  std::string RefusedPortLine() const;
   // Returns once CTS is on (at once locally and in the error handler); a
   // carrier lost or a host hang-up while it waits ends the visit as
   // CheckCarrier does.
@@ -287,8 +283,6 @@ class Door : public ScreenIo, private CallerByteSource {
   // The time checks apply once start-up has fixed the caller's end time; a
   // failure before that must not be taken for a used-up limit.
   bool timeLimitFixed_ = false;
-  // What the drop file was read as, for the stderr line of a refused port.
-  DropFileFormat dropFileFormat_ = DropFileFormat::kDoorSys;
   // Set when the visit ends because the caller stopped taking bytes: what is
   // still sent goes only as far as the line takes it at once.
   bool lineAbandoned_ = false;

@@ -9,8 +9,6 @@ std::string ErrorText(const DoorEnding& ending) {
   std::string text = DosErrorText(ending.errorCode);
   if (!ending.errorFile.empty()) {
     text += ": " + ending.errorFile;
-  } else if (!ending.errorDetail.empty()) {
-    text += ": " + ending.errorDetail;
   } else if (ending.commandLineEmpty) {
     text += ": no configuration file named (sgpt SGPT.CFG, or sgpt LOCAL)";
   }

@@ -16,6 +16,7 @@
 #include "platform/linux/wait_posix.h"
 #include "platform/linux/watch/console_server_posix.h"
 #include "platform/linux/watch/watch_client_posix.h"
+#include "platform/linux/watch/watch_directory_posix.h"
 
 namespace {
 
@@ -28,7 +29,8 @@ int RunDoor(const sgpt::DoorCommandLine& commandLine, sgpt::Clock& clock,
   sgpt::TextScreen screen;
   sgpt::HostDosFiles files;
   sgpt::HostBulletinFiles bulletins(files);
-  sgpt::ConsoleServer server(console, console, console, hangUp.WaitDescriptor(), clock);
+  sgpt::ConsoleServer server(console, console, console, hangUp.WaitDescriptor(), clock,
+                             sgpt::WatchDirectoryPath());
   sgpt::Platform platform{screen,         server.view(), server.keyboard(),
                           clock,          files,         line.channel(),
                           line.ports(),   line.bios(),   wait,

@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "door/bulletin.h"
 #include "testing/bulletin_fixtures.h"
 
 namespace sgpt {
 namespace {
 
-BulletinListing LongAndEmpty() {
-  BulletinListing l;
+ListingRecord LongAndEmpty() {
+  ListingRecord l;
   l.boardName = std::string(40, 'N');
   l.location = std::string(255, 'L');
   l.sysopName = "  Leading blanks kept";
@@ -22,19 +23,17 @@ BulletinListing LongAndEmpty() {
   l.hours = "9-5 \x82t\xE9";  // code page 437 letters
   l.comment1 = "";
   l.comment2 = std::string(255, '\xC4');  // a comment that looks like a rule
-  l.lowestBaud = "300";
-  l.highestBaud = "1,200,000";
+  l.lowestBaud = 300;
+  l.highestBaud = 1200000;
   return l;
 }
 
-BulletinListing AllEmpty() {
-  return BulletinListing{"", "", "", "", "", "", "", "0", "0", "", ""};
-}
+ListingRecord AllEmpty() { return ListingRecord{}; }
 
 // Values that hold the labels of their line: only the colours of the ANSI
 // form tell where a value ends.
-BulletinListing HoldingLabels() {
-  BulletinListing l = SampleListing("Owl    Phone Number (Node 1):  555 to 1");
+ListingRecord HoldingLabels() {
+  ListingRecord l = SampleListing("Owl    Phone Number (Node 1):  555 to 1");
   l.location = "A    Phone Number (Node 2):  B";
   l.phoneNode1 = "    Phone Number (Node 1):  ";
   l.hours = "Baud Rates Supported:  1 to 2";
@@ -50,12 +49,12 @@ struct Piece {
 };
 
 Piece Text(std::string bytes) { return {std::move(bytes)}; }
-Piece Entry(const BulletinListing& l, bool ansi) {
+Piece Entry(const ListingRecord& l, bool ansi) {
   return {BulletinEntry(l, ansi), ShownListing(l)};
 }
 // The first `length` bytes of an entry, as a write cut short leaves them,
 // and the board name as much of it as is there.
-Piece Torn(const BulletinListing& l, bool ansi, size_t length, std::string name) {
+Piece Torn(const ListingRecord& l, bool ansi, size_t length, std::string name) {
   BulletinListing shown;
   shown.boardName = std::move(name);
   return {BulletinEntry(l, ansi).substr(0, length), shown, true};
@@ -89,8 +88,7 @@ struct Case {
 };
 
 std::vector<Case> Cases() {
-  const BulletinListing a = SampleListing("Night Owl"),
-                        b = SampleListing("Dusk Till Dawn");
+  const ListingRecord a = SampleListing("Night Owl"), b = SampleListing("Dusk Till Dawn");
   const std::string plainB = BulletinEntry(b, false);
   const std::string ansiB = BulletinEntry(b, true);
   return {
@@ -184,7 +182,7 @@ TEST(BulletinReader, TellsTheFormAndTheLines) {
 }
 
 TEST(BulletinReader, AnOverlongLineIsNoEntryLine) {
-  BulletinListing l = SampleListing("Night Owl");
+  ListingRecord l = SampleListing("Night Owl");
   std::string file = BulletinEntry(l, false);
   l.comment1 = std::string(5000, 'x');
   file += BulletinEntry(l, false);

@@ -83,12 +83,44 @@ std::optional<Kind> KindOf(std::string_view message) {
     case Kind::kScreen:
     case Kind::kShell:
     case Kind::kEnd:
+    case Kind::kVersion:
       return static_cast<Kind>(message[0]);
   }
   return std::nullopt;
 }
 
 std::string Request(Kind kind) { return std::string(1, static_cast<char>(kind)); }
+
+std::string Opening(Kind kind) {
+  return static_cast<char>(kind) + std::to_string(kProtocolVersion);
+}
+
+std::optional<int> VersionOf(std::string_view message) {
+  const std::optional<Kind> kind = KindOf(message);
+  if (kind != Kind::kList && kind != Kind::kAttach && kind != Kind::kVersion)
+    return std::nullopt;
+  const std::string_view digits = message.substr(1);
+  if (digits.empty()) {
+    if (kind == Kind::kVersion) return std::nullopt;
+    return kUnversioned;
+  }
+  int version = 0;
+  const auto [end, error] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), version);
+  if (error != std::errc() || end != digits.data() + digits.size() || version < 1 ||
+      digits[0] == '0') {
+    return std::nullopt;
+  }
+  return version;
+}
+
+std::string VersionMessage() { return Opening(Kind::kVersion); }
+
+std::string VersionRefusal(int doorVersion, int watcherVersion) {
+  return "sgpt: watch protocol version mismatch (door " + std::to_string(doorVersion) +
+         ", watcher " + std::to_string(watcherVersion) +
+         "): watch the door with the sgpt it runs";
+}
 
 std::string KeyMessage(const PcKey& key) {
   return {static_cast<char>(Kind::kKey), static_cast<char>(key.character),

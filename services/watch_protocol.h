@@ -13,9 +13,11 @@ namespace sgpt::watch {
 // The messages a door and `sgpt --watch` exchange on the door's console
 // socket, one message a packet (SOCK_SEQPACKET), its first byte its kind.
 // A tool opens with kList (the door answers kFacts and closes) or kAttach
-// (the door sends kScreen whenever its screen changed, kShell when the
-// SysOp's Alt-D came from that watcher, and kEnd as it ends; the watcher
-// sends kKey for each key and kShellDone after a shell).
+// (the door answers kVersion, then sends kScreen whenever its screen
+// changed, kShell when the SysOp's Alt-D came from that watcher, and kEnd
+// as it ends; the watcher sends kKey for each key and kShellDone after a
+// shell). Both openings carry the tool's protocol version; a door refuses
+// an attach of another version with kEnd and a line naming both.
 enum class Kind : char {
   kList = 'L',
   kAttach = 'A',
@@ -25,7 +27,14 @@ enum class Kind : char {
   kScreen = 'S',
   kShell = 'H',
   kEnd = 'E',
+  kVersion = 'V',
 };
+
+// The version of these messages, raised whenever one of them changes.
+// Builds from before versions opened with the bare kind, and their doors
+// answer an attach with a kScreen: version 1.
+inline constexpr int kProtocolVersion = 2;
+inline constexpr int kUnversioned = 1;
 
 // The largest message either side sends; a packet that is longer is not
 // one of ours.
@@ -34,8 +43,20 @@ inline constexpr size_t kLongestMessage = 8192;
 // The kind of a message, or nothing for an empty one or one not known.
 std::optional<Kind> KindOf(std::string_view message);
 
-// A message of its kind alone (kList, kAttach, kShell).
+// A message of its kind alone (kShell).
 std::string Request(Kind kind);
+
+// A tool's first message: kList or kAttach with this build's version.
+std::string Opening(Kind kind);
+// The version an opening (kList, kAttach) or a kVersion names: kUnversioned
+// for a bare opening; nothing for any other message or a version that is
+// no number from 1 on.
+std::optional<int> VersionOf(std::string_view message);
+// kVersion with this build's version: a door's first answer to an attach.
+std::string VersionMessage();
+// The one line that says a door and a watcher cannot talk, naming both
+// versions.
+std::string VersionRefusal(int doorVersion, int watcherVersion);
 
 std::string KeyMessage(const PcKey& key);
 std::optional<PcKey> KeyOf(std::string_view message);

@@ -13,6 +13,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -354,7 +355,7 @@ class WatchFaultsTest(unittest.TestCase):
         self.addCleanup(stalled.close)
         stalled.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
         stalled.connect(os.path.join(watch_dir, "node5.sock"))
-        stalled.send(b"A")
+        stalled.send(b"A2")
         # Every refused choice draws the menu's question again, and the door
         # paints before it waits for the next: far more screens than the
         # socket holds.
@@ -380,7 +381,7 @@ class WatchFaultsTest(unittest.TestCase):
         stalled = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET)
         self.addCleanup(stalled.close)
         stalled.connect(os.path.join(watch_dir, "node8.sock"))
-        stalled.send(b"A")
+        stalled.send(b"A2")
         # Refused choices until the door lets the watcher go: its end closes,
         # with the screens it could not take still waiting unread.
         hang_up = select.poll()
@@ -396,6 +397,61 @@ class WatchFaultsTest(unittest.TestCase):
         door.send(b"3\rY\r")
         door.wait_for(b"Closing Door and Returning to")
         self.assertEqual(door.finish(), 0)
+
+    def test_connections_held_hide_the_door_from_nobody(self):
+        watch_dir = private_directory(self)
+        door = SocketDoor(self, watch_dir, node=3)
+        door.wait_for(b"Press [")
+        held = []
+        for opening in [b""] * 16 + [b"A2"] * 16:
+            connection = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+            self.addCleanup(connection.close)
+            connection.connect(os.path.join(watch_dir, "node3.sock"))
+            if opening:
+                connection.send(opening)
+            held.append(connection)
+        status, out, err = listing(watch_dir)
+        self.assertEqual((status, err), (0, ""))
+        self.assertIn("Jane Caller", out)
+        # Those that said nothing are let go after a second, though no
+        # screen changes.
+        hang_up = select.poll()
+        for connection in held[:16]:
+            hang_up.register(connection, 0)
+        deadline = time.monotonic() + 20
+        while len(hang_up.poll(100)) < 16:
+            self.assertLess(time.monotonic(), deadline, "the silent connections were kept")
+        # Sixteen watchers are the most; the next is told so and fails.
+        result = subprocess.run([PROGRAM, "--watch", "3"], capture_output=True, timeout=30,
+                                env=dict(os.environ, SGPT_WATCH_DIR=watch_dir))
+        self.assertEqual((result.returncode, result.stdout, result.stderr),
+                         (1, b"", b"sgpt: the door has 16 watchers already\n"))
+
+    def test_a_door_of_another_version_is_refused_in_one_line(self):
+        watch_dir = private_directory(self)
+        # A door of the first version: it takes any attach and sends its
+        # screen.
+        old_door = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+        self.addCleanup(old_door.close)
+        old_door.bind(os.path.join(watch_dir, "node9.sock"))
+        old_door.listen(1)
+        opened = []
+
+        def serve():
+            connection, _ = old_door.accept()
+            with connection:
+                opened.append(connection.recv(8192))
+                connection.send(b"S\x01\x011" + b" \x07\x30" * 2000)
+                connection.recv(8192)
+        server = threading.Thread(target=serve, daemon=True)
+        server.start()
+        result = subprocess.run([PROGRAM, "--watch", "9"], capture_output=True, timeout=30,
+                                env=dict(os.environ, SGPT_WATCH_DIR=watch_dir))
+        self.assertEqual((result.returncode, result.stdout, result.stderr.decode()),
+                         (1, b"", "sgpt: watch protocol version mismatch (door 1, watcher 2): "
+                          "watch the door with the sgpt it runs\n"))
+        server.join(timeout=10)
+        self.assertEqual(opened, [b"A2"])
 
     def test_the_listing_shows_every_door_and_clears_stale_sockets(self):
         watch_dir = private_directory(self)

@@ -70,41 +70,15 @@ void HostSerialChannel::OpenOn(const OpenText& settings, const ComPortTarget& ta
 }
 
 OpenText HostSerialChannel::SettingsOf(std::string_view openText) const {
-  try {
-    if (!openText.starts_with("COM0:") || !ServesCom0()) return ParseOpenText(openText);
-    OpenText settings = ParseOpenText("COM1:" + std::string(openText.substr(5)));
-    settings.port = 0;
-    return settings;
-  } catch (const DosError& error) {
-    throw DosError::Telling(error.code(), error.what());
-  }
-}
-
-std::string HostSerialChannel::Tried(int port) const {
-  if (options_.line) return "--line " + *options_.line;
-  const char* setting = settingFor_(port);
-  if (setting != nullptr && *setting != '\0') {
-    return ComPortSettingName(port) + "=" + setting;
-  }
-  return "COM" + std::to_string(port) + ": " + ComPortTargetFor(port, nullptr).device;
+  if (!openText.starts_with("COM0:") || !ServesCom0()) return ParseOpenText(openText);
+  OpenText settings = ParseOpenText("COM1:" + std::string(openText.substr(5)));
+  settings.port = 0;
+  return settings;
 }
 
 void HostSerialChannel::Open(std::string_view openText) {
   const OpenText settings = SettingsOf(openText);
-  try {
-    ComPortTarget target = ComPortTargetFor(settings.port, SettingFor(settings.port));
-    if (target.kind != ComPortTarget::Kind::kDescriptor)
-      return OpenOn(settings, target, false);
-    // A descriptor named in the setting is taken as a DOOR32.SYS handle is:
-    // a connected socket speaks telnet (unless SGPT_TELNET=0), anything else
-    // is a serial line.
-    const std::string handle = std::to_string(target.fd);
-    const bool socket = IsConnectedStreamSocket(handle);
-    target.fd = OpenDescriptorOf(handle);
-    OpenOn(settings, target, socket && options_.telnetOnSockets);
-  } catch (const DosError& error) {
-    throw DosError::Telling(error.code(), Tried(settings.port) + ": " + error.what());
-  }
+  OpenOn(settings, ComPortTargetFor(settings.port, SettingFor(settings.port)), false);
 }
 
 void HostSerialChannel::OpenHandedOver(std::string_view openText,
@@ -112,22 +86,13 @@ void HostSerialChannel::OpenHandedOver(std::string_view openText,
   const OpenText settings = SettingsOf(openText);
   const char* setting = SettingFor(settings.port);
   if (setting != nullptr && *setting != '\0') return Open(openText);
-  try {
-    if (NamesNoDescriptor(line.handle)) {
-      return OpenOn(settings, ComPortTarget{ComPortTarget::Kind::kStandardIo}, false);
-    }
-    const bool socket = line.kind == HandedOverLine::Kind::kTelnet;
-    const int fd = socket ? TelnetSocketOf(line.handle) : OpenDescriptorOf(line.handle);
-    OpenOn(settings, ComPortTarget{ComPortTarget::Kind::kDescriptor, "", fd},
-           socket && options_.telnetOnSockets);
-  } catch (const DosError& error) {
-    throw DosError::Telling(error.code(),
-                            "DOOR32.SYS handle " + line.handle + ": " + error.what());
+  if (NamesNoDescriptor(line.handle)) {
+    return OpenOn(settings, ComPortTarget{ComPortTarget::Kind::kStandardIo}, false);
   }
-}
-
-bool HostSerialChannel::HandleIsConnectedSocket(std::string_view handle) const {
-  return IsConnectedStreamSocket(handle);
+  const bool socket = line.kind == HandedOverLine::Kind::kTelnet;
+  const int fd = socket ? TelnetSocketOf(line.handle) : OpenDescriptorOf(line.handle);
+  OpenOn(settings, ComPortTarget{ComPortTarget::Kind::kDescriptor, "", fd},
+         socket && options_.telnetOnSockets);
 }
 
 bool HostSerialChannel::ServesCom0() const {
@@ -136,14 +101,10 @@ bool HostSerialChannel::ServesCom0() const {
 
 void HostSerialChannel::Write(std::string_view bytes) {
   if (!open_) throw DosError(error_code::kCommPortIo, "the serial port is not open");
-  try {
-    if (telnet_) {
-      telnet_->Write(*connections_[port_], bytes);
-    } else {
-      connections_[port_]->Write(bytes);
-    }
-  } catch (const DosError& error) {
-    throw DosError::Telling(error.code(), channelName_ + " line: " + error.what());
+  if (telnet_) {
+    telnet_->Write(*connections_[port_], bytes);
+  } else {
+    connections_[port_]->Write(bytes);
   }
 }
 

@@ -1,9 +1,12 @@
 #include "platform/linux/watch/console_server_posix.h"
 
+#include <linux/sockios.h>
 #include <poll.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -19,8 +22,6 @@ namespace sgpt {
 
 namespace {
 
-// Watchers at once; more are closed as they come.
-constexpr size_t kMostWatchers = 16;
 // Keys from watchers that the door has not taken yet; more are dropped, as
 // a full PC keyboard buffer drops them.
 constexpr size_t kMostWaitingKeys = 4096;
@@ -38,12 +39,16 @@ bool SocketAddress(const std::string& path, sockaddr_un& address) {
   return true;
 }
 
-// Whether a door answers at the socket `path`.
-bool SocketAnswers(const sockaddr_un& address) {
-  UniqueFd probe(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
-  if (probe.get() < 0) return false;
-  return connect(probe.get(), reinterpret_cast<const sockaddr*>(&address),
-                 sizeof address) == 0;
+// Whether a door holds the socket `path`: one that answers, or one too
+// stopped or busy to take the connection.
+bool SocketIsHeld(const std::string& path) {
+  return ConnectToDoor(path).get() >= 0 || errno == EAGAIN;
+}
+
+// What the socket holds that its peer has not taken.
+int Queued(int fd) {
+  int bytes = 0;
+  return ioctl(fd, SIOCOUTQ, &bytes) == 0 ? bytes : 0;
 }
 
 bool Send(int fd, std::string_view message) {
@@ -115,12 +120,13 @@ class ConsoleServer::ServedShell : public CommandShell {
 };
 
 ConsoleServer::ConsoleServer(ScreenView& view, Keyboard& keyboard, CommandShell& shell,
-                             int hangUpFd, Clock& clock)
+                             int hangUpFd, Clock& clock, std::string directory)
     : localView_(view),
       localKeyboard_(keyboard),
       localShell_(shell),
       hangUpFd_(hangUpFd),
       clock_(clock),
+      directory_(std::move(directory)),
       view_(std::make_unique<ServedView>(*this)),
       keyboard_(std::make_unique<ServedKeyboard>(*this)),
       shell_(std::make_unique<ServedShell>(*this)) {}
@@ -135,27 +141,30 @@ CommandShell& ConsoleServer::shell() { return *shell_; }
 
 void ConsoleServer::Serve(std::optional<int> node, std::function<VisitFacts()> facts) {
   if (serving()) return;
-  const std::string directory = WatchDirectoryPath();
-  if (std::string problem = CheckWatchDirectory(directory, /*create=*/true);
+  if (std::string problem = CheckWatchDirectory(directory_, /*create=*/true);
       !problem.empty()) {
     problem_ = "the console is not served: " + problem;
     return;
   }
-  RemoveSocketsOfEndedDoors(directory);
-  const std::string pidName = PidSocketName(getpid());
-  if (!(node && Listen(directory, NodeSocketName(*node))) &&
-      !Listen(directory, pidName)) {
+  RemoveSocketsOfEndedDoors(directory_);
+  if (!(node && Listen(NodeSocketName(*node))) && !Listen(PidSocketName(getpid()))) {
     if (problem_.empty()) problem_ = "the console is not served: no socket could be made";
     return;
   }
   epoll_ = UniqueFd(epoll_create1(EPOLL_CLOEXEC));
+  timer_ = UniqueFd(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
   epoll_event event{};
   event.events = EPOLLIN;
   event.data.fd = listener_.get();
-  if (epoll_.get() < 0 ||
-      epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, listener_.get(), &event) != 0) {
+  epoll_event timerEvent{};
+  timerEvent.events = EPOLLIN;
+  timerEvent.data.fd = timer_.get();
+  if (epoll_.get() < 0 || timer_.get() < 0 ||
+      epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, listener_.get(), &event) != 0 ||
+      epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, timer_.get(), &timerEvent) != 0) {
     problem_ = std::string("the console is not served: ") + std::strerror(errno);
     epoll_ = UniqueFd();
+    timer_ = UniqueFd();
     listener_ = UniqueFd();
     unlink(socketPath_.c_str());
     socketPath_.clear();
@@ -166,8 +175,8 @@ void ConsoleServer::Serve(std::optional<int> node, std::function<VisitFacts()> f
   WatchLocalKeyboard();
 }
 
-bool ConsoleServer::Listen(const std::string& directory, const std::string& name) {
-  const std::string path = directory + "/" + name;
+bool ConsoleServer::Listen(const std::string& name) {
+  const std::string path = directory_ + "/" + name;
   sockaddr_un address;
   if (!SocketAddress(path, address)) {
     problem_ = "the console is not served: the path " + path + " is too long";
@@ -182,7 +191,7 @@ bool ConsoleServer::Listen(const std::string& directory, const std::string& name
       return false;
     }
     // Another door's socket stays; a leftover of a door that was killed goes.
-    if (SocketAnswers(address)) return false;
+    if (SocketIsHeld(path)) return false;
     unlink(path.c_str());
     if (bind(fd.get(), raw, sizeof address) != 0) return false;
   }
@@ -209,6 +218,7 @@ void ConsoleServer::WatchLocalKeyboard() {
 
 void ConsoleServer::Pump() {
   lastPump_ = clock_.Monotonic();
+  pumped_ = true;
   std::array<epoll_event, 8> events;
   for (;;) {
     const int count = epoll_wait(epoll_.get(), events.data(), events.size(), 0);
@@ -219,6 +229,11 @@ void ConsoleServer::Pump() {
       const bool hungUp = (events[i].events & (EPOLLHUP | EPOLLERR)) != 0;
       if (fd == listener_.get()) {
         Accept();
+      } else if (fd == timer_.get()) {
+        uint64_t expirations = 0;
+        if (read(fd, &expirations, sizeof expirations) < 0) {
+          // Nothing to take: the timer was set again since it fired.
+        }
       } else if (fd == localFd_) {
         if (hungUp) {
           localKeyboard_.NoteHangUp();
@@ -228,7 +243,15 @@ void ConsoleServer::Pump() {
       } else {
         auto found = std::find_if(watchers_.begin(), watchers_.end(),
                                   [fd](const Watcher& w) { return w.fd.get() == fd; });
-        if (found != watchers_.end() && !ReadWatcher(*found)) gone.push_back(found->id);
+        if (found == watchers_.end()) continue;
+        if (!ReadWatcher(*found)) {
+          gone.push_back(found->id);
+        } else if ((events[i].events & EPOLLOUT) != 0 && lastScreen_ != nullptr) {
+          // Room again: the watcher catches up with the screen as it is.
+          const std::string message = watch::ScreenMessage(*lastScreen_);
+          if (!SendScreen(*found, message, lastScreen_->generation()))
+            gone.push_back(found->id);
+        }
       }
     }
     for (int id : gone) Drop(id);
@@ -236,20 +259,67 @@ void ConsoleServer::Pump() {
     WatchLocalKeyboard();
     if (count < static_cast<int>(events.size())) break;
   }
+  LetGoOfLate();
+}
+
+void ConsoleServer::LetGoOfLate() {
+  const std::chrono::nanoseconds now = clock_.Monotonic();
+  std::vector<int> late;
+  for (Watcher& watcher : watchers_) {
+    if (watcher.attached ? watcher.id != shellAt_ && !LookAt(watcher, now)
+                         : now - watcher.connected >= kOpeningLimit) {
+      late.push_back(watcher.id);
+    }
+  }
+  for (int id : late) Drop(id);
+  SetTimer();
+}
+
+// The timer fires at the next moment someone is due to be let go; the
+// moments themselves are decided on the clock.
+void ConsoleServer::SetTimer() {
+  std::optional<std::chrono::nanoseconds> next;
+  for (const Watcher& watcher : watchers_) {
+    std::optional<std::chrono::nanoseconds> due;
+    if (!watcher.attached) {
+      due = watcher.connected + kOpeningLimit;
+    } else if (watcher.waitingSince && watcher.id != shellAt_) {
+      due = *watcher.waitingSince + kStalledWatcherLimit;
+    }
+    if (due && (!next || *due < *next)) next = due;
+  }
+  itimerspec setting{};
+  if (next) {
+    // At least a nanosecond: all zeros would disarm it.
+    const auto in = std::max(*next - clock_.Monotonic(), std::chrono::nanoseconds(1));
+    setting.it_value.tv_sec = static_cast<time_t>(in.count() / 1'000'000'000);
+    setting.it_value.tv_nsec = static_cast<long>(in.count() % 1'000'000'000);
+  }
+  timerfd_settime(timer_.get(), 0, &setting, nullptr);
 }
 
 void ConsoleServer::Accept() {
   for (;;) {
     UniqueFd fd(accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
     if (fd.get() < 0) return;
-    if (!PeerIsTrusted(fd.get()) || watchers_.size() >= kMostWatchers) continue;
+    if (!PeerIsTrusted(fd.get())) continue;
+    if (Count(/*attached=*/false) >= kMostOpenings) {
+      auto oldest = std::find_if(watchers_.begin(), watchers_.end(),
+                                 [](const Watcher& w) { return !w.attached; });
+      Drop(oldest->id);
+    }
     int size = kSendBuffer;
     setsockopt(fd.get(), SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.fd = fd.get();
     if (epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, fd.get(), &event) != 0) continue;
-    watchers_.push_back(Watcher{std::move(fd), nextId_++});
+    Watcher watcher{std::move(fd), nextId_++};
+    watcher.connected = clock_.Monotonic();
+    watchers_.push_back(std::move(watcher));
+    // A tool sends its request as it connects: answered now, it is never
+    // one of those waiting.
+    if (!ReadWatcher(watchers_.back())) Drop(watchers_.back().id);
   }
 }
 
@@ -263,6 +333,8 @@ bool ConsoleServer::ReadWatcher(Watcher& watcher) {
     const std::string_view message(buffer.data(), static_cast<size_t>(got));
     switch (watch::KindOf(message).value_or(watch::Kind::kEnd)) {
       case watch::Kind::kList: {
+        // The facts have not changed since the first version: a listing of
+        // any version is answered.
         VisitFacts facts = facts_ ? facts_() : VisitFacts{};
         facts.pid = getpid();
         facts.node = node_;
@@ -270,9 +342,8 @@ bool ConsoleServer::ReadWatcher(Watcher& watcher) {
         return false;
       }
       case watch::Kind::kAttach:
-        watcher.attached = true;
-        watcher.sent.reset();
-        if (lastScreen_ != nullptr) Publish(*lastScreen_);
+        if (watcher.attached) break;
+        if (!Attach(watcher, message)) return false;
         break;
       case watch::Kind::kKey:
         if (std::optional<PcKey> key = watch::KeyOf(message);
@@ -280,10 +351,35 @@ bool ConsoleServer::ReadWatcher(Watcher& watcher) {
           keys_.push_back({*key, watcher.id});
         }
         break;
+      case watch::Kind::kShellDone:
+        if (watcher.id == shellAt_) shellRan_ = watch::ShellDoneOf(message);
+        break;
       default:
         break;  // nothing a door acts on here
     }
   }
+}
+
+bool ConsoleServer::Attach(Watcher& watcher, std::string_view opening) {
+  const int version = watch::VersionOf(opening).value_or(0);
+  if (version != watch::kProtocolVersion) {
+    Send(watcher.fd.get(),
+         watch::TextMessage(watch::Kind::kEnd,
+                            watch::VersionRefusal(watch::kProtocolVersion, version)));
+    return false;
+  }
+  if (Count(/*attached=*/true) >= kMostWatchers) {
+    Send(watcher.fd.get(),
+         watch::TextMessage(watch::Kind::kEnd, "sgpt: the door has " +
+                                                   std::to_string(kMostWatchers) +
+                                                   " watchers already"));
+    return false;
+  }
+  watcher.attached = true;
+  watcher.sent.reset();
+  if (!Send(watcher.fd.get(), watch::VersionMessage())) return false;
+  if (lastScreen_ != nullptr) Publish(*lastScreen_);
+  return true;
 }
 
 void ConsoleServer::Drop(int id) {
@@ -300,9 +396,12 @@ ConsoleServer::Watcher* ConsoleServer::Find(int id) {
   return found == watchers_.end() ? nullptr : &*found;
 }
 
-bool ConsoleServer::AnyAttached() const {
-  return std::any_of(watchers_.begin(), watchers_.end(),
-                     [](const Watcher& w) { return w.attached; });
+bool ConsoleServer::AnyAttached() const { return Count(/*attached=*/true) > 0; }
+
+size_t ConsoleServer::Count(bool attached) const {
+  return static_cast<size_t>(
+      std::count_if(watchers_.begin(), watchers_.end(),
+                    [attached](const Watcher& w) { return w.attached == attached; }));
 }
 
 void ConsoleServer::Publish(const TextScreen& screen) {
@@ -317,27 +416,47 @@ void ConsoleServer::Publish(const TextScreen& screen) {
     if (!SendScreen(watcher, message, generation)) gone.push_back(watcher.id);
   }
   for (int id : gone) Drop(id);
+  if (!watchers_.empty()) SetTimer();
 }
 
 bool ConsoleServer::SendScreen(Watcher& watcher, const std::string& message,
                                uint64_t generation) {
   const std::chrono::nanoseconds now = clock_.Monotonic();
+  if (!LookAt(watcher, now)) return false;
   if (Send(watcher.fd.get(), message)) {
     watcher.sent = generation;
-    watcher.stalledSince.reset();
-    return true;
+    WaitForRoom(watcher, false);
+    return LookAt(watcher, now);
   }
   if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
-  // Full: the watcher is behind. It gets the screen of a later paint, or is
-  // let go once it has taken nothing for too long.
-  if (!watcher.stalledSince) watcher.stalledSince = now;
-  return now - *watcher.stalledSince < kStalledWatcherLimit;
+  // Full: the watcher is behind. It gets the screen as it is once it has
+  // room, or is let go once it has taken nothing for too long.
+  WaitForRoom(watcher, true);
+  return true;
+}
+
+bool ConsoleServer::LookAt(Watcher& watcher, std::chrono::nanoseconds now) {
+  const int queued = Queued(watcher.fd.get());
+  if (queued == 0 || queued < watcher.queued) watcher.waitingSince.reset();
+  watcher.queued = queued;
+  if (queued == 0) return true;
+  if (!watcher.waitingSince) watcher.waitingSince = now;
+  return now - *watcher.waitingSince < kStalledWatcherLimit;
+}
+
+void ConsoleServer::WaitForRoom(Watcher& watcher, bool wanted) {
+  if (watcher.wantsRoom == wanted) return;
+  epoll_event event{};
+  event.events = wanted ? EPOLLIN | EPOLLOUT : EPOLLIN;
+  event.data.fd = watcher.fd.get();
+  if (epoll_ctl(epoll_.get(), EPOLL_CTL_MOD, watcher.fd.get(), &event) == 0)
+    watcher.wantsRoom = wanted;
 }
 
 std::optional<PcKey> ConsoleServer::NextKey() {
   if (!serving()) return std::nullopt;
   if (keys_.empty() && AnyAttached() &&
-      clock_.Monotonic() - lastPump_ >= kKeyLookInterval) {
+      (!pumped_ || clock_.Monotonic() - lastPump_ >= kKeyLookInterval)) {
     Pump();
   }
   if (keys_.empty()) return std::nullopt;
@@ -353,35 +472,29 @@ bool ConsoleServer::RunShellAt(Watcher& watcher) {
   if (lastScreen_ != nullptr) Publish(*lastScreen_);
   const int id = watcher.id;
   if (Find(id) == nullptr ||
-      !Send(watcher.fd.get(), watch::Request(watch::Kind::kShell))) {
+      !Send(Find(id)->fd.get(), watch::Request(watch::Kind::kShell))) {
     Drop(id);
     return false;
   }
-  std::array<char, watch::kLongestMessage> buffer;
-  for (;;) {
-    Watcher* shellWatcher = Find(id);
-    if (shellWatcher == nullptr) return true;
-    pollfd fds[] = {{shellWatcher->fd.get(), POLLIN, 0}, {hangUpFd_, POLLIN, 0}};
+  // Everyone else is still served meanwhile: listings are answered, the
+  // limits run.
+  shellAt_ = id;
+  shellRan_.reset();
+  while (Find(id) != nullptr && !shellRan_) {
+    pollfd fds[] = {{epoll_.get(), POLLIN, 0}, {hangUpFd_, POLLIN, 0}};
     if (poll(fds, hangUpFd_ >= 0 ? 2 : 1, -1) < 0) {
       if (errno == EINTR) continue;
-      return true;
+      break;
     }
     // The host taking the node back does not wait for the watcher's shell.
-    if (hangUpFd_ >= 0 && fds[1].revents != 0) return true;
-    const ssize_t got =
-        recv(shellWatcher->fd.get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
-    if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-    // A watcher that went away has left its shell.
-    if (got <= 0) {
-      Drop(id);
-      return true;
-    }
-    if (std::optional<bool> ran = watch::ShellDoneOf(
-            std::string_view(buffer.data(), static_cast<size_t>(got)))) {
-      shellWatcher->sent.reset();
-      return *ran;
-    }
+    if (hangUpFd_ >= 0 && fds[1].revents != 0) break;
+    Pump();
   }
+  shellAt_ = 0;
+  if (Watcher* shellWatcher = Find(id)) shellWatcher->sent.reset();
+  SetTimer();
+  // A watcher that went away has left its shell.
+  return shellRan_.value_or(true);
 }
 
 void ConsoleServer::End(std::string_view words) {
@@ -394,6 +507,7 @@ void ConsoleServer::End(std::string_view words) {
   }
   watchers_.clear();
   listener_ = UniqueFd();
+  timer_ = UniqueFd();
   epoll_ = UniqueFd();
   localFd_ = -1;
 }

@@ -38,14 +38,8 @@ struct Connection {
 };
 
 Connection ConnectTo(const std::string& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return {};
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  UniqueFd fd(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
-  if (fd.get() < 0) return {};
-  if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-    return {UniqueFd(), errno == ECONNREFUSED};
+  UniqueFd fd = ConnectToDoor(path);
+  if (fd.get() < 0) return {UniqueFd(), errno == ECONNREFUSED};
   // A socket in our directory answered by a process of another user is not
   // one of our doors.
   if (!PeerIsTrusted(fd.get())) return {};
@@ -96,7 +90,7 @@ std::optional<VisitFacts> FactsAt(const std::string& path) {
     return std::nullopt;
   }
   if (connection.fd.get() < 0 ||
-      !SendMessage(connection.fd.get(), watch::Request(watch::Kind::kList))) {
+      !SendMessage(connection.fd.get(), watch::Opening(watch::Kind::kList))) {
     return std::nullopt;
   }
   std::optional<std::string> answer =
@@ -156,8 +150,6 @@ class Watch {
 
   // Until the door ends or the SysOp leaves; the words to say then.
   std::string Run() {
-    if (!SendMessage(door_.get(), watch::Request(watch::Kind::kAttach)))
-      return "sgpt: the door does not answer";
     for (;;) {
       if (console_.keyboard->HungUp()) return "";
       pollfd fds[] = {{door_.get(), POLLIN, 0},
@@ -245,6 +237,34 @@ int ListWatchedDoors(std::FILE* out) {
   return 0;
 }
 
+// The door served at `path` in words, `number` being what the SysOp asked
+// for: "node 3", "process 4711", or "node 3 (process 4711)".
+std::string DoorName(const std::string& path, long number) {
+  const std::string name = path.substr(path.rfind('/') + 1);
+  if (!name.starts_with("node")) return "process " + std::to_string(number);
+  const std::string node = name.substr(4, name.size() - 4 - 5);
+  if (node == std::to_string(number)) return "node " + node;
+  return "node " + node + " (process " + std::to_string(number) + ")";
+}
+
+// Attaches to the door at `fd`: nothing when it has taken the watcher, else
+// the line that says why not.
+std::optional<std::string> Attach(int fd, const std::string& door) {
+  if (!SendMessage(fd, watch::Opening(watch::Kind::kAttach)))
+    return "sgpt: the door of " + door + " does not answer";
+  const std::optional<std::string> answer = ReceiveMessage(fd, kAnswerMilliseconds);
+  if (!answer) return "sgpt: the door of " + door + " does not answer";
+  if (std::optional<std::string> words = watch::TextOf(watch::Kind::kEnd, *answer))
+    return *words;
+  // A door of the first version answers with its screen.
+  const int version = watch::KindOf(*answer) == watch::Kind::kVersion
+                          ? watch::VersionOf(*answer).value_or(0)
+                          : watch::kUnversioned;
+  if (version != watch::kProtocolVersion)
+    return watch::VersionRefusal(version, watch::kProtocolVersion);
+  return std::nullopt;
+}
+
 int WatchDoor(std::string_view target, Clock& clock) {
   const std::optional<long> number = NumberOf(target);
   if (!number) {
@@ -264,12 +284,14 @@ int WatchDoor(std::string_view target, Clock& clock) {
                  *number);
     return 1;
   }
-  const std::string name = path->substr(path->rfind('/') + 1);
-  const std::string what = name.starts_with("node") ? "node " : "process ";
-  Console console =
-      OpenWatchConsole("Watching the door of " + what + std::string(target) +
-                           ". Ctrl-] leaves the watch; the door goes on.",
-                       clock);
+  const std::string door = DoorName(*path, *number);
+  if (std::optional<std::string> refused = Attach(connection.fd.get(), door)) {
+    std::fprintf(stderr, "%s\n", refused->c_str());
+    return 1;
+  }
+  Console console = OpenWatchConsole(
+      "Watching the door of " + door + ". Ctrl-] leaves the watch; the door goes on.",
+      clock);
   if (console.view->Headless()) {
     std::fprintf(stderr, "sgpt: watching a door needs a terminal: %s\n",
                  console.headlessReason.c_str());

@@ -1,9 +1,11 @@
 #include "platform/linux/watch/watch_directory_posix.h"
 
 #include <dirent.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -67,6 +69,35 @@ void RemoveSocketsOfEndedDoors(const std::string& directory) {
       unlink(path.c_str());
   }
   closedir(listing);
+}
+
+UniqueFd ConnectToDoor(const std::string& path) {
+  // A few tries this far apart; a door that takes none is stopped or busy.
+  constexpr int kTries = 5;
+  constexpr int kPauseMilliseconds = 10;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) {
+    errno = ENAMETOOLONG;
+    return UniqueFd();
+  }
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  UniqueFd fd(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (fd.get() < 0) return fd;
+  for (int attempt = 1;; ++attempt) {
+    if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) ==
+        0) {
+      return fd;
+    }
+    if (errno != EAGAIN || attempt == kTries) {
+      const int error = errno;
+      fd.Close();
+      errno = error;
+      return UniqueFd();
+    }
+    poll(nullptr, 0, kPauseMilliseconds);
+    errno = EAGAIN;
+  }
 }
 
 bool PeerIsTrusted(int fd) {

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/unique_fd_posix.h"
+
 namespace sgpt {
 
 // The directory the doors' console sockets live in: SGPT_WATCH_DIR when set,
@@ -32,6 +34,14 @@ std::string PidSocketName(long pid);
 // Removes the process sockets (pidP.sock) in `directory` whose process has
 // ended: left behind by doors that were killed. Cheap: no socket is opened.
 void RemoveSocketsOfEndedDoors(const std::string& directory);
+
+// Connects to the door socket at `path` (SOCK_SEQPACKET, non-blocking)
+// without waiting on a door that is stopped or too busy to take
+// connections: a full queue of connections is tried again a few times
+// within a few tens of milliseconds. Returns the socket, or none with errno
+// set (ECONNREFUSED: nobody listens there; EAGAIN: a door is there that
+// does not take the connection).
+UniqueFd ConnectToDoor(const std::string& path);
 
 // Whether the process at the other end of the connected Unix socket `fd`
 // runs as the effective user or as root.
