@@ -69,7 +69,7 @@ void Door::SaveListing() {
     platform_.view.Paint(platform_.screen);
   };
   const auto notice = [this](const std::string& text) {
-    ending_.notices.push_back(text);
+    exitReport_.notices.push_back(text);
     try {
       platform_.files.Append(
           "DPERR.LOG", NoticeLogLine(session.productName, text, platform_.clock.Now()));

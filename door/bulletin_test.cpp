@@ -153,8 +153,8 @@ TEST(BulletinVisit, ALockHeldElsewhereEndsTheSaveOnAHangUpOrAtTheLimit) {
     EXPECT_FALSE(h.dir.Exists("BULL/B.BBS"));
     EXPECT_EQ(h.dir.Exists("DPERR.LOG"), !hangUp);
     if (!hangUp) {
-      EXPECT_EQ(h.door.ending().errorCode, 75);
-      EXPECT_EQ(h.door.ending().errorFile, "BULL\\B.SCR.lock");
+      EXPECT_EQ(h.door.exitReport().errorCode, 75);
+      EXPECT_EQ(h.door.exitReport().errorFile, "BULL\\B.SCR.lock");
     }
   }
 }

@@ -39,7 +39,6 @@
 #include "door/caller_keys.h"
 #include "door/caller_line.h"
 #include "door/door_exit.h"
-#include "door/ending.h"
 #include "door/screen_io.h"
 #include "door/session.h"
 #include "door/sysop_keys.h"
@@ -69,7 +68,7 @@ class Door : public ScreenIo, private CallerByteSource {
   // empty, is the drop file in place of the one SGPT.CFG names.
   int Run(std::string_view arguments, std::string_view dropFilePath = "");
   // How the last Run ended.
-  const DoorEnding& ending() const { return ending_; }
+  const ExitReport& exitReport() const { return exitReport_; }
 
   Session session;
   ListingRecord listing;
@@ -266,7 +265,7 @@ class Door : public ScreenIo, private CallerByteSource {
   // Shows the carrier-lost message locally and ends the visit (status 2).
   [[noreturn]] void DropCarrier();
   // A console session without a terminal ends at once, nothing shown or
-  // logged: DoorExit 1 with ending().noConsole set.
+  // logged: DoorExit 1 with exitReport().noConsole set.
   [[noreturn]] void RefuseWithoutConsole();
   // Offers the console to the SysOp's other terminals under the drop file's
   // node, once the visit is set up.
@@ -279,7 +278,7 @@ class Door : public ScreenIo, private CallerByteSource {
 
   Platform& platform_;
   CallerLine line_;
-  DoorEnding ending_;
+  ExitReport exitReport_;
   // The time checks apply once start-up has fixed the caller's end time; a
   // failure before that must not be taken for a used-up limit.
   bool timeLimitFixed_ = false;

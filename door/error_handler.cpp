@@ -51,11 +51,11 @@ std::string NoticeLogLine(std::string_view productName, std::string_view text,
 void Door::HandleRunTimeError(int code, int line) {
   Session& s = session;
   s.inErrorHandler = true;
-  ending_.errorCode = code;  // the stderr line names it, whatever the failure
+  exitReport_.errorCode = code;  // the stderr line names it, whatever the failure
   try {
     platform_.files.Append(
         "DPERR.LOG", ErrorLogLine(s.productName, code, line, platform_.clock.Now()));
-    ending_.errorLogged = true;
+    exitReport_.errorLogged = true;
   } catch (...) {
     // A log that cannot be written must not hide the failure from the caller.
   }

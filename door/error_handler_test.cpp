@@ -180,7 +180,7 @@ TEST(ErrorHandler, UnexpectedExceptionsAreRunTimeErrors) {
     EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
               (std::vector<std::string>{"    Press [ENTER] to continue..." + kNotify,
                                         ErrorLine(c.code), kClosing}));
-    EXPECT_EQ(EndingLine("sgpt", h.door.ending(), ""), c.stderrLine);
+    EXPECT_EQ(ExitReportLine("sgpt", h.door.exitReport(), ""), c.stderrLine);
   }
 }
 

@@ -11,8 +11,11 @@ namespace sgpt {
 namespace {
 
 constexpr size_t kLongestLine = 255;
+// The places of the input wait's descriptors, and of its answers.
 constexpr size_t kKeyboardPlace = 0;
+constexpr size_t kLinePlace = 1;
 constexpr size_t kHangUpPlace = 2;
+constexpr size_t kWaitPlaces = 3;
 // The inactivity limit in minutes.
 constexpr int kInactivityMinutes = 5;
 
@@ -26,8 +29,12 @@ void Door::PaintAndWait(bool watchLine, std::chrono::milliseconds longest) {
   platform_.view.Paint(platform_.screen);
   const int lineFd =
       !watchLine || session.localMode || !line_.IsOpen() ? -1 : line_.WaitDescriptor();
-  const int descriptors[] = {platform_.keyboard.WaitDescriptor(), lineFd,
-                             platform_.hangUp.WaitDescriptor()};
+  int descriptors[kWaitPlaces];
+  descriptors[kKeyboardPlace] = platform_.keyboard.WaitDescriptor();
+  // The line's answer is not looked at here: its bytes, or its hang-up, are
+  // found by the reads and the carrier check after the wait.
+  descriptors[kLinePlace] = lineFd;
+  descriptors[kHangUpPlace] = platform_.hangUp.WaitDescriptor();
   const WaitResult result = platform_.wait.WaitForInput(
       descriptors, std::min(platform_.clock.UntilNextSecond(), longest));
   if (result.HungUp(kKeyboardPlace)) {

@@ -40,16 +40,16 @@ int RunDoor(const sgpt::DoorCommandLine& commandLine, sgpt::Clock& clock,
   const int status = door.Run(commandLine.arguments, commandLine.dropFile);
   // The watchers are told in the words of the stderr line, as things stand
   // before the screen closes.
-  server.End(sgpt::EndingLine("sgpt", door.ending(), console.headlessReason(),
-                              console.dropped()));
+  server.End(sgpt::ExitReportLine("sgpt", door.exitReport(), console.headlessReason(),
+                                  console.dropped()));
   // The screen closes first: the line must stay on the terminal after it.
   console.Suspend();
   const bool standardIoIsCallers = line.StandardIoIsCallers();
   sgpt::TellSysopOnStandardError(
-      sgpt::EndingLine("sgpt", door.ending(), console.headlessReason(),
-                       console.dropped()),
+      sgpt::ExitReportLine("sgpt", door.exitReport(), console.headlessReason(),
+                           console.dropped()),
       standardIoIsCallers, clock, &hangUp);
-  for (const std::string& notice : door.ending().notices) {
+  for (const std::string& notice : door.exitReport().notices) {
     sgpt::TellSysopOnStandardError("sgpt: " + notice, standardIoIsCallers, clock,
                                    &hangUp);
   }

@@ -69,10 +69,19 @@ struct TimeState {
 // record it uses. The routines communicate through these fields; the few
 // that take arguments take only what a caller chooses (a colour, a place).
 struct Session {
-  std::string productName = "Signpost";
-  std::string versionText = "Version 2.0";
+  // The fixed texts: constants, which the routines read as fields.
+  static inline const std::string productName = "Signpost";
+  static inline const std::string versionText = "Version 2.0";
+  static inline const std::string CR = "\r";
+  static inline const std::string LF = "\n";
+  static inline const std::string FF = "\f";
+  static inline const std::string localBackspace = "\x1D \x1D";
+  static inline const std::string remoteBackspace = "\b \b";
+
   std::string commandLine;
   bool localMode = false;
+  // Named like their types on purpose: the door's routines have always
+  // called these two records DoorConfig and CallerInfo.
   sgpt::DoorConfig DoorConfig;
   sgpt::CallerInfo CallerInfo;
   std::string callerName;
@@ -81,13 +90,6 @@ struct Session {
   OutputState output;
   InputState input;
   TimeState time;
-
-  // Fixed texts.
-  std::string CR = "\r";
-  std::string LF = "\n";
-  std::string FF = "\f";
-  std::string localBackspace = "\x1D \x1D";
-  std::string remoteBackspace = "\b \b";
 };
 
 // One listing typed by the caller.

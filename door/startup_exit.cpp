@@ -39,7 +39,7 @@ Door::Door(Platform& platform)
       line_(platform.line, platform.ports, platform.bios, session.line) {}
 
 int Door::Run(std::string_view arguments, std::string_view dropFilePath) {
-  ending_ = DoorEnding{};
+  exitReport_ = ExitReport{};
   try {
     try {
       StartUp(arguments, dropFilePath);
@@ -47,8 +47,8 @@ int Door::Run(std::string_view arguments, std::string_view dropFilePath) {
     } catch (const DoorExit&) {
       throw;
     } catch (const DosError& error) {
-      ending_.errorFile = error.path();
-      ending_.commandLineEmpty = session.commandLine.empty();
+      exitReport_.errorFile = error.path();
+      exitReport_.commandLineEmpty = session.commandLine.empty();
       HandleRunTimeError(error.code(), 0);
     } catch (const std::bad_alloc&) {
       HandleRunTimeError(error_code::kOutOfMemory, 0);
@@ -58,7 +58,7 @@ int Door::Run(std::string_view arguments, std::string_view dropFilePath) {
     }
   } catch (const DoorExit& exit) {
     platform_.view.Paint(platform_.screen);
-    ending_.status = exit.status;
+    exitReport_.status = exit.status;
     return static_cast<int>(exit.status);
   }
   return static_cast<int>(ExitStatus::kReturnedToBbs);
@@ -170,7 +170,7 @@ void Door::ExitOnTimeLimit() {
 // The SysOp at a console session would be typing blind at a screen nobody
 // sees until the inactivity limit; better to say so at once.
 void Door::RefuseWithoutConsole() {
-  ending_.noConsole = true;
+  exitReport_.noConsole = true;
   throw DoorExit{ExitStatus::kRunTimeError};
 }
 

@@ -139,8 +139,8 @@ TEST(StartUp, ADropFileNamedOnTheCommandLineReplacesTheConfigurationsOne) {
   DoorHarness missing;
   missing.SetUpRemoteCaller();
   EXPECT_EQ(missing.Run("SGPT.CFG", "node9/door.sys"), 1);
-  EXPECT_EQ(missing.door.ending().errorFile, "node9/door.sys");
-  EXPECT_EQ(missing.door.ending().errorCode, 76);
+  EXPECT_EQ(missing.door.exitReport().errorFile, "node9/door.sys");
+  EXPECT_EQ(missing.door.exitReport().errorCode, 76);
 }
 
 TEST(StartUp, CarrierLossTellsOnlyTheSysop) {

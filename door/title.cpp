@@ -1,7 +1,7 @@
 // The title screen with the goblet emblem.
 #include <string>
 
-#include "common/goblet.h"
+#include "common/goblet_emblem.h"
 #include "common/text_routines.h"
 #include "door/screens.h"
 
@@ -17,7 +17,7 @@ void ShowTitle(ScreenIo& io) {
   io.DrawStatusBar();
   s.output.nonStop = true;
   io.MorePrompt();
-  for (const GobletRow& row : kGoblet) {
+  for (const EmblemRow& row : kGobletEmblem) {
     io.PlaceCursor(kEmblemTop + row.row, row.column);
     io.WriteInColour(colour::kLightBlue, row.text);
     io.EndLine();

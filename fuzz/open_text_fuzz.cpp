@@ -16,7 +16,7 @@ using namespace sgpt;
 
 namespace {
 
-std::string Written(const OpenText& open) {
+std::string Written(const PortSettings& open) {
   std::string text = "COM" + std::to_string(open.port) + ":";
   if (open.speed) text += std::to_string(*open.speed);
   text += ",";
@@ -28,7 +28,7 @@ std::string Written(const OpenText& open) {
   return text + ",CS,DS,CD";
 }
 
-bool Same(const OpenText& a, const OpenText& b) {
+bool Same(const PortSettings& a, const PortSettings& b) {
   return a.port == b.port && a.speed == b.speed && a.parity == b.parity &&
          a.dataBits == b.dataBits && a.stopBits == b.stopBits;
 }
@@ -37,9 +37,9 @@ bool Same(const OpenText& a, const OpenText& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  OpenText open;
+  PortSettings open;
   try {
-    open = ParseOpenText(text);
+    open = ParsePortSettings(text);
   } catch (const DosError& error) {
     Require(error.code() == error_code::kBadFileName, "refused as a bad name");
     return 0;
@@ -51,6 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "known parity");
   Require(!open.dataBits || (*open.dataBits >= 5 && *open.dataBits <= 8), "data bits");
   Require(!open.stopBits || *open.stopBits == 1 || *open.stopBits == 2, "stop bits");
-  Require(Same(ParseOpenText(Written(open)), open), "written back, reads the same");
+  Require(Same(ParsePortSettings(Written(open)), open), "written back, reads the same");
   return 0;
 }

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "common/door_config.h"
-#include "common/goblet.h"
+#include "common/goblet_emblem.h"
 #include "common/text_routines.h"
 #include "platform/pc/dos_error_text.h"
 #include "setup/batch_file.h"
@@ -278,7 +278,7 @@ void Setup::ShowClosing() {
           "Thank you for choosing a Quorvel Systems door product!");
   // The goblet stands on rows 5 to 16.
   constexpr int kGobletTop = 5;
-  for (const GobletRow& part : kGoblet) {
+  for (const EmblemRow& part : kGobletEmblem) {
     WriteAt(kGobletTop + part.row, part.column, colour::kLightBlue, part.text);
   }
   WriteAt(18, kLabelColumn, colour::kBrightWhite,

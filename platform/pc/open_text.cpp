@@ -54,8 +54,8 @@ bool IsStandardRate(long rate) {
          std::end(kStandardRates);
 }
 
-OpenText ParseOpenText(std::string_view text) {
-  OpenText open;
+PortSettings ParsePortSettings(std::string_view text) {
+  PortSettings open;
   if (text.starts_with("COM1:")) {
     open.port = 1;
   } else if (text.starts_with("COM2:")) {

@@ -9,7 +9,7 @@ namespace sgpt {
 // serial port: the port name, then speed, parity, data bits and stop bits in
 // that order (each may be left empty), then line-watch options. A setting
 // left out keeps what the device already has.
-struct OpenText {
+struct PortSettings {
   int port = 0;                 // 1 for "COM1:", 2 for "COM2:"
   std::optional<long> speed;    // bits per second
   std::optional<char> parity;   // 'N', 'E', 'O', 'S' (space) or 'M' (mark)
@@ -23,7 +23,7 @@ struct OpenText {
 // CS, DS and CD (each with an optional time in milliseconds) and RS are
 // taken: the channel never waits for CTS, DSR or carrier detect itself, the
 // door watches those lines.
-OpenText ParseOpenText(std::string_view text);
+PortSettings ParsePortSettings(std::string_view text);
 
 // True for the rates a serial port on this host can be set to.
 bool IsStandardRate(long rate);

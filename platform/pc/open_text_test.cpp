@@ -7,7 +7,7 @@
 namespace sgpt {
 namespace {
 
-TEST(OpenText, ReadsPortSpeedAndLineSettings) {
+TEST(PortSettings, ReadsPortSpeedAndLineSettings) {
   struct Case {
     const char* text;
     int port;
@@ -28,7 +28,7 @@ TEST(OpenText, ReadsPortSpeedAndLineSettings) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const OpenText open = ParseOpenText(c.text);
+    const PortSettings open = ParsePortSettings(c.text);
     EXPECT_EQ(open.port, c.port);
     EXPECT_EQ(open.speed, c.speed);
     EXPECT_EQ(open.parity, c.parity);
@@ -37,7 +37,7 @@ TEST(OpenText, ReadsPortSpeedAndLineSettings) {
   }
 }
 
-TEST(OpenText, RefusesWhatNoPortHereCanDoAsABadName) {
+TEST(PortSettings, RefusesWhatNoPortHereCanDoAsABadName) {
   for (const char* text : {"COM3:2400",
                            "COM0:",
                            "com1:2400",
@@ -60,7 +60,7 @@ TEST(OpenText, RefusesWhatNoPortHereCanDoAsABadName) {
                            "COM1:2400,N,8,1,CSX",
                            "COM1:2400,N,8,1,CS123456",
                            "COM1:2400,N,8,1,RS0"}) {
-    EXPECT_EQ(ErrorCodeOf([&] { ParseOpenText(text); }), 64) << text;
+    EXPECT_EQ(ErrorCodeOf([&] { ParsePortSettings(text); }), 64) << text;
   }
 }
 

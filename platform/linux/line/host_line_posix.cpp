@@ -45,7 +45,7 @@ LineConnection HostSerialChannel::Connect(const ComPortTarget& target) {
   return LineConnection::OpenDevice(target.device, clock_);
 }
 
-void HostSerialChannel::OpenOn(const OpenText& settings, const ComPortTarget& target,
+void HostSerialChannel::OpenOn(const PortSettings& settings, const ComPortTarget& target,
                                bool telnet) {
   Close();
   targetChosen_ = true;
@@ -69,21 +69,21 @@ void HostSerialChannel::OpenOn(const OpenText& settings, const ComPortTarget& ta
   open_ = true;
 }
 
-OpenText HostSerialChannel::SettingsOf(std::string_view openText) const {
-  if (!openText.starts_with("COM0:") || !ServesCom0()) return ParseOpenText(openText);
-  OpenText settings = ParseOpenText("COM1:" + std::string(openText.substr(5)));
+PortSettings HostSerialChannel::SettingsOf(std::string_view openText) const {
+  if (!openText.starts_with("COM0:") || !ServesCom0()) return ParsePortSettings(openText);
+  PortSettings settings = ParsePortSettings("COM1:" + std::string(openText.substr(5)));
   settings.port = 0;
   return settings;
 }
 
 void HostSerialChannel::Open(std::string_view openText) {
-  const OpenText settings = SettingsOf(openText);
+  const PortSettings settings = SettingsOf(openText);
   OpenOn(settings, ComPortTargetFor(settings.port, SettingFor(settings.port)), false);
 }
 
 void HostSerialChannel::OpenHandedOver(std::string_view openText,
                                        const HandedOverLine& line) {
-  const OpenText settings = SettingsOf(openText);
+  const PortSettings settings = SettingsOf(openText);
   const char* setting = SettingFor(settings.port);
   if (setting != nullptr && *setting != '\0') return Open(openText);
   if (NamesNoDescriptor(line.handle)) {

@@ -83,8 +83,8 @@ class HostSerialChannel : public SerialChannel {
   LineConnection Connect(const ComPortTarget& target);
   // The open text's settings; "COM0:" takes them as any port does when the
   // host serves it.
-  OpenText SettingsOf(std::string_view openText) const;
-  void OpenOn(const OpenText& settings, const ComPortTarget& target, bool telnet);
+  PortSettings SettingsOf(std::string_view openText) const;
+  void OpenOn(const PortSettings& settings, const ComPortTarget& target, bool telnet);
 
   Clock& clock_;
   InputWait& wait_;

@@ -98,13 +98,13 @@ TEST(HostLine, FramingOfTheOpenText) {
         Case{"COM1:2400,S,8,1", CS8 | PARENB | CMSPAR}}) {
     termios t{};
     t.c_cflag = CS8 | PARENB | PARODD | CSTOPB | HUPCL | CRTSCTS;
-    ASSERT_TRUE(SetLineTermios(t, ParseOpenText(c.openText)));
+    ASSERT_TRUE(SetLineTermios(t, ParsePortSettings(c.openText)));
     EXPECT_EQ(t.c_cflag & mask, c.expected) << c.openText;
     EXPECT_EQ(t.c_cflag & (HUPCL | CRTSCTS | CLOCAL), tcflag_t{CLOCAL});
   }
   termios kept{};
   kept.c_cflag = CS7 | PARENB;
-  ASSERT_TRUE(SetLineTermios(kept, ParseOpenText("COM1:2400")));
+  ASSERT_TRUE(SetLineTermios(kept, ParsePortSettings("COM1:2400")));
   EXPECT_EQ(kept.c_cflag & mask, tcflag_t{CS7 | PARENB});  // left out: kept
 }
 

@@ -55,7 +55,7 @@ bool IsHangUpError(int err) {
 
 }  // namespace
 
-bool SetLineTermios(termios& t, const OpenText& open) {
+bool SetLineTermios(termios& t, const PortSettings& open) {
   // Raw mode would reset the framing to 8N1; what the open text leaves out
   // stays as the device had it.
   const tcflag_t framing = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
@@ -289,7 +289,7 @@ void LineConnection::ProbeModemLines() {
   modemLines_ = modemFd_.get() >= 0;
 }
 
-void LineConnection::ApplySettings(const OpenText& settings) {
+void LineConnection::ApplySettings(const PortSettings& settings) {
   for (int fd : {inFd_.fd, outFd_.fd}) {
     termios t;
     if (tcgetattr(fd, &t) != 0) continue;  // a socket or a pipe has no settings

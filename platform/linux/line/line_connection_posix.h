@@ -64,7 +64,7 @@ class LineConnection {
   // Raw mode, CLOCAL, no HUPCL and no hardware flow control, then the open
   // text's settings. Does nothing to a descriptor that is not a terminal.
   // Throws DosError 64 when the terminal refuses the settings.
-  void ApplySettings(const OpenText& settings);
+  void ApplySettings(const PortSettings& settings);
 
   // Sends the bytes after those still held, as far as the peer takes them
   // now; the rest is held. Bytes for a peer that hung up are dropped
@@ -149,7 +149,7 @@ class LineConnection {
 // Raw mode, CLOCAL, no HUPCL, no hardware flow control, then the speed,
 // parity, data and stop bits the open text gives. False for a speed termios
 // has no constant for.
-bool SetLineTermios(termios& t, const OpenText& open);
+bool SetLineTermios(termios& t, const PortSettings& open);
 
 // Maps the modem lines as ioctl(TIOCMGET) reports them onto the UART's
 // modem status (CTS, carrier detect) and modem control (DTR, RTS) bits.

@@ -4,17 +4,18 @@
 
 namespace sgpt {
 
-// The goblet emblem of the door's title screen and the setup program's
-// closing screen: each row counted from the top of the drawing, the column of
-// its first character, and its code page 437 characters (DB full block, DC
-// lower half, DF upper half).
-struct GobletRow {
+// The emblem of the door's title screen and the setup program's closing
+// screen: a goblet twelve rows high, its bowl, stem and foot drawn in code
+// page 437 blocks (DB full block, DC lower half, DF upper half). Each row:
+// counted from the top of the drawing, the column of its first character,
+// and its characters.
+struct EmblemRow {
   int row;
   int column;
   std::string_view text;
 };
 
-inline constexpr GobletRow kGoblet[] = {
+inline constexpr EmblemRow kGobletEmblem[] = {
     {0, 33, "\xDB             \xDB"},
     {1, 33, "\xDB             \xDB"},
     {2, 34, "\xDB           \xDB"},

@@ -1,35 +1,35 @@
-#include "door/ending.h"
+#include "door/door_exit.h"
 
 #include "platform/pc/dos_error_text.h"
 
 namespace sgpt {
 namespace {
 
-std::string ErrorText(const DoorEnding& ending) {
-  std::string text = DosErrorText(ending.errorCode);
-  if (!ending.errorFile.empty()) {
-    text += ": " + ending.errorFile;
-  } else if (ending.commandLineEmpty) {
+std::string ErrorText(const ExitReport& report) {
+  std::string text = DosErrorText(report.errorCode);
+  if (!report.errorFile.empty()) {
+    text += ": " + report.errorFile;
+  } else if (report.commandLineEmpty) {
     text += ": no configuration file named (sgpt SGPT.CFG, or sgpt LOCAL)";
   }
   text +=
-      ending.errorLogged ? " (logged in DPERR.LOG)" : " (DPERR.LOG could not be written)";
+      report.errorLogged ? " (logged in DPERR.LOG)" : " (DPERR.LOG could not be written)";
   return text;
 }
 
 // The line without a word on the console's drop.
-std::string VisitLine(std::string_view program, const DoorEnding& ending,
+std::string VisitLine(std::string_view program, const ExitReport& report,
                       std::string_view consoleProblem) {
   std::string what;
-  if (ending.noConsole) {
+  if (report.noConsole) {
     what = "a console session needs a terminal to draw on, and ";
     what += consoleProblem.empty() ? "there is none" : consoleProblem;
   } else {
-    switch (ending.status) {
+    switch (report.status) {
       case ExitStatus::kReturnedToBbs:
         return "";
       case ExitStatus::kRunTimeError:
-        what = ErrorText(ending);
+        what = ErrorText(report);
         break;
       case ExitStatus::kCarrierLost:
         what = "carrier lost";
@@ -50,9 +50,9 @@ std::string VisitLine(std::string_view program, const DoorEnding& ending,
 
 }  // namespace
 
-std::string EndingLine(std::string_view program, const DoorEnding& ending,
-                       std::string_view consoleProblem, bool consoleDropped) {
-  std::string line = VisitLine(program, ending, consoleProblem);
+std::string ExitReportLine(std::string_view program, const ExitReport& report,
+                           std::string_view consoleProblem, bool consoleDropped) {
+  std::string line = VisitLine(program, report, consoleProblem);
   if (!consoleDropped) return line;
   constexpr std::string_view kDropped =
       "the console stopped taking output and was dropped";

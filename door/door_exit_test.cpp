@@ -1,4 +1,4 @@
-#include "door/ending.h"
+#include "door/door_exit.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ namespace {
 
 TEST(Ending, LineForEachWayTheDoorEnds) {
   struct Case {
-    DoorEnding ending;
+    ExitReport ending;
     const char* line;
   };
   const Case cases[] = {
@@ -37,34 +37,34 @@ TEST(Ending, LineForEachWayTheDoorEnds) {
        "sgpt: a console session needs a terminal to draw on, and TERM=dumb cannot"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(EndingLine("sgpt", c.ending, "TERM=dumb cannot"), c.line);
+    EXPECT_EQ(ExitReportLine("sgpt", c.ending, "TERM=dumb cannot"), c.line);
   }
 }
 
 // A console that stopped taking output is worth a word even after the
 // caller's normal return.
 TEST(Ending, LineSaysTheConsoleWasDropped) {
-  EXPECT_EQ(EndingLine("sgpt", {.status = ExitStatus::kReturnedToBbs}, "", true),
+  EXPECT_EQ(ExitReportLine("sgpt", {.status = ExitStatus::kReturnedToBbs}, "", true),
             "sgpt: the console stopped taking output and was dropped");
-  EXPECT_EQ(EndingLine("sgpt", {.status = ExitStatus::kCarrierLost}, "", true),
+  EXPECT_EQ(ExitReportLine("sgpt", {.status = ExitStatus::kCarrierLost}, "", true),
             "sgpt: carrier lost; the console stopped taking output and was dropped");
 }
 
 TEST(Ending, RunRecordsTheErrorAndWhetherItWasLogged) {
   DoorHarness h;
   EXPECT_EQ(h.Run("NOSUCH.CFG"), 1);
-  EXPECT_EQ(h.door.ending().status, ExitStatus::kRunTimeError);
-  EXPECT_EQ(h.door.ending().errorCode, 53);
-  EXPECT_EQ(h.door.ending().errorFile, "NOSUCH.CFG");
-  EXPECT_TRUE(h.door.ending().errorLogged);
-  EXPECT_FALSE(h.door.ending().noConsole);
+  EXPECT_EQ(h.door.exitReport().status, ExitStatus::kRunTimeError);
+  EXPECT_EQ(h.door.exitReport().errorCode, 53);
+  EXPECT_EQ(h.door.exitReport().errorFile, "NOSUCH.CFG");
+  EXPECT_TRUE(h.door.exitReport().errorLogged);
+  EXPECT_FALSE(h.door.exitReport().noConsole);
 
   // A directory in the way of DPERR.LOG: the failure is still recorded.
   DoorHarness unlogged;
   unlogged.dir.MakeDir("DPERR.LOG");
   EXPECT_EQ(unlogged.Run("NOSUCH.CFG"), 1);
-  EXPECT_EQ(unlogged.door.ending().errorCode, 53);
-  EXPECT_FALSE(unlogged.door.ending().errorLogged);
+  EXPECT_EQ(unlogged.door.exitReport().errorCode, 53);
+  EXPECT_FALSE(unlogged.door.exitReport().errorLogged);
 }
 
 TEST(Ending, ConsoleSessionWithoutAScreenEndsAtOnce) {
@@ -87,7 +87,7 @@ TEST(Ending, ConsoleSessionWithoutAScreenEndsAtOnce) {
       h.dir.WriteFile("DOOR.SYS", DoorHarness::DoorSys(c.port));
     }
     const int status = h.Run(c.arguments);
-    EXPECT_EQ(h.door.ending().noConsole, c.refused);
+    EXPECT_EQ(h.door.exitReport().noConsole, c.refused);
     if (c.refused) {
       EXPECT_EQ(status, 1);
       // Nothing was waited for, shown or logged.
