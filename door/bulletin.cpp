@@ -77,11 +77,12 @@ void Door::SaveListing() {
       // The word still reaches stderr.
     }
   };
-  std::unique_ptr<LockedBulletins> bulletins =
-      platform_.bulletins.Lock(paths.bulletinAnsiPath, paths.bulletinAsciiPath,
-                               {platform_.clock, platform_.wait, platform_.hangUp,
-                                std::chrono::seconds(30), showBeforeWaiting, notice});
-  // A hang-up while another program held the bulletins: nothing was saved.
+  std::unique_ptr<LockedBulletins> bulletins = platform_.bulletins.Lock(
+      paths.bulletinAnsiPath, paths.bulletinAsciiPath,
+      {platform_.clock, platform_.wait, platform_.hangUp, std::chrono::seconds(30),
+       showBeforeWaiting, notice, [this] { return CarrierLost(); }});
+  // A hang-up or a lost carrier while another program held the bulletins:
+  // nothing was saved.
   if (!bulletins) DropCarrier();
   bulletins->Append(BulletinEntry(listing, true), paths.bulletinAsciiPath.empty()
                                                       ? std::string()

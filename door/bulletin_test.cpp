@@ -122,13 +122,20 @@ TEST(BulletinVisit, EmptyBulletinLinesSkipTheirFiles) {
 }
 
 // Another program holds the bulletins' lock for the whole visit: the door
-// saves nothing, and ends on the host's hang-up or, past the wait's limit,
-// with error 75 naming the lock file.
-TEST(BulletinVisit, ALockHeldElsewhereEndsTheSaveOnAHangUpOrAtTheLimit) {
-  for (const bool hangUp : {true, false}) {
-    SCOPED_TRACE(hangUp ? "hang-up" : "limit");
+// saves nothing, and ends on the host's hang-up or the caller's lost carrier
+// as a carrier lost (nothing logged), or, past the wait's limit, with error
+// 75 naming the lock file.
+TEST(BulletinVisit, ALockHeldElsewhereEndsTheSaveOnAHangUpALostCarrierOrAtTheLimit) {
+  enum class Ends { kHangUp, kCarrier, kLimit };
+  for (const Ends ends : {Ends::kHangUp, Ends::kCarrier, Ends::kLimit}) {
+    SCOPED_TRACE(static_cast<int>(ends));
+    const bool hangUp = ends != Ends::kLimit;
     DoorHarness h;
     h.SetUpConsoleCaller("BULL\\B.SCR", "BULL\\B.BBS");
+    if (ends == Ends::kCarrier) {
+      // A caller on COM1, whose carrier the wait must watch.
+      h.dir.WriteFile("DOOR.SYS", DoorHarness::DoorSys("COM1:"));
+    }
     h.TypeSingleLineVisit();
     const std::unique_ptr<LockedBulletins> other =
         h.bulletins.Lock("BULL\\B.SCR", "", {h.clock, h.wait, h.hangUp});
@@ -144,7 +151,9 @@ TEST(BulletinVisit, ALockHeldElsewhereEndsTheSaveOnAHangUpOrAtTheLimit) {
       shownCleared = shownCleared &&
                      h.view.paintedGeneration() == h.screen.generation() &&
                      h.TextAreaLines().empty();
-      if (++lockWaits == 5) h.hangUp.raised = hangUp;
+      if (++lockWaits != 5) return;
+      if (ends == Ends::kHangUp) h.hangUp.raised = true;
+      if (ends == Ends::kCarrier) h.ports.registers[0x3FE] = uart::kCts;
     };
     EXPECT_EQ(h.Run("SGPT.CFG"), hangUp ? 2 : 1);
     EXPECT_GE(lockWaits, 5);

@@ -168,6 +168,9 @@ class Door : public ScreenIo, private CallerByteSource {
   // Whether the host has ended the call: its hang-up signal in any session,
   // or in a console session the SysOp's terminal gone.
   bool HostHungUp();
+  // Whether the caller's line has lost its carrier (never in a console
+  // session, nor before the port is set up).
+  bool CarrierLost();
   // Gathers the bytes for the caller (SendGathered); CTS is looked at when
   // they go out, so what is gathered while CTS is off waits for it whole.
   void SendToModem(std::string_view bytes);

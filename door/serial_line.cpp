@@ -90,11 +90,12 @@ bool Door::HostHungUp() {
   return platform_.hangUp.Raised() || (session.localMode && platform_.keyboard.HungUp());
 }
 
+bool Door::CarrierLost() {
+  return !session.localMode && line_.HasPort() && !line_.CarrierOn();
+}
+
 void Door::CheckCarrier() {
-  Session& s = session;
-  if (HostHungUp()) DropCarrier();
-  if (s.localMode || !line_.HasPort() || line_.CarrierOn()) return;
-  DropCarrier();
+  if (HostHungUp() || CarrierLost()) DropCarrier();
 }
 
 void Door::DropCarrier() {

@@ -67,7 +67,9 @@ namespace sgpt {
 enum class Bulletin { kAnsi, kPlain };
 
 // What a wait for the lock watches. The wait ends when the lock is free,
-// when the host hangs up, or when `limit` has passed on `clock`.
+// when the host hangs up, when the caller's line has lost its carrier, or
+// when `limit` has passed on `clock`'s monotonic reading (a change of the
+// time of day changes nothing).
 struct BulletinLockWait {
   Clock& clock;
   InputWait& wait;
@@ -78,6 +80,9 @@ struct BulletinLockWait {
   // Takes a line for the SysOp (without its line end) when the pair cannot
   // be changed with the safety below: why, and what is done instead.
   std::function<void(const std::string&)> notice;
+  // True once the caller's line has lost its carrier; asked as often as the
+  // hang-up, at least every tenth of a second. None: no caller's line.
+  std::function<bool()> carrierLost;
 };
 
 // A file's bytes in pieces, so that a file of any size reads in flat memory.
@@ -125,9 +130,9 @@ class BulletinFiles {
   // Takes the lock of the pair whose ANSI bulletin is `ansiPath` (`plainPath`
   // may be empty: the pair has no plain file; an empty `ansiPath` makes the
   // plain file the key), waiting as `wait` says, then finishes what an
-  // interrupted holder left. Returns nullptr when the host hung up during
-  // the wait: nothing has been changed. Throws DosError 75 naming the file
-  // whose lock stayed held once the limit has passed.
+  // interrupted holder left. Returns nullptr when the host hung up or the
+  // caller's line lost its carrier during the wait: nothing has been changed. Throws
+  // DosError 75 naming the file whose lock stayed held once the limit has passed.
   virtual std::unique_ptr<LockedBulletins> Lock(std::string_view ansiPath,
                                                 std::string_view plainPath,
                                                 const BulletinLockWait& wait) = 0;

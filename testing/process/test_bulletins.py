@@ -1,7 +1,7 @@
 """Process tests of the bulletins as shared data: doors killed at random
 moments while many save at once leave whole entries, each listing in both
 files or in neither; a door waiting for a lock another program holds still
-ends at once on the host's hang-up."""
+ends at once on the host's hang-up or a lost carrier."""
 
 import collections
 import fcntl
@@ -168,9 +168,9 @@ class KillStormTest(unittest.TestCase):
 
 
 class HeldLockTest(unittest.TestCase):
-    def test_a_hang_up_ends_a_door_waiting_for_a_held_lock_and_nothing_is_saved(self):
-        for number in (signal.SIGTERM, signal.SIGHUP):
-            with self.subTest(signal=number.name), \
+    def test_a_hang_up_or_lost_carrier_ends_a_door_waiting_for_a_held_lock_unsaved(self):
+        for ending in ("SIGTERM", "SIGHUP", "carrier"):
+            with self.subTest(ending=ending), \
                     tempfile.TemporaryDirectory() as directory:
                 make_directory(directory)
                 lock_file = os.path.join(directory, "BULL", "BULL1.SCR.lock")
@@ -192,10 +192,25 @@ class HeldLockTest(unittest.TestCase):
                         chunk = os.read(door.stdout.fileno(), 65536)
                         self.assertTrue(chunk, "the door ended before its save")
                         seen += chunk
-                    door.send_signal(number)
-                    # The lock is still held: only the signal can end the door
-                    # before the wait's limit, which would have logged error 75.
-                    self.assertEqual(finish(door, write_end, timeout=20), 2)
+                    # The lock is still held: only the hang-up can end the
+                    # door before the wait's limit, which would have logged
+                    # error 75.
+                    if ending == "carrier":
+                        # The caller's line closes both ways, as a dropped
+                        # telnet connection does.
+                        os.close(write_end)
+                        door.stdout.close()
+                        try:
+                            door.wait(timeout=20)
+                        except subprocess.TimeoutExpired:
+                            door.kill()
+                            door.wait()
+                            raise
+                        status = door.returncode
+                    else:
+                        door.send_signal(getattr(signal, ending))
+                        status = finish(door, write_end, timeout=20)
+                    self.assertEqual(status, 2)
                     self.assertFalse(os.path.exists(os.path.join(directory, "DPERR.LOG")))
                     self.assertFalse(os.path.exists(os.path.join(directory, "BULL",
                                                                  "BULL1.SCR")))

@@ -146,17 +146,19 @@ UniqueFd OpenForAppend(std::string_view dosPath, const std::string& hostPath,
 class LockWaiter {
  public:
   explicit LockWaiter(const BulletinLockWait& wait)
-      : wait_(wait), start_(wait.clock.TimeOfDaySeconds()) {}
+      : wait_(wait), start_(wait.clock.Monotonic()) {}
 
-  // False when the host hung up while the lock was held by another.
+  // False when the host hung up, or the caller's line lost its carrier,
+  // while the lock was held by another.
   bool Take(int fd, std::string_view dosPath, const std::string& hostPath) {
     std::chrono::milliseconds pause = kFirstPause;
     bool watching = false;
     while (!TryLock(fd)) {
       if (!waited_ && wait_.beforeWaiting) wait_.beforeWaiting();
       waited_ = true;
-      if (wait_.hangUp.Raised()) return false;
-      if (wait_.clock.TimeOfDaySeconds() - start_ >= wait_.limit.count()) {
+      if (wait_.hangUp.Raised() || (wait_.carrierLost && wait_.carrierLost()))
+        return false;
+      if (wait_.clock.Monotonic() - start_ >= wait_.limit) {
         FailFileOperation(error_code::kPathFileAccess, "wait for the lock of", dosPath,
                           hostPath, EAGAIN);
       }
@@ -218,7 +220,7 @@ class LockWaiter {
 
   BulletinLockWait wait_;
   bool waited_ = false;
-  int64_t start_;
+  std::chrono::nanoseconds start_;
   // Made at the first wait, so that a lock taken at once costs nothing more.
   UniqueFd changes_;
   int watch_ = -1;

@@ -111,7 +111,8 @@ struct Board {
   std::unique_ptr<LockedBulletins> Lock(BulletinFiles& pair) {
     return pair.Lock(kAnsi, kPlain,
                      {clock, wait, hangUp, std::chrono::seconds(30), nullptr,
-                      [this](const std::string& line) { notices.push_back(line); }});
+                      [this](const std::string& line) { notices.push_back(line); },
+                      [this] { return carrierLost; }});
   }
   std::unique_ptr<LockedBulletins> Lock() { return Lock(bulletins); }
   void Save(BulletinFiles& pair, int listing) {
@@ -149,6 +150,7 @@ struct Board {
   FakeClock clock;
   FakeWait wait;
   FakeHangUp hangUp;
+  bool carrierLost = false;
   std::function<void(int)> onWait;
   std::vector<std::string> notices;
 };
@@ -168,30 +170,49 @@ TEST(BulletinFiles, AppendPutsTheEntryInBothFilesAndLeavesNoRecord) {
   EXPECT_EQ(b.wait.waits, 0);
 }
 
-TEST(BulletinFiles, TheWaitForAHeldLockEndsAtTheLimitAHangUpOrTheRelease) {
-  enum class Ends { kLimit, kHangUp, kRelease };
-  for (const Ends ends : {Ends::kLimit, Ends::kHangUp, Ends::kRelease}) {
+// The limit is a duration: a daylight-saving fall-back (the time of day an
+// hour back) or a clock set forward during the wait changes it by nothing.
+TEST(BulletinFiles, TheWaitForAHeldLockEndsAtTheLimitAHangUpALostCarrierOrTheRelease) {
+  enum class Ends {
+    kLimit,
+    kLimitAcrossFallBack,
+    kLimitAcrossClockSetForward,
+    kHangUp,
+    kCarrier,
+    kRelease
+  };
+  for (const Ends ends :
+       {Ends::kLimit, Ends::kLimitAcrossFallBack, Ends::kLimitAcrossClockSetForward,
+        Ends::kHangUp, Ends::kCarrier, Ends::kRelease}) {
     SCOPED_TRACE(static_cast<int>(ends));
+    const bool limit = ends == Ends::kLimit || ends == Ends::kLimitAcrossFallBack ||
+                       ends == Ends::kLimitAcrossClockSetForward;
     Board b;
     b.hangUp.descriptor = 42;
-    const int64_t start = b.clock.TimeOfDaySeconds();
+    const auto start = b.clock.Monotonic();
     std::unique_ptr<LockedBulletins> other = b.Lock();
     b.onWait = [&](int waits) {
-      if (waits == 3 && ends == Ends::kHangUp) b.hangUp.raised = true;
-      if (waits == 3 && ends == Ends::kRelease) other.reset();
+      if (waits != 3) return;
+      if (ends == Ends::kLimitAcrossFallBack)
+        b.clock.Set(b.clock.TimeOfDaySeconds() - 3600);
+      if (ends == Ends::kLimitAcrossClockSetForward)
+        b.clock.Set(b.clock.TimeOfDaySeconds() + 3600);
+      if (ends == Ends::kHangUp) b.hangUp.raised = true;
+      if (ends == Ends::kCarrier) b.carrierLost = true;
+      if (ends == Ends::kRelease) other.reset();
     };
     std::unique_ptr<LockedBulletins> mine;
     try {
       mine = b.Lock();
-      EXPECT_NE(ends, Ends::kLimit);
+      EXPECT_FALSE(limit);
     } catch (const DosError& error) {
-      EXPECT_EQ(ends, Ends::kLimit);
+      EXPECT_TRUE(limit);
       EXPECT_EQ(error.code(), error_code::kPathFileAccess);
       EXPECT_EQ(error.path(), "BULL\\B.SCR.lock");
-      EXPECT_EQ(b.clock.TimeOfDaySeconds() - start, 30);
+      EXPECT_EQ(b.clock.Monotonic() - start, std::chrono::seconds(30));
     }
     EXPECT_EQ(mine != nullptr, ends == Ends::kRelease);
-    if (ends != Ends::kLimit) {
+    if (!limit) {
       EXPECT_EQ(b.wait.waits, 3);
     }
     // The waits watch the hang-up descriptor first and never sleep long.
