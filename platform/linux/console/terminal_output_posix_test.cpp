@@ -25,6 +25,22 @@ class UnreadTerminal : public testing::Test {
  protected:
   // Far more than a terminal's buffer holds.
   static std::string Screenfuls() { return std::string(1 << 20, 'x'); }
+  // Writes until the terminal has no room left, and no more room comes for
+  // a while: the kernel moves a terminal's bytes on in its own time, which
+  // would count as the terminal taking them.
+  void FillUp() {
+    const UniqueFd own = OpenOwnTerminalDescription(pty_.slave);
+    ASSERT_GE(own.get(), 0);
+    const std::string piece(4096, 'x');
+    for (int roomless = 0; roomless < 3;) {
+      if (write(own.get(), piece.data(), piece.size()) > 0) {
+        roomless = 0;
+      } else {
+        ++roomless;
+        std::this_thread::sleep_for(10ms);
+      }
+    }
+  }
 
   PseudoTerminalPair pty_;
   FakeClock clock_;
@@ -37,8 +53,9 @@ TEST_F(UnreadTerminal, ATerminalThatTakesNothingIsGivenUpAtTheLimitAndItsFlagsSt
   wait.onWait = [&] { clock.Advance(wait.timeouts.back()); };
   TerminalOutput output(pty_.slave, clock, {nullptr, 10s, &wait});
   EXPECT_NE(output.descriptor(), pty_.slave);
+  FillUp();
   const auto start = clock.Monotonic();
-  EXPECT_EQ(output.Write(Screenfuls()), TerminalOutput::Result::kStalled);
+  EXPECT_EQ(output.Write("the next screen"), TerminalOutput::Result::kStalled);
   EXPECT_EQ(clock.Monotonic() - start, 10s);
   EXPECT_EQ(wait.output, output.descriptor());
   // The descriptor shared with the program's parent never turned
@@ -82,6 +99,9 @@ TEST_F(UnreadTerminal, ASlowReaderGetsEverything) {
     char buffer[4096];
     const ssize_t got = read(pty_.master, buffer, sizeof buffer);
     if (got > 0) received += static_cast<size_t>(got);
+    // The room comes when the kernel has moved the bytes on.
+    pollfd room{wait.output, POLLOUT, 0};
+    poll(&room, 1, 1000);
     clock.Advance(9s);
   };
   TerminalOutput output(pty_.slave, clock, {nullptr, 10s, &wait});
