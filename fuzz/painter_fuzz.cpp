@@ -3,10 +3,9 @@
 // painted after any of the steps, read back through a terminal model.
 //
 // fuzz-sources: platform/pc/text_screen.cpp
-// fuzz-sources: platform/linux/console/terminal_painter_ncurses.cpp
+// fuzz-sources: platform/term/terminal_painter.cpp platform/term/terminfo_strings.cpp
 // fuzz-sources: testing/terminal_model.cpp
 // fuzz-args: -max_len=4096
-// fuzz-libraries: ncursesw tinfo
 
 #include <cstddef>
 #include <cstdint>

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/linux/console/terminal_painter_ncurses.h"
 #include "platform/pc/text_screen.h"
+#include "platform/term/terminal_painter.h"
 
 namespace sgpt {
 

@@ -12,7 +12,8 @@
 #include "platform/linux/console/command_shell_posix.h"
 #include "platform/linux/console/console_view_ncurses.h"
 #include "platform/linux/console/keyboard_ncurses.h"
-#include "platform/linux/console/terminal_painter_ncurses.h"
+#include "platform/linux/console/terminfo_ncurses.h"
+#include "platform/term/terminal_painter.h"
 
 namespace sgpt {
 

@@ -12,9 +12,10 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/linux/console/terminal_painter_ncurses.h"
+#include "platform/linux/console/terminfo_ncurses.h"
 #include "platform/linux/write_all_posix.h"
 #include "platform/term/code_page_437.h"
+#include "platform/term/terminal_painter.h"
 
 namespace sgpt {
 
@@ -184,7 +185,7 @@ std::shared_ptr<CursesTerminal> CursesTerminal::Open(std::FILE* out, std::FILE* 
   nodelay(input, TRUE);
   // Sends what curses starts the terminal with, and a clear.
   doupdate();
-  TerminalCapabilities capabilities = TerminalCapabilities::OfCurrentTerminal();
+  TerminalCapabilities capabilities = CapabilitiesOfCurrentTerminal();
   // Line-drawing characters are known only once the terminal is.
   const std::array<chtype, 256> lineDrawing = LineDrawingTable();
   GlyphTable glyphs;

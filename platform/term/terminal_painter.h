@@ -10,9 +10,10 @@
 namespace sgpt {
 
 // The terminfo capabilities a TerminalPainter sends, as the terminal's entry
-// spells them (parameters still to fill in with tiparm); an absent one is
-// empty. Padding ($<...>) is dropped: the console is a terminal emulator or a
-// pseudo-terminal, and those need none.
+// spells them (parameters still to fill in, by FillParameters), without
+// padding (WithoutPadding); an absent one is empty. The Linux layer reads
+// them from the terminal's entry (CapabilitiesOfCurrentTerminal); the
+// painter below is pure: frames in, bytes out.
 struct TerminalCapabilities {
   std::string cursorAddress;   // cup
   std::string columnAddress;   // hpa
@@ -44,16 +45,7 @@ struct TerminalCapabilities {
   bool autoMargin = false;        // am: writing the last column wraps
   bool moveInAttributes = false;  // msgr: moving with attributes on is safe
   bool backColourErase = false;   // bce: erasing fills with the background in force
-
-  // The capabilities of the terminal curses has set up.
-  static TerminalCapabilities OfCurrentTerminal();
 };
-
-// A capability string without its padding specifications.
-std::string WithoutPadding(std::string_view capability);
-// A string capability of the terminal curses has set up, without its
-// padding; empty where the entry has none.
-std::string TerminfoString(const char* name);
 
 // What one byte of the model is sent as: text in the terminal's character
 // set (up to four bytes, taking one cell), or a character of its
@@ -103,7 +95,7 @@ struct TerminalState {
 // A terminal as the painter drives it: its terminfo strings with their
 // parameters filled in where they are few, and the glyph table packed for
 // drawing. Fixed once built; the cursor moves are filled in as they are first
-// asked for (tiparm is slow), which changes nothing they give.
+// asked for (filling in is slow), which changes nothing they give.
 class TerminalDescription {
  public:
   TerminalDescription(const TerminalCapabilities& capabilities, const GlyphTable& glyphs);

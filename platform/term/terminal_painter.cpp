@@ -1,10 +1,10 @@
-#include "platform/linux/console/terminal_painter_ncurses.h"
-
-#include <curses.h>
+#include "platform/term/terminal_painter.h"
 
 #include <algorithm>
 #include <cstring>
 #include <span>
+
+#include "platform/term/terminfo_strings.h"
 
 namespace sgpt {
 
@@ -24,17 +24,23 @@ constexpr size_t kLongestMove = 16;
 
 std::string Format(const std::string& capability, int first, int second = 0) {
   if (capability.empty()) return {};
-  const char* filled = tiparm(capability.c_str(), first, second);
-  return filled != nullptr ? filled : "";
+  const int parameters[] = {first, second};
+  return FillParameters(capability, parameters);
 }
 
 std::string FormatRendition(const std::string& sgr, int modes) {
   // sgr's nine parameters: standout, underline, reverse, blink, dim, bold,
   // invisible, protected, line drawing.
-  const char* filled =
-      tiparm(sgr.c_str(), 0, 0, (modes & kModeReverse) != 0, (modes & kModeBlink) != 0, 0,
-             (modes & kModeBold) != 0, 0, 0, (modes & kModeLineDrawing) != 0);
-  return filled != nullptr ? filled : "";
+  const int parameters[] = {0,
+                            0,
+                            (modes & kModeReverse) != 0,
+                            (modes & kModeBlink) != 0,
+                            0,
+                            (modes & kModeBold) != 0,
+                            0,
+                            0,
+                            (modes & kModeLineDrawing) != 0};
+  return FillParameters(sgr, parameters);
 }
 
 // The terminfo colour of a PC colour's low three bits: the PC counts blue,
@@ -45,72 +51,6 @@ int TerminfoColour(int pc) {
 }
 
 }  // namespace
-
-std::string WithoutPadding(std::string_view capability) {
-  std::string result;
-  result.reserve(capability.size());
-  for (size_t i = 0; i < capability.size(); ++i) {
-    if (capability[i] == '$' && i + 1 < capability.size() && capability[i + 1] == '<') {
-      size_t end = capability.find('>', i + 2);
-      if (end != std::string_view::npos &&
-          std::all_of(capability.begin() + static_cast<std::ptrdiff_t>(i) + 2,
-                      capability.begin() + static_cast<std::ptrdiff_t>(end), [](char c) {
-                        return (c >= '0' && c <= '9') || c == '.' || c == '*' || c == '/';
-                      })) {
-        i = end;
-        continue;
-      }
-    }
-    result += capability[i];
-  }
-  return result;
-}
-
-std::string TerminfoString(const char* name) {
-  const char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-  return WithoutPadding(value);
-}
-
-TerminalCapabilities TerminalCapabilities::OfCurrentTerminal() {
-  auto flag = [](const char* name) { return tigetflag(name) > 0; };
-  TerminalCapabilities capabilities;
-  capabilities.cursorAddress = TerminfoString("cup");
-  capabilities.columnAddress = TerminfoString("hpa");
-  capabilities.cursorRight = TerminfoString("cuf");
-  capabilities.carriageReturn = TerminfoString("cr");
-  capabilities.cursorDown = TerminfoString("cud1");
-  capabilities.clearScreen = TerminfoString("clear");
-  capabilities.clearToEnd = TerminfoString("el");
-  capabilities.setAttributes = TerminfoString("sgr");
-  capabilities.attributesOff = TerminfoString("sgr0");
-  capabilities.bold = TerminfoString("bold");
-  capabilities.blink = TerminfoString("blink");
-  capabilities.reverse = TerminfoString("rev");
-  capabilities.lineDrawingOn = TerminfoString("smacs");
-  capabilities.lineDrawingOff = TerminfoString("rmacs");
-  capabilities.setForeground = TerminfoString("setaf");
-  capabilities.setBackground = TerminfoString("setab");
-  if (capabilities.setForeground.empty() || capabilities.setBackground.empty()) {
-    capabilities.setForeground = TerminfoString("setf");
-    capabilities.setBackground = TerminfoString("setb");
-    capabilities.pcColourOrder = true;
-  }
-  capabilities.defaultColours = TerminfoString("op");
-  capabilities.cursorHidden = TerminfoString("civis");
-  capabilities.cursorShown = TerminfoString("cnorm");
-  capabilities.autoMarginOff = TerminfoString("rmam");
-  capabilities.autoMarginOn = TerminfoString("smam");
-  capabilities.insertModeOn = TerminfoString("smir");
-  capabilities.insertModeOff = TerminfoString("rmir");
-  capabilities.insertCharacter = TerminfoString("ich1");
-  capabilities.insertCharacters = TerminfoString("ich");
-  capabilities.colours = std::max(tigetnum("colors"), 0);
-  capabilities.autoMargin = flag("am");
-  capabilities.moveInAttributes = flag("msgr");
-  capabilities.backColourErase = flag("bce");
-  return capabilities;
-}
 
 TerminalDescription::TerminalDescription(const TerminalCapabilities& capabilities,
                                          const GlyphTable& glyphs)

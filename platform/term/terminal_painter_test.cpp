@@ -1,4 +1,4 @@
-#include "platform/linux/console/terminal_painter_ncurses.h"
+#include "platform/term/terminal_painter.h"
 
 #include <gtest/gtest.h>
 
@@ -333,25 +333,6 @@ TEST(TerminalPainterTest, RandomFramePairsPaintToTheScreen) {
     released.Feed(ReleaseTerminal(description, redrawn.state));
     EXPECT_TRUE(released.InNormalState());
     EXPECT_TRUE(released.cursorVisible());
-  }
-}
-
-TEST(WithoutPaddingTest, DropsPaddingSpecificationsOnly) {
-  struct Case {
-    const char* capability;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"\x1b[m\x0f$<2>", "\x1b[m\x0f"},
-      {"\x1b[H\x1b[J$<50>", "\x1b[H\x1b[J"},
-      {"$<1.5*/>\x1b[K", "\x1b[K"},
-      {"\x1b[%i%p1%d;%p2%dH$<5>", "\x1b[%i%p1%d;%p2%dH"},
-      {"a$b", "a$b"},
-      {"$<x>", "$<x>"},
-      {"$<12", "$<12"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(WithoutPadding(c.capability), c.expected) << c.capability;
   }
 }
 
