@@ -1,7 +1,8 @@
 // A packet from a peer on a door's console socket: whatever it holds, a
 // screen taken from it has no cell the model acts on and comes through a
 // second trip unchanged, facts taken from it come back the same, and their
-// listing line is printable ASCII alone.
+// listing line is printable ASCII alone; a version taken from an opening is
+// one from 1 on, and the opening of that version reads as the same.
 //
 // fuzz-sources: services/watch_protocol.cpp platform/term/code_page_437.cpp
 // fuzz-sources: platform/pc/text_screen.cpp
@@ -38,6 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             "facts come back the same");
     for (char byte : watch::ListingLine(*facts))
       Require(byte >= 0x20 && byte < 0x7F, "the listing line is printable ASCII");
+  }
+  if (std::optional<int> version = watch::VersionOf(packet)) {
+    Require(*version >= 1, "a version is one from 1 on");
+    const std::string same = std::string(packet.substr(0, 1)) +
+                             (*version == watch::kUnversioned && packet.size() == 1
+                                  ? ""
+                                  : std::to_string(*version));
+    Require(same == packet, "a version reads from its own digits alone");
   }
   if (std::optional<PcKey> key = watch::KeyOf(packet))
     Require(watch::KeyMessage(*key) == packet, "a key is its packet");

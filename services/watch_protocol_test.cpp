@@ -150,5 +150,33 @@ TEST(WatchProtocolTest, IdleTimeInMinutesOrHours) {
   for (const auto& c : cases) EXPECT_EQ(IdleText(c.seconds), c.text) << c.seconds;
 }
 
+TEST(WatchProtocolTest, TheOpeningsCarryTheVersion) {
+  EXPECT_EQ(Opening(Kind::kAttach), "A2");
+  EXPECT_EQ(Opening(Kind::kList), "L2");
+  EXPECT_EQ(VersionMessage(), "V2");
+  const struct {
+    std::string message;
+    std::optional<int> version;
+  } cases[] = {
+      {"A2", 2},
+      {"L2", 2},
+      {"V2", 2},
+      {"A", kUnversioned},
+      {"L", kUnversioned},
+      {"A17", 17},
+      {"V", std::nullopt},
+      {"A0", std::nullopt},
+      {"A02", std::nullopt},
+      {"A2x", std::nullopt},
+      {"A-1", std::nullopt},
+      {"K2", std::nullopt},
+      {"A99999999999", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(VersionOf(c.message), c.version) << c.message;
+  EXPECT_EQ(VersionRefusal(2, 1),
+            "sgpt: watch protocol version mismatch (door 2, watcher 1): watch the door "
+            "with the sgpt it runs");
+}
+
 }  // namespace
 }  // namespace sgpt::watch
