@@ -58,6 +58,11 @@ class CallerLine {
   int WaitDescriptor() const { return channel_.WaitDescriptor(); }
   // How the caller is connected, as the SysOp's tools list it.
   std::string ChannelName() const { return channel_.ChannelName(); }
+  // The caller's terminal asked what it is (SerialChannel::AskTerminal).
+  bool AskTerminal(bool colourCaller) { return channel_.AskTerminal(colourCaller); }
+  bool TerminalAnswered() { return channel_.TerminalAnswered(); }
+  void EndTerminalWait() { channel_.EndTerminalWait(); }
+  std::string TerminalDecisionText() const { return channel_.TerminalDecisionText(); }
 
   // The exits' port steps. Raising: the line closed, then the modem control
   // register read and written back with DTR set. Keeping DTR's value: the

@@ -159,6 +159,11 @@ class Door : public ScreenIo, private CallerByteSource {
   // SGPT.CFG, patches the BIOS COM2 word for COM2, sets up colour or
   // monochrome and opens the line.
   void OpenModemChannel();
+  // Before anything goes to the caller: asks a colour caller's terminal
+  // what it is, as the line does, and waits for its answers (and a telnet
+  // client's terminal type) a second at most, not at all once all are in.
+  // A hang-up meanwhile ends the visit as a lost carrier.
+  void AskCallersTerminal();
   // Returns once CTS is on (at once locally and in the error handler); a
   // carrier lost or a host hang-up while it waits ends the visit as
   // CheckCarrier does.

@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   // First, so that a hang-up during start-up is seen, not fatal.
   sgpt::SignalFdHangUp hangUp(clock);
   hangUp.KeepBlockedToTheEnd();
-  sgpt::HostLine line(commandLine.line, clock, wait);
+  sgpt::HostLine line(commandLine.line, clock);
   try {
     return RunDoor(commandLine, clock, wait, hangUp, line);
   } catch (...) {

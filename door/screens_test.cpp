@@ -2,9 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/text_routines.h"
 #include "platform/term/caller_terminal.h"
+#include "testing/caller_terminal_model.h"
 #include "testing/door_harness.h"
 #include "testing/terminal_model.h"
 
@@ -130,32 +135,37 @@ using Source = CallerTerminalHint::Source;
 // terminal, told by the line or the host's settings: the stream of an
 // ANSI-BBS caller on code page 437, with each FF followed by the clear
 // sequence for a VT caller and the code page 437 characters in UTF-8 for a
-// UTF-8 caller.
+// UTF-8 caller; before it the terminal probe, unless the settings or a BBS
+// terminal's name said everything. The fake line answers no probe.
 TEST(DoorVisit, EachCallersTerminalGetsTheStreamItNeeds) {
   struct Case {
     const char* name;
     CallerTerminalSettings settings;
     CallerTerminalHint hint;
     CallerTerminal terminal;
+    bool probed;
   };
   const CallerTerminal ansiBbs{}, vtUtf8{Kind::kVt, Charset::kUtf8};
   const Case cases[] = {
-      {"telnet XTERM-256COLOR", {}, {Source::kTelnet, "XTERM-256COLOR"}, vtUtf8},
-      {"telnet ANSI", {}, {Source::kTelnet, "ANSI"}, ansiBbs},
-      {"telnet refusing", {}, {Source::kTelnet, ""}, ansiBbs},
+      {"telnet XTERM-256COLOR", {}, {Source::kTelnet, "XTERM-256COLOR"}, vtUtf8, true},
+      {"telnet ANSI", {}, {Source::kTelnet, "ANSI"}, ansiBbs, false},
+      {"telnet refusing", {}, {Source::kTelnet, ""}, ansiBbs, true},
       {"standard I/O with TERM=xterm",
        {},
        {Source::kStandardIo, "xterm"},
-       {Kind::kVt, Charset::kCp437}},
-      {"a serial line", {}, {}, ansiBbs},
+       {Kind::kVt, Charset::kCp437},
+       true},
+      {"a serial line", {}, {}, ansiBbs, true},
       {"the settings over the telnet client",
        {"ansi-bbs", Charset::kUtf8},
        {Source::kTelnet, "xterm"},
-       {Kind::kAnsiBbs, Charset::kUtf8}},
+       {Kind::kAnsiBbs, Charset::kUtf8},
+       false},
       {"the settings over TERM",
        {"vt100", Charset::kUtf8},
        {Source::kStandardIo, "syncterm"},
-       vtUtf8},
+       vtUtf8,
+       false},
   };
   DoorHarness reference;
   reference.SetUpRemoteCaller();
@@ -169,7 +179,8 @@ TEST(DoorVisit, EachCallersTerminalGetsTheStreamItNeeds) {
     h.line.CallerTypes("\r\r3\rY\r");
     EXPECT_EQ(h.Run("SGPT.CFG"), 0);
     EXPECT_EQ(h.callerLine.terminal(), test.terminal);
-    EXPECT_EQ(h.line.sent, ForCallerTerminal(reference.line.sent, test.terminal));
+    EXPECT_EQ(h.line.sent, std::string(test.probed ? kTerminalProbe : "") +
+                               ForCallerTerminal(reference.line.sent, test.terminal));
   }
 }
 
@@ -185,7 +196,7 @@ TEST(DoorVisit, AVtCallerOnUtf8SeesEveryScreenClearAndSavesCodePage437) {
   reference.line.CallerTypes("\r\r1\rCaf\x82 Owl\r" + answers);
   ASSERT_EQ(reference.Run("SGPT.CFG"), 0);
 
-  DoorHarness h;
+  DoorHarness h(CallerTerminalSettings{});
   h.line.terminalHint = {Source::kTelnet, "XTERM-256COLOR"};
   h.SetUpRemoteCaller();
   h.dir.MakeDir("BULL");
@@ -198,7 +209,8 @@ TEST(DoorVisit, AVtCallerOnUtf8SeesEveryScreenClearAndSavesCodePage437) {
     EXPECT_NE(bulletin.find("Caf\x82 Owl"), std::string::npos);
     EXPECT_EQ(bulletin, reference.dir.ReadFile(name));
   }
-  const std::string& sent = h.line.sent;
+  ASSERT_TRUE(h.line.sent.starts_with(kTerminalProbe));
+  const std::string sent = h.line.sent.substr(kTerminalProbe.size());
   EXPECT_EQ(sent, ForCallerTerminal(reference.line.sent, {Kind::kVt, Charset::kUtf8}));
   EXPECT_NE(sent.find("\xE2\x95\x94" /* the menu's corner */), std::string::npos);
   EXPECT_NE(sent.find("Caf\xC3\xA9 Owl"), std::string::npos);  // the echo and review
@@ -225,6 +237,160 @@ TEST(DoorVisit, AVtCallerOnUtf8SeesEveryScreenClearAndSavesCodePage437) {
   terminal.Feed(std::string_view(sent).substr(fed));
   EXPECT_GE(screens, 6u);
   EXPECT_TRUE(terminal.unknown().empty()) << terminal.unknown().front();
+}
+
+// Callers' terminals as they answer the probe, each through a whole visit
+// that saves a listing: every screen starts on a cleared screen, the boxes
+// and letters show as the terminal can show them, and what the caller typed
+// (é, ½ and █, with cursor keys pressed among them) reaches both bulletins
+// as the code page 437 the caller meant.
+TEST(DoorVisit, EachTerminalAsItAnswersSeesWholeScreensAndSavesWhatWasMeant) {
+  using Clears = CallerTerminalModel::Clears;
+  using Decodes = CallerTerminalModel::Decodes;
+  const std::string cp437Name = "Caf\x82\x1B[D\x1B[C Owls \xAB \xDB";
+  const std::string meant = "Caf\x82 Owls \xAB \xDB";
+  struct Case {
+    const char* name;
+    Clears clears;
+    Decodes decodes;
+    bool answers;
+    CallerTerminalHint hint;
+    const char* graphics;
+    std::string typed;
+    std::string stored;
+    const char* decision;
+  };
+  const Case cases[] = {
+      {"UTF-8 VT on a serial line",
+       Clears::kOnSequenceOnly,
+       Decodes::kUtf8,
+       true,
+       {},
+       "GR",
+       "Caf\xC3\xA9\x1B[D\x1B[C Owls \xC2\xBD \xE2\x96\x88",
+       meant,
+       "VT, UTF-8, measured"},
+      {"8-bit code page 437 VT announcing xterm",
+       Clears::kOnSequenceOnly,
+       Decodes::kCp437,
+       true,
+       {Source::kTelnet, "xterm"},
+       "GR",
+       cp437Name,
+       meant,
+       "VT, code page 437, measured"},
+      {"7-bit VT100",
+       Clears::kOnSequenceOnly,
+       Decodes::kSevenBit,
+       true,
+       {Source::kTelnet, "vt100"},
+       "GR",
+       "Cafe\x1B[D Owls 1/2 #",
+       "Cafe Owls 1/2 #",
+       "VT, ASCII, measured"},
+      {"ANSI-BBS on code page 437",
+       Clears::kOnFormFeed,
+       Decodes::kCp437,
+       true,
+       {},
+       "GR",
+       cp437Name,
+       meant,
+       "ANSI-BBS, code page 437, measured"},
+      {"never answering",
+       Clears::kOnFormFeed,
+       Decodes::kCp437,
+       false,
+       {},
+       "GR",
+       cp437Name,
+       meant,
+       "ANSI-BBS, code page 437, by default"},
+      {"announcing NG",
+       Clears::kOnFormFeed,
+       Decodes::kCp437,
+       true,
+       {},
+       "NG",
+       cp437Name,
+       meant,
+       "ANSI-BBS, code page 437, by default"},
+  };
+  const std::string answers =
+      "n\rEastvale, ST\r24 hours\r555-0100\rSam Sysop\rFiles and doors\rSince "
+      "1989\rWildcat\r2400\r19200\ry\r\r\r\r";
+  // The bulletins as a caller who gave the settings saves them.
+  DoorHarness reference;
+  reference.SetUpRemoteCaller();
+  reference.dir.MakeDir("BULL");
+  reference.line.CallerTypes("\r\r1\r" + cp437Name + "\r" + answers);
+  ASSERT_EQ(reference.Run("SGPT.CFG"), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h(CallerTerminalSettings{});
+    h.line.terminalHint = c.hint;
+    h.SetUpRemoteCaller(c.graphics);
+    h.dir.MakeDir("BULL");
+    CallerTerminalModel terminal(c.clears, c.decodes, c.answers);
+    // The terminal answers what reached it whenever the door waits.
+    size_t fed = 0;
+    const std::function<void()> advance = h.wait.onWait;
+    h.wait.onWait = [&] {
+      if (fed == 0 && !h.line.sent.empty()) {
+        h.line.CallerTypes(terminal.Feed(h.line.sent));
+        fed = h.line.sent.size();
+      }
+      advance();
+    };
+    h.line.CallerTypes("\r\r1\r" + c.typed + "\r" + answers);
+    ASSERT_EQ(h.Run("SGPT.CFG"), 0);
+    EXPECT_EQ(h.callerLine.TerminalDecisionText(), c.decision);
+    for (const char* name : {"BULL/BULL1.SCR", "BULL/BULL1.BBS"}) {
+      const std::string bulletin = h.dir.ReadFile(name);
+      EXPECT_NE(bulletin.find(c.stored), std::string::npos) << name;
+      if (c.stored == meant) {
+        EXPECT_EQ(bulletin, reference.dir.ReadFile(name)) << name;
+      }
+    }
+    const bool probed = std::string_view(c.graphics) == "GR";
+    EXPECT_EQ(h.line.sent.starts_with(kTerminalProbe), probed);
+    EXPECT_EQ(fed, probed ? kTerminalProbe.size() : 0);
+    // For an ANSI-BBS caller on code page 437 the probe is all there is more.
+    if (probed && c.clears == Clears::kOnFormFeed && c.decodes == Decodes::kCp437) {
+      EXPECT_EQ(h.line.sent, std::string(kTerminalProbe) + reference.line.sent);
+    }
+
+    // Screen by screen: once a screen's clear is through, nothing of the one
+    // before is left.
+    const std::string_view sent = std::string_view(h.line.sent).substr(fed);
+    const std::string_view clear =
+        c.clears == Clears::kOnFormFeed ? "\f" : "\f\x1B[H\x1B[2J";
+    size_t at = 0, screens = 0;
+    for (size_t ff = sent.find('\f'); ff != std::string_view::npos;
+         ff = sent.find('\f', ff + 1)) {
+      SCOPED_TRACE("screen " + std::to_string(++screens));
+      ASSERT_EQ(sent.substr(ff, clear.size()), clear);
+      terminal.Feed(sent.substr(at, ff + clear.size() - at));
+      at = ff + clear.size();
+      ASSERT_TRUE(terminal.Blank());
+    }
+    terminal.Feed(sent.substr(at));
+    EXPECT_GE(screens, 6u);
+    EXPECT_TRUE(terminal.unknown().empty()) << terminal.unknown().front();
+    const std::vector<std::string>& shown = terminal.shown();
+    const auto showed = [&](const char* glyph) {
+      return std::find(shown.begin(), shown.end(), glyph) != shown.end();
+    };
+    if (c.decodes == Decodes::kSevenBit) {
+      for (const std::string& glyph : shown)
+        ASSERT_TRUE(glyph.size() == 1 && glyph[0] >= 0x20) << glyph;
+      EXPECT_TRUE(showed("="));  // the menu's double line
+    } else {
+      for (const char* glyph : {"╔", "═", "é", "½", "█"})
+        EXPECT_TRUE(showed(glyph)) << glyph;
+      EXPECT_FALSE(showed("\xEF\xBF\xBD"));  // nothing it could not read
+    }
+  }
 }
 
 TEST(DoorVisit, ConsoleSessionShowsTheMenuOnTheLocalScreen) {

@@ -13,6 +13,9 @@ namespace {
 // CTS is a modem line, which no descriptor reports: the CTS wait looks at it
 // again this often.
 constexpr std::chrono::milliseconds kCtsRecheck{15};
+// The longest the caller's terminal is waited for at start-up: the cursor
+// reports and a telnet client's terminal type share it.
+constexpr std::chrono::seconds kTerminalAnswerWait{1};
 
 std::string RateText(std::string_view connectRate) {
   const double rate = ParseNumber(connectRate);
@@ -56,6 +59,24 @@ void Door::OpenModemChannel() {
   s.line.baudText = rate;
   const std::string openText = s.line.portName + speed + settings;
   line_.Open(openText, HandedOverLineOf(s.line.door32Channel));
+  AskCallersTerminal();
+}
+
+void Door::AskCallersTerminal() {
+  const bool colour = session.CallerInfo[door_sys::kGraphics] == "GR";
+  if (!line_.AskTerminal(colour)) return;
+  const auto deadline = platform_.clock.Monotonic() + kTerminalAnswerWait;
+  constexpr size_t kHangUpAt = 1;
+  while (!line_.TerminalAnswered()) {
+    CheckCarrier();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        deadline - platform_.clock.Monotonic());
+    if (left.count() <= 0) break;
+    const int descriptors[] = {line_.WaitDescriptor(), platform_.hangUp.WaitDescriptor()};
+    const WaitResult result = platform_.wait.WaitForInput(descriptors, left);
+    if (result.Readable(kHangUpAt)) platform_.hangUp.NoteInputReady();
+  }
+  line_.EndTerminalWait();
 }
 
 // Both line checks need a port that was set up: before that (or for a port

@@ -1,7 +1,8 @@
-// What a UTF-8 caller's terminal sends, any bytes: the door takes them the
-// same way however the reads split them, keeps only ASCII and code page 437
-// characters of what it could read, and what it took shows on the caller's
-// terminal as the characters it stands for.
+// What a caller's terminal sends, any bytes: the door takes them the same
+// way however the reads split them, in UTF-8 and in code page 437; what it
+// took in UTF-8 shows on the caller's terminal as the characters it stands
+// for; and the cursor reports of the terminal probe come out of the bytes
+// whole, the same however split, and none is left in what passes.
 //
 // fuzz-sources: platform/term/caller_terminal.cpp platform/term/code_page_437.cpp
 // fuzz-sources: platform/term/utf8.cpp
@@ -18,18 +19,40 @@ using namespace sgpt;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::string whole = Utf8Decoder().Take(bytes);
-  for (size_t step : {1, 2, 3}) {
-    Utf8Decoder decoder;
+  for (const bool utf8 : {true, false}) {
+    CallerInputDecoder once(utf8);
+    const std::string whole = once.Take(bytes) + once.Release();
+    for (size_t step : {1, 2, 3}) {
+      CallerInputDecoder decoder(utf8);
+      std::string split;
+      for (size_t at = 0; at < bytes.size(); at += step)
+        split += decoder.Take(bytes.substr(at, step));
+      split += decoder.Release();
+      Require(split == whole, "the same however the reads split");
+    }
+    Require(whole.size() <= bytes.size(), "never more characters than bytes");
+    if (utf8) {
+      const CallerTerminal terminal{CallerTerminal::Kind::kAnsiBbs,
+                                    CallerTerminal::Charset::kUtf8};
+      Require(CallerInputDecoder().Take(ForCallerTerminal(whole, terminal)) == whole,
+              "what was taken reads back through the caller's terminal");
+    }
+  }
+  CursorReportReader once;
+  const std::string passed = once.Take(bytes) + once.Release();
+  for (size_t step : {1, 2, 5}) {
+    CursorReportReader reader;
     std::string split;
     for (size_t at = 0; at < bytes.size(); at += step)
-      split += decoder.Take(bytes.substr(at, step));
-    Require(split == whole, "the same however the reads split");
+      split += reader.Take(bytes.substr(at, step));
+    split += reader.Release();
+    Require(split == passed && reader.reports() == once.reports(),
+            "reports the same however the reads split");
   }
-  Require(whole.size() <= bytes.size(), "never more characters than bytes");
-  const CallerTerminal utf8{CallerTerminal::Kind::kAnsiBbs,
-                            CallerTerminal::Charset::kUtf8};
-  Require(Utf8Decoder().Take(ForCallerTerminal(whole, utf8)) == whole,
-          "what was taken reads back through the caller's terminal");
+  CursorReportReader again;
+  again.Take(passed);
+  Require(again.reports().empty(), "no report left in what passes");
+  Require(passed.size() + 6 * once.reports().size() <= bytes.size(),
+          "only the reports' bytes are taken out");
   return 0;
 }

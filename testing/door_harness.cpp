@@ -10,7 +10,7 @@ namespace sgpt {
 DoorHarness::DoorHarness(CallerTerminalSettings terminalSettings)
     : files(dir.path(), dir.path()),
       bulletins(files),
-      callerLine(line, std::move(terminalSettings)),
+      callerLine(line, std::move(terminalSettings), clock),
       platform{screen, view, keyboard, clock, files,  callerLine,
                ports,  bios, wait,     shell, hangUp, bulletins},
       door(platform) {

@@ -22,12 +22,19 @@
 
 namespace sgpt {
 
+// The host's settings that name an ANSI-BBS terminal on code page 437, so
+// that the caller is asked nothing: the door's stream is then the screens'
+// alone.
+inline CallerTerminalSettings GivenAnsiBbsSettings() {
+  return {"ansi-bbs", CallerTerminal::Charset::kCp437};
+}
+
 // One door on fakes: a scratch directory as its current directory (and as the
 // drive root), a scripted keyboard, a caller on a fake line with CTS and
 // carrier on, and a clock that moves a second whenever the door waits.
 class DoorHarness {
  public:
-  explicit DoorHarness(CallerTerminalSettings terminalSettings = {});
+  explicit DoorHarness(CallerTerminalSettings terminalSettings = GivenAnsiBbsSettings());
 
   // Each wait lets a second pass; a door that waits this often is taken as
   // hung, and the test fails instead of spinning.

@@ -23,6 +23,8 @@ struct CallerTerminalHint {
   enum class Source { kNone, kTelnet, kStandardIo };
   Source source = Source::kNone;
   std::string name;  // empty when the line was told none
+  // False while a telnet client's terminal type is still awaited.
+  bool settled = true;
   bool operator==(const CallerTerminalHint&) const = default;
 };
 
@@ -66,6 +68,18 @@ class SerialChannel {
   virtual std::string ChannelName() const { return "serial"; }
   // What the open line tells of the caller's terminal.
   virtual CallerTerminalHint TerminalHint() const { return {}; }
+  // The caller's terminal asked what it is, once the line is open and before
+  // anything else goes to the caller (`colourCaller`: the drop file says
+  // the caller takes ANSI colour, so a question in escape sequences can be
+  // sent). True when there are answers to wait for; TerminalAnswered then
+  // reads what came and tells whether every answer is in, and
+  // EndTerminalWait ends the wait, all in or not, and decides.
+  virtual bool AskTerminal(bool /*colourCaller*/) { return false; }
+  virtual bool TerminalAnswered() { return true; }
+  virtual void EndTerminalWait() {}
+  // What the line decided of the caller's terminal and from what, as the
+  // SysOp reads it ("VT, UTF-8, measured"); empty when it translates nothing.
+  virtual std::string TerminalDecisionText() const { return {}; }
 };
 
 // The UART registers the door reads and writes by address: the modem control

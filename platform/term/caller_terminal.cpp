@@ -8,11 +8,14 @@
 namespace sgpt {
 namespace {
 
+constexpr char kEscape = 27;
 constexpr char kFormFeed = '\f';
 constexpr std::string_view kHomeAndClear = "\x1B[H\x1B[2J";
-// Undecodable bytes looked at in one HasInput, so that a caller sending
-// nothing but those cannot hold the door there.
+// Bytes looked at in one HasInput, so that a caller sending nothing but
+// bytes that make no character cannot hold the door there.
 constexpr int kMostBytesAtOnce = 64;
+// Bytes read at once while the probe's answers are awaited.
+constexpr size_t kMostWaitingBytes = 4096;
 
 // Terminal type names, by their start, of terminals that clear only on the
 // ANSI sequence and take UTF-8: xterm and the terminals that call themselves
@@ -23,6 +26,8 @@ constexpr std::string_view kVtNames[] = {
     "iterm",   "mintty", "mlterm",  "contour",   "terminator", "st-",  "ms-terminal",
     "eterm",   "aterm",  "termite", "cygwin",
 };
+constexpr std::string_view kBbsNames[] = {"ansi",  "ansi-bbs", "pcansi", "syncterm",
+                                          "cterm", "scoansi",  "avatar"};
 
 std::string LowerCase(std::string_view text) {
   std::string lower(text);
@@ -30,6 +35,79 @@ std::string LowerCase(std::string_view text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return lower;
+}
+
+bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
+
+// The numbers of "ESC [ row ; column R", or nothing.
+std::optional<CursorReport> ReportOf(std::string_view sequence) {
+  if (sequence.size() < 6 || sequence.substr(0, 2) != "\x1B[" || sequence.back() != 'R')
+    return std::nullopt;
+  const std::string_view body = sequence.substr(2, sequence.size() - 3);
+  const size_t semicolon = body.find(';');
+  if (semicolon == std::string_view::npos || semicolon == 0 ||
+      semicolon + 1 == body.size())
+    return std::nullopt;
+  CursorReport report;
+  for (size_t i = 0; i < body.size(); ++i) {
+    if (i == semicolon) continue;
+    if (!IsDigit(body[i])) return std::nullopt;
+    int& number = i < semicolon ? report.row : report.column;
+    number = number * 10 + (body[i] - '0');
+  }
+  return report;
+}
+
+// Whether `sequence` can still grow into a report: ESC [, up to four
+// digits, a semicolon, up to four digits.
+bool StartsAReport(std::string_view sequence) {
+  constexpr int kMostDigits = 4;
+  if (sequence.size() >= 2 && sequence[1] != '[') return false;
+  bool semicolon = false;
+  int digits = 0;
+  for (size_t i = 2; i < sequence.size(); ++i) {
+    const char byte = sequence[i];
+    if (IsDigit(byte) && ++digits <= kMostDigits) continue;
+    if (byte == ';' && !semicolon && digits > 0) {
+      semicolon = true;
+      digits = 0;
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+const char* KindText(CallerTerminal::Kind kind) {
+  return kind == CallerTerminal::Kind::kVt ? "VT" : "ANSI-BBS";
+}
+
+const char* CharsetText(CallerTerminal::Charset charset) {
+  switch (charset) {
+    case CallerTerminal::Charset::kUtf8:
+      return "UTF-8";
+    case CallerTerminal::Charset::kAscii:
+      return "ASCII";
+    case CallerTerminal::Charset::kCp437:
+      break;
+  }
+  return "code page 437";
+}
+
+const char* SourceText(DecidedBy by) {
+  switch (by) {
+    case DecidedBy::kSettings:
+      return "set";
+    case DecidedBy::kMeasured:
+      return "measured";
+    case DecidedBy::kName:
+      return "named";
+    case DecidedBy::kKeys:
+      return "from the caller's keys";
+    case DecidedBy::kDefault:
+      break;
+  }
+  return "by default";
 }
 
 }  // namespace
@@ -42,10 +120,32 @@ CallerTerminal TerminalOfName(std::string_view name) {
   return {CallerTerminal::Kind::kVt, CallerTerminal::Charset::kUtf8};
 }
 
+bool IsBbsTerminalName(std::string_view name) {
+  const std::string lower = LowerCase(name);
+  for (std::string_view bbs : kBbsNames) {
+    if (lower == bbs) return true;
+  }
+  return false;
+}
+
+bool IsSevenBitVtName(std::string_view name) {
+  const std::string lower = LowerCase(name);
+  if (!lower.starts_with("vt")) return false;
+  size_t digits = 2;
+  int number = 0;
+  while (digits < lower.size() && IsDigit(lower[digits]) && digits < 6)
+    number = number * 10 + (lower[digits++] - '0');
+  // After the number only a variant's suffix: vt100-am, vt220-8 is 8-bit.
+  const std::string_view rest = std::string_view(lower).substr(digits);
+  return digits > 2 && (number == 52 || (number >= 100 && number < 300)) &&
+         (rest.empty() || (rest.starts_with('-') && rest != "-8" && rest != "-8bit"));
+}
+
 std::optional<CallerTerminal::Charset> CharsetOfName(std::string_view name) {
   const std::string lower = LowerCase(name);
   if (lower == "cp437") return CallerTerminal::Charset::kCp437;
   if (lower == "utf-8" || lower == "utf8") return CallerTerminal::Charset::kUtf8;
+  if (lower == "ascii") return CallerTerminal::Charset::kAscii;
   return std::nullopt;
 }
 
@@ -56,103 +156,279 @@ CallerTerminalSettings CallerTerminalSettingsOf(const char* term, const char* ch
   return settings;
 }
 
-CallerTerminal DecideCallerTerminal(const CallerTerminalSettings& settings,
-                                    const CallerTerminalHint& hint) {
+TerminalMeasurement MeasureTerminal(const std::vector<CursorReport>& reports) {
+  TerminalMeasurement measured;
+  if (reports.size() >= 2 && reports[0].row == reports[1].row) {
+    const int cells = reports[1].column - reports[0].column;
+    if (cells == 1) measured.utf8 = true;
+    if (cells >= 2) measured.utf8 = false;
+  }
+  if (reports.size() >= kProbeReports) {
+    measured.kind = reports[2] == CursorReport{1, 1} ? CallerTerminal::Kind::kAnsiBbs
+                                                     : CallerTerminal::Kind::kVt;
+  }
+  return measured;
+}
+
+std::string CursorReportReader::Take(std::string_view bytes) {
+  std::string out;
+  for (const char byte : bytes) {
+    if (pending_.empty()) {
+      if (byte == kEscape) {
+        pending_ = byte;
+      } else {
+        out += byte;
+      }
+      continue;
+    }
+    pending_ += byte;
+    if (const std::optional<CursorReport> report = ReportOf(pending_)) {
+      reports_.push_back(*report);
+      pending_.clear();
+    } else if (!StartsAReport(pending_)) {
+      // The byte that ended it may start the next sequence.
+      pending_.pop_back();
+      out += std::exchange(pending_, "");
+      if (byte == kEscape) {
+        pending_ = byte;
+      } else {
+        out += byte;
+      }
+    }
+  }
+  return out;
+}
+
+std::string CursorReportReader::Release() { return std::exchange(pending_, ""); }
+
+TerminalDecision DecideCallerTerminal(const CallerTerminalSettings& settings,
+                                      const CallerTerminalHint& hint,
+                                      const TerminalMeasurement& measured) {
   using Source = CallerTerminalHint::Source;
   const bool named = hint.source != Source::kNone && !hint.name.empty();
+  // A BBS terminal's name says all there is to know, whatever it answered.
+  const TerminalMeasurement m =
+      hint.source == Source::kTelnet && IsBbsTerminalName(hint.name)
+          ? TerminalMeasurement{}
+          : measured;
   const CallerTerminal told = named ? TerminalOfName(hint.name) : CallerTerminal{};
-  CallerTerminal terminal;
-  terminal.kind = settings.term ? TerminalOfName(*settings.term).kind : told.kind;
-  if (settings.charset) {
-    terminal.charset = *settings.charset;
-  } else if (hint.source == Source::kTelnet) {
-    terminal.charset = told.charset;
+  TerminalDecision d;
+  if (settings.term) {
+    d.terminal.kind = TerminalOfName(*settings.term).kind;
+    d.kindBy = DecidedBy::kSettings;
+  } else if (m.kind) {
+    d.terminal.kind = *m.kind;
+    d.kindBy = DecidedBy::kMeasured;
+  } else if (named) {
+    d.terminal.kind = told.kind;
+    d.kindBy = DecidedBy::kName;
   }
-  return terminal;
+  if (settings.charset) {
+    d.terminal.charset = *settings.charset;
+    d.charsetBy = DecidedBy::kSettings;
+  } else if (m.utf8) {
+    const std::string_view name = settings.term ? *settings.term : hint.name;
+    d.terminal.charset = *m.utf8                  ? CallerTerminal::Charset::kUtf8
+                         : IsSevenBitVtName(name) ? CallerTerminal::Charset::kAscii
+                                                  : CallerTerminal::Charset::kCp437;
+    d.charsetBy = DecidedBy::kMeasured;
+  } else if (hint.source == Source::kTelnet && named) {
+    d.terminal.charset = told.charset;
+    d.charsetBy = DecidedBy::kName;
+  }
+  return d;
+}
+
+std::string DecisionText(const TerminalDecision& decision) {
+  const std::string kind = KindText(decision.terminal.kind);
+  const std::string charset = CharsetText(decision.terminal.charset);
+  if (decision.kindBy == decision.charsetBy)
+    return kind + ", " + charset + ", " + SourceText(decision.kindBy);
+  return kind + ", " + SourceText(decision.kindBy) + "; " + charset + ", " +
+         SourceText(decision.charsetBy);
 }
 
 std::string ForCallerTerminal(std::string_view cp437, const CallerTerminal& terminal) {
+  using Charset = CallerTerminal::Charset;
   const bool vt = terminal.kind == CallerTerminal::Kind::kVt;
-  const bool utf8 = terminal.charset == CallerTerminal::Charset::kUtf8;
   std::string out;
   out.reserve(cp437.size());
   for (const char byte : cp437) {
     const auto code = static_cast<unsigned char>(byte);
-    if (utf8 && code >= 0x80) {
+    if (code < 0x80 || terminal.charset == Charset::kCp437) {
+      out += byte;
+    } else if (terminal.charset == Charset::kUtf8) {
       AppendUtf8(Cp437ToUnicode(code), out);
     } else {
-      out += byte;
+      out += Cp437ToAsciiText(code);
     }
     if (vt && byte == kFormFeed) out += kHomeAndClear;
   }
   return out;
 }
 
-std::string Utf8Decoder::Take(std::string_view bytes) {
+std::string CallerInputDecoder::Take(std::string_view bytes) {
   const std::string text = std::exchange(pending_, "") + std::string(bytes);
   std::string cp437;
   size_t i = 0;
   while (i < text.size()) {
-    const auto code = static_cast<unsigned char>(text[i]);
-    if (code < 0x80) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
       cp437 += text[i++];
       continue;
     }
     const auto character = Utf8Character(std::string_view(text).substr(i));
-    if (!character) {
-      ++i;  // no UTF-8: dropped
-    } else if (character->first == 0) {
+    if (character && character->first == 0) {
       pending_ = text.substr(i);
       break;
-    } else {
-      if (const auto byte = UnicodeToCp437High(character->second))
-        cp437 += static_cast<char>(*byte);
+    }
+    const std::optional<uint8_t> byte =
+        character ? UnicodeToCp437High(character->second) : std::nullopt;
+    if (byte) {
+      cp437 += static_cast<char>(*byte);
       i += character->first;
+      if (!utf8_) sawUtf8_ = true;
+    } else if (character && utf8_) {
+      i += character->first;  // a character code page 437 does not have
+    } else {
+      cp437 += text[i++];  // no UTF-8: the byte is its code page 437 character
     }
   }
   return cp437;
 }
 
-CallerTerminalChannel::CallerTerminalChannel(SerialChannel& line,
-                                             CallerTerminalSettings settings)
-    : line_(line), settings_(std::move(settings)) {}
+std::string CallerInputDecoder::Release() { return std::exchange(pending_, ""); }
 
-void CallerTerminalChannel::Decide() {
-  terminal_ = DecideCallerTerminal(settings_, line_.TerminalHint());
-  decoder_ = Utf8Decoder();
+CallerTerminalChannel::CallerTerminalChannel(SerialChannel& line,
+                                             CallerTerminalSettings settings,
+                                             Clock& clock)
+    : line_(line), settings_(std::move(settings)), clock_(clock) {}
+
+void CallerTerminalChannel::Decide(const TerminalMeasurement& measured) {
+  decision_ = DecideCallerTerminal(settings_, line_.TerminalHint(), measured);
+  decoder_ =
+      CallerInputDecoder(decision_.terminal.charset == CallerTerminal::Charset::kUtf8);
   decoded_.clear();
   next_ = 0;
 }
 
 void CallerTerminalChannel::Open(std::string_view openText) {
   line_.Open(openText);
+  probing_ = false;
+  raw_.clear();
   Decide();
 }
 
 void CallerTerminalChannel::OpenHandedOver(std::string_view openText,
                                            const HandedOverLine& line) {
   line_.OpenHandedOver(openText, line);
+  probing_ = false;
+  raw_.clear();
   Decide();
 }
 
+bool CallerTerminalChannel::AskTerminal(bool colourCaller) {
+  const CallerTerminalHint hint = line_.TerminalHint();
+  const bool bbsName =
+      hint.source == CallerTerminalHint::Source::kTelnet && IsBbsTerminalName(hint.name);
+  probing_ = colourCaller && !settings_.Complete() && !bbsName;
+  reports_ = CursorReportReader();
+  if (probing_) {
+    line_.Write(kTerminalProbe);
+  } else if (!hint.settled) {
+    line_.SendHeld();  // what asks for the terminal type
+  }
+  return probing_ || !hint.settled;
+}
+
+void CallerTerminalChannel::ReadWaiting() {
+  std::string bytes;
+  while (bytes.size() < kMostWaitingBytes && line_.HasInput()) bytes += line_.ReadByte();
+  raw_ += probing_ ? reports_.Take(bytes) : bytes;
+}
+
+bool CallerTerminalChannel::TerminalAnswered() {
+  ReadWaiting();
+  const CallerTerminalHint hint = line_.TerminalHint();
+  if (!hint.settled) return false;
+  if (!probing_) return true;
+  return reports_.reports().size() >= kProbeReports ||
+         (hint.source == CallerTerminalHint::Source::kTelnet &&
+          IsBbsTerminalName(hint.name));
+}
+
+void CallerTerminalChannel::EndTerminalWait() {
+  ReadWaiting();
+  TerminalMeasurement measured;
+  if (probing_) {
+    raw_ += reports_.Release();
+    measured = MeasureTerminal(reports_.reports());
+    probing_ = false;
+  }
+  Decide(measured);
+}
+
 void CallerTerminalChannel::Write(std::string_view bytes) {
-  if (terminal_ == CallerTerminal{}) return line_.Write(bytes);
-  line_.Write(ForCallerTerminal(bytes, terminal_));
+  if (decision_.terminal == CallerTerminal{}) return line_.Write(bytes);
+  line_.Write(ForCallerTerminal(bytes, decision_.terminal));
+}
+
+void CallerTerminalChannel::SwitchToUtf8() {
+  decision_.terminal.charset = CallerTerminal::Charset::kUtf8;
+  decision_.charsetBy = DecidedBy::kKeys;
+  CallerInputDecoder utf8(true);
+  decoded_ += utf8.Take(decoder_.Release());
+  decoder_ = std::move(utf8);
 }
 
 bool CallerTerminalChannel::HasInput() {
-  if (terminal_.charset == CallerTerminal::Charset::kCp437) return line_.HasInput();
-  for (int i = 0; next_ >= decoded_.size() && i < kMostBytesAtOnce; ++i) {
-    if (!line_.HasInput()) return false;
-    decoded_ = decoder_.Take(std::string(1, line_.ReadByte()));
-    next_ = 0;
+  if (next_ < decoded_.size()) return true;
+  decoded_.clear();
+  next_ = 0;
+  for (int i = 0; decoded_.empty() && i < kMostBytesAtOnce; ++i) {
+    std::string bytes;
+    if (!raw_.empty()) {
+      bytes = std::exchange(raw_, "");
+    } else if (line_.HasInput()) {
+      bytes = std::string(1, line_.ReadByte());
+    } else {
+      break;
+    }
+    const bool waited = decoder_.HasPending();
+    decoded_ = decoder_.Take(bytes);
+    if (!waited && decoder_.HasPending()) pendingSince_ = clock_.Monotonic();
+    // A caller whose keys come in UTF-8 has a UTF-8 terminal, unless the
+    // settings or the terminal's own answers said otherwise.
+    const DecidedBy by = decision_.charsetBy;
+    if (decoder_.TakeSawUtf8() && by != DecidedBy::kSettings &&
+        by != DecidedBy::kMeasured)
+      SwitchToUtf8();
+  }
+  if (decoded_.empty() && decoder_.HasPending() &&
+      clock_.Monotonic() - pendingSince_ >= kCharacterGap) {
+    decoded_ = decoder_.Release();
   }
   return next_ < decoded_.size();
 }
 
 char CallerTerminalChannel::ReadByte() {
-  if (terminal_.charset == CallerTerminal::Charset::kCp437) return line_.ReadByte();
   return next_ < decoded_.size() ? decoded_[next_++] : 0;
+}
+
+std::string Cp437ToAsciiText(uint8_t byte) {
+  switch (byte) {
+    case 0xAB:
+      return "1/2";
+    case 0xAC:
+      return "1/4";
+    case 0xAE:
+      return "<<";
+    case 0xAF:
+      return ">>";
+    case 0xCD:
+      return "=";  // the double line's own stand-in, as the single's is -
+    default:
+      return std::string(1, byte < 0x80 ? static_cast<char>(byte) : Cp437ToAscii(byte));
+  }
 }
 
 }  // namespace sgpt

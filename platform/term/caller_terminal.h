@@ -1,10 +1,15 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "platform/pc/clock.h"
 #include "platform/pc/serial_channel.h"
 
 namespace sgpt {
@@ -13,10 +18,10 @@ namespace sgpt {
 // ANSI-BBS terminals, which clear the screen on FF and show code page 437.
 // A VT-class terminal (xterm and its kin) takes FF for a line feed and needs
 // the ANSI clear sequence too; a UTF-8 terminal needs code page 437
-// translated both ways.
+// translated both ways; a 7-bit terminal needs ASCII.
 struct CallerTerminal {
   enum class Kind { kAnsiBbs, kVt };
-  enum class Charset { kCp437, kUtf8 };
+  enum class Charset { kCp437, kUtf8, kAscii };
   Kind kind = Kind::kAnsiBbs;
   Charset charset = Charset::kCp437;
   bool operator==(const CallerTerminal&) const = default;
@@ -27,8 +32,14 @@ struct CallerTerminal {
 // kin are VT and UTF-8; ansi, ansi-bbs, pcansi, SyncTERM, cterm, scoansi,
 // avatar and every name not known are ANSI-BBS and code page 437.
 CallerTerminal TerminalOfName(std::string_view name);
+// Whether a name is one of the BBS terminals' (ansi, ansi-bbs, pcansi,
+// syncterm, cterm, scoansi, avatar), which say everything about the caller.
+bool IsBbsTerminalName(std::string_view name);
+// Whether a name is a 7-bit VT's: vt52 and the VT100 and VT200 series.
+bool IsSevenBitVtName(std::string_view name);
 
-// "cp437" or "utf-8" ("utf8"), in any letter case; nothing for other text.
+// "cp437", "utf-8" ("utf8") or "ascii", in any letter case; nothing for
+// other text.
 std::optional<CallerTerminal::Charset> CharsetOfName(std::string_view name);
 
 // The host's settings for the caller's terminal (SGPT_CALLER_TERM and
@@ -44,41 +55,123 @@ struct CallerTerminalSettings {
 // charset not known counts as unset).
 CallerTerminalSettings CallerTerminalSettingsOf(const char* term, const char* charset);
 
-// The caller's terminal: the kind from the term setting, else from the
-// name the line tells (a telnet client's or, for standard I/O, TERM), else
-// ANSI-BBS; the charset from its setting, else from a telnet client's
-// name, else code page 437 (a host that runs the door on a terminal
-// translates for its callers itself).
-CallerTerminal DecideCallerTerminal(const CallerTerminalSettings& settings,
-                                    const CallerTerminalHint& hint);
+// What the door asks a terminal that may be anything: where the cursor is
+// (a Device Status Report), then after a two-byte UTF-8 character (é), then
+// after an FF. A UTF-8 terminal moves one cell for the character, any other
+// two; an ANSI-BBS terminal clears and homes on the FF, a VT one moves a row
+// down. Whatever it leaves on the screen the title's clear clears.
+inline constexpr std::string_view kTerminalProbe = "\x1B[6n\xC3\xA9\x1B[6n\f\x1B[6n";
+inline constexpr size_t kProbeReports = 3;
+
+// A terminal's answer to a Device Status Report: ESC [ row ; column R.
+struct CursorReport {
+  int row = 0;
+  int column = 0;
+  bool operator==(const CursorReport&) const = default;
+};
+
+// What the answers to kTerminalProbe measured; a half is missing when the
+// answers did not come or say nothing sure.
+struct TerminalMeasurement {
+  std::optional<CallerTerminal::Kind> kind;
+  std::optional<bool> utf8;
+};
+TerminalMeasurement MeasureTerminal(const std::vector<CursorReport>& reports);
+
+// Takes the cursor position reports out of the caller's bytes and passes
+// every other byte on unchanged and in order. A report split between two
+// calls is taken whole; the start of a sequence that turns out to be no
+// report goes on as it came. Bytes of a sequence still incomplete are kept
+// until more come or Release() hands them on.
+class CursorReportReader {
+ public:
+  // The caller's bytes other than reports, in order.
+  std::string Take(std::string_view bytes);
+  // What is kept of a sequence not yet whole.
+  std::string Release();
+  const std::vector<CursorReport>& reports() const { return reports_; }
+
+ private:
+  // Ends the sequence in pending_: a report when it is one, else its bytes
+  // passed on.
+  void Settle(std::string& out);
+
+  std::string pending_;
+  std::vector<CursorReport> reports_;
+};
+
+// Where a half of the decision came from.
+enum class DecidedBy { kDefault, kName, kMeasured, kSettings, kKeys };
+
+// The caller's terminal and what decided each half of it.
+struct TerminalDecision {
+  CallerTerminal terminal;
+  DecidedBy kindBy = DecidedBy::kDefault;
+  DecidedBy charsetBy = DecidedBy::kDefault;
+  bool operator==(const TerminalDecision&) const = default;
+};
+
+// The caller's terminal, each half on its own: the settings; then what the
+// probe measured, unless a telnet client named a BBS terminal (which says
+// everything); then the name the line tells (for the kind a telnet client's
+// or, for standard I/O, TERM; for the charset a telnet client's alone: a
+// host that runs the door on a terminal translates for its callers
+// itself); then ANSI-BBS and code page 437. A measured two-cell answer is
+// ASCII for a 7-bit VT name, code page 437 for any other.
+TerminalDecision DecideCallerTerminal(const CallerTerminalSettings& settings,
+                                      const CallerTerminalHint& hint,
+                                      const TerminalMeasurement& measured = {});
+
+// The decision as the SysOp reads it: "VT, UTF-8, measured"; "ANSI-BBS,
+// from the settings; ASCII, measured" when the halves differ in source.
+std::string DecisionText(const TerminalDecision& decision);
 
 // What the door sends (code page 437, a screen cleared by FF) as the
 // caller's terminal needs it: for VT each FF followed by ESC [ H ESC [ 2 J,
-// for UTF-8 each byte 128 to 255 as the UTF-8 form of its character.
+// for UTF-8 each byte 128 to 255 as the UTF-8 form of its character, for
+// ASCII as its nearest ASCII (Cp437ToAsciiText).
 std::string ForCallerTerminal(std::string_view cp437, const CallerTerminal& terminal);
 
-// The characters a UTF-8 terminal sends, in code page 437: ASCII as it is,
-// every other character as its code page 437 byte 128 to 255, or dropped
-// when it has none; bytes that are no UTF-8 are dropped. A character split
-// between two calls is taken whole.
-class Utf8Decoder {
+// What a caller's terminal sends, in code page 437; nothing a caller types
+// is lost or taken as another character. In UTF-8 ASCII stays as it is,
+// every other character becomes its code page 437 byte 128 to 255 (or is
+// dropped when code page 437 has none), and a byte that is no UTF-8 is taken
+// as its code page 437 character. In code page 437 (and ASCII) each byte is
+// its character, but a whole UTF-8 sequence of a character code page 437
+// has is that one character: boards that translate the door's output often
+// pass their callers' input through untranslated, and no caller means
+// "├⌐" by é. A character split between two calls is taken whole; the start
+// of one kept at the end waits for more, or for Release().
+class CallerInputDecoder {
  public:
+  explicit CallerInputDecoder(bool utf8 = true) : utf8_(utf8) {}
   std::string Take(std::string_view bytes);
+  // The start of a character kept, taken as its code page 437 bytes.
+  std::string Release();
+  bool HasPending() const { return !pending_.empty(); }
+  // Whether a code page 437 decoder has taken a UTF-8 sequence since it was
+  // last asked.
+  bool TakeSawUtf8() { return std::exchange(sawUtf8_, false); }
 
  private:
-  std::string pending_;  // the start of a character still incomplete
+  bool utf8_;
+  bool sawUtf8_ = false;
+  std::string pending_;
 };
 
 // The caller's line with the translation for the caller's terminal at its
 // edge: the door writes and reads code page 437 whatever the terminal, so
 // every text, limit and column inside the door stays as it is. The terminal
-// is decided each time the line opens, from the settings and the line's
-// hint; for an ANSI-BBS, code page 437 caller every byte passes unchanged.
-// Every other call goes to the line as it is (a call added to SerialChannel
-// must be passed on here too).
+// is decided from the settings and the line's hint as the line opens, and
+// again from the probe's answers once AskTerminal's wait is over; for an
+// ANSI-BBS, code page 437 caller every byte passes unchanged. Where the
+// charset was neither set nor measured, a caller whose keys come in UTF-8
+// gets UTF-8 both ways from that key on. Every other call goes to the line as
+// it is (a call added to SerialChannel must be passed on here too).
 class CallerTerminalChannel : public SerialChannel {
  public:
-  CallerTerminalChannel(SerialChannel& line, CallerTerminalSettings settings);
+  CallerTerminalChannel(SerialChannel& line, CallerTerminalSettings settings,
+                        Clock& clock);
 
   void Open(std::string_view openText) override;
   void OpenHandedOver(std::string_view openText, const HandedOverLine& line) override;
@@ -93,18 +186,40 @@ class CallerTerminalChannel : public SerialChannel {
   int WaitDescriptor() const override { return line_.WaitDescriptor(); }
   CallerTerminalHint TerminalHint() const override { return line_.TerminalHint(); }
   std::string ChannelName() const override { return line_.ChannelName(); }
+  bool AskTerminal(bool colourCaller) override;
+  bool TerminalAnswered() override;
+  void EndTerminalWait() override;
+  std::string TerminalDecisionText() const override { return DecisionText(decision_); }
 
-  const CallerTerminal& terminal() const { return terminal_; }
+  const CallerTerminal& terminal() const { return decision_.terminal; }
+  const TerminalDecision& decision() const { return decision_; }
+  // How long the start of a character may wait for the rest of it.
+  static constexpr std::chrono::milliseconds kCharacterGap{100};
 
  private:
-  void Decide();
+  void Decide(const TerminalMeasurement& measured = {});
+  // Reads what the line has into raw_, the reports taken out while the
+  // probe's answers are awaited.
+  void ReadWaiting();
+  void SwitchToUtf8();
 
   SerialChannel& line_;
   CallerTerminalSettings settings_;
-  CallerTerminal terminal_;
-  Utf8Decoder decoder_;
+  Clock& clock_;
+  TerminalDecision decision_;
+  bool probing_ = false;
+  CursorReportReader reports_;
+  // The caller's bytes read while the answers were awaited, not yet decoded.
+  std::string raw_;
+  CallerInputDecoder decoder_;
+  std::chrono::nanoseconds pendingSince_{0};
   std::string decoded_;
   size_t next_ = 0;
 };
+
+// Each byte 128 to 255 as the nearest ASCII a 7-bit terminal can show: box
+// lines as =, -, | and +, blocks and shades as #, accented letters as their
+// base letter, « » as << >>, ½ ¼ as 1/2 1/4.
+std::string Cp437ToAsciiText(uint8_t byte);
 
 }  // namespace sgpt

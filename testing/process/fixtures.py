@@ -22,6 +22,11 @@ def config(drop_file="DOOR.SYS", bulletins=("BULL\\BULL1.SCR", "BULL\\BULL1.BBS"
 
 CONFIG = config()
 
+# What the door asks a colour caller's terminal before the title, unless the
+# host's settings name the terminal: where the cursor is, before and after
+# a two-byte UTF-8 character and after an FF.
+PROBE = b"\x1b[6n\xc3\xa9\x1b[6n\x0c\x1b[6n"
+
 
 def door_sys(port="COM0:", rate="0", node="1", dte_rate="0", caller="Jane Caller",
              minutes="60", graphics="GR"):

@@ -20,7 +20,7 @@ from test_door import row  # noqa: E402
 from test_door32 import BOARD, config, door32_sys  # noqa: E402
 from test_line import CRLF, PtyCaller, Stream, door_sys  # noqa: E402
 
-from fixtures import SGPT as PROGRAM  # noqa: E402
+from fixtures import PROBE, SGPT as PROGRAM  # noqa: E402
 F10 = "\x1b[21~"
 
 
@@ -36,8 +36,9 @@ def make_directory(directory, drop_name, drop_bytes, config_drop=b"DOOR.SYS"):
 
 def visit_stream(stream):
     """What a caller who goes through title, intro and menu and returns to
-    the BBS receives, from the door's first byte to its last."""
-    return (stream.clear() + stream.title() + CRLF + stream.intro() + CRLF +
+    the BBS receives, from the door's first byte to its last: the terminal
+    probe first, as no setting names the caller's terminal."""
+    return (PROBE + stream.clear() + stream.title() + CRLF + stream.intro() + CRLF +
             stream.menu() + b"3" + CRLF + stream.quit() + b"Y" + CRLF + stream.closing())
 
 

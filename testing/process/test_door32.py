@@ -18,7 +18,7 @@ from pty_program import PtyProgram  # noqa: E402
 from test_door import Listing, expected_entry  # noqa: E402
 from test_line import Stream  # noqa: E402
 
-from fixtures import SGPT as PROGRAM  # noqa: E402
+from fixtures import PROBE, SGPT as PROGRAM  # noqa: E402
 # Alt-255 between the words, as SysOps typed it for a blank no one could
 # trim: the caller must receive it as the telnet data byte 255, doubled.
 BOARD = b"The Lamplight\xffBBS"
@@ -30,7 +30,7 @@ CRLF = b"\r\n"
 
 def title_screen():
     """The title screen as a colour caller receives it from the door's first
-    byte, up to the prompt."""
+    byte, up to the prompt (the terminal probe apart)."""
     stream = Stream(True, BOARD.decode("latin-1"))
     return stream.clear() + stream.title()
 
@@ -182,7 +182,7 @@ class TelnetDoorTest(unittest.TestCase):
 
     def walk_to_form(self):
         at = self.caller.read_until(b"] to continue...")
-        self.assertEqual(self.caller.data[:at], title_screen())
+        self.assertEqual(self.caller.data[:at], PROBE + title_screen())
         self.caller.type_line("")
         at = self.caller.read_until(b"] to continue...", at)
         # The door answered the client's opening requests and asked, once,
@@ -263,7 +263,7 @@ class TerminalTypeTest(unittest.TestCase):
             with self.subTest(name), tempfile.TemporaryDirectory() as directory:
                 door, caller = self.start(directory, **client)
                 at = caller.read_until(b"] to continue...")
-                self.assertEqual(caller.data[:at], title_screen())
+                self.assertEqual(caller.data[:at], PROBE + title_screen())
                 self.assertEqual(sorted(caller.answers),
                                  sorted([(WILL, ECHO), (WILL, SGA), (DO, SGA), (DO, TTYPE)]))
                 caller.sock.close()
@@ -273,7 +273,7 @@ class TerminalTypeTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as directory:
             door, caller = self.start(directory, terminal_type="XTERM-256COLOR")
             at = caller.read_until(b"] to continue...")
-            self.assertEqual(caller.data[:at], vt_utf8(title_screen()))
+            self.assertEqual(caller.data[:at], PROBE + vt_utf8(title_screen()))
             caller.type_line("")
             at = caller.ask("] to continue...", "", at)
             at = caller.read_until(b"Enter your selection ==> ", at)
@@ -338,7 +338,7 @@ class Com0StandardIoTest(unittest.TestCase):
                                   stderr=subprocess.DEVNULL) as door:
                 try:
                     received = b""
-                    expected = title_screen()
+                    expected = PROBE + title_screen()
                     deadline = time.monotonic() + 30
                     while len(received) < len(expected) and time.monotonic() < deadline:
                         ready, _, _ = select.select([door.stdout], [], [], 1)

@@ -19,7 +19,7 @@ import pexpect
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pty_program import PtyProgram  # noqa: E402
-from fixtures import BOARD, CONFIG, SGPT  # noqa: E402,F401
+from fixtures import BOARD, CONFIG, PROBE, SGPT  # noqa: E402,F401
 import fixtures  # noqa: E402
 
 PROGRAM = SGPT
@@ -255,7 +255,8 @@ class LineTest(unittest.TestCase):
 
     def visit_and_return(self, graphics, stdio, env=None, terminal=lambda b: b):
         """The visit and what the caller must receive: the ANSI-BBS stream on
-        code page 437 as `terminal` translates it for the caller's terminal."""
+        code page 437 as `terminal` translates it for the caller's terminal,
+        after the terminal probe unless the settings named the terminal."""
         door, caller = self.start(graphics, stdio, env)
         stream = Stream(graphics == "GR")
         self.walk_to_menu(caller, stream, terminal)
@@ -267,7 +268,9 @@ class LineTest(unittest.TestCase):
                     stream.closing())
         self.wait_for(caller, terminal(stream.closing()))
         self.assertEqual(door.finish(), 0)
-        return caller.received, terminal(expected)
+        given = env and {"SGPT_CALLER_TERM", "SGPT_CALLER_CHARSET"} <= set(env)
+        probe = PROBE if graphics == "GR" and not given else b""
+        return caller.received, probe + terminal(expected)
 
     def test_caller_on_a_pseudo_terminal_visits_and_returns(self):
         received, expected = self.visit_and_return("GR", stdio=False)

@@ -9,13 +9,10 @@
 #include "platform/pc/open_text.h"
 
 namespace sgpt {
-HostSerialChannel::HostSerialChannel(Clock& clock, InputWait& wait,
+HostSerialChannel::HostSerialChannel(Clock& clock,
                                      std::function<const char*(int port)> settingFor,
                                      LineOptions options)
-    : clock_(clock),
-      wait_(wait),
-      settingFor_(std::move(settingFor)),
-      options_(std::move(options)) {}
+    : clock_(clock), settingFor_(std::move(settingFor)), options_(std::move(options)) {}
 
 const char* HostSerialChannel::SettingFor(int port) const {
   return options_.line ? options_.line->c_str() : settingFor_(port);
@@ -62,7 +59,7 @@ void HostSerialChannel::OpenOn(const PortSettings& settings, const ComPortTarget
                                                                    : "serial";
   if (telnet) {
     telnet_.emplace(options_.askTerminalType);
-    telnet_->Start(*connections_[port_], clock_, wait_);
+    telnet_->Start(*connections_[port_]);
   } else {
     telnet_.reset();
   }
@@ -109,7 +106,9 @@ void HostSerialChannel::Write(std::string_view bytes) {
 }
 
 size_t HostSerialChannel::SendHeld() {
-  return open_ ? connections_[port_]->SendHeld() : 0;
+  if (!open_) return 0;
+  if (telnet_) telnet_->SendOpening(*connections_[port_]);
+  return connections_[port_]->SendHeld();
 }
 
 int HostSerialChannel::SendDescriptor() const {
@@ -138,8 +137,10 @@ int HostSerialChannel::WaitDescriptor() const {
 }
 
 CallerTerminalHint HostSerialChannel::TerminalHint() const {
-  if (open_ && telnet_)
-    return {CallerTerminalHint::Source::kTelnet, telnet_->TerminalType()};
+  if (open_ && telnet_) {
+    return {CallerTerminalHint::Source::kTelnet, telnet_->TerminalType(),
+            telnet_->TerminalTypeSettled()};
+  }
   if (!open_ || !standardIo_) return {};
   const char* term = std::getenv("TERM");
   return {CallerTerminalHint::Source::kStandardIo, term != nullptr ? term : ""};
@@ -213,13 +214,12 @@ LineOptions HostLineOptions(std::optional<std::string> line, bool askTerminalTyp
 
 }  // namespace
 
-HostLine::HostLine(std::optional<std::string> line, Clock& clock, InputWait& wait)
+HostLine::HostLine(std::optional<std::string> line, Clock& clock)
     : settings_(CallerTerminalSettingsOf(std::getenv("SGPT_CALLER_TERM"),
                                          std::getenv("SGPT_CALLER_CHARSET"))),
       channel_(
-          clock, wait,
-          [](int port) { return std::getenv(ComPortSettingName(port).c_str()); },
+          clock, [](int port) { return std::getenv(ComPortSettingName(port).c_str()); },
           HostLineOptions(std::move(line), !settings_.Complete())),
-      terminal_(channel_, settings_) {}
+      terminal_(channel_, settings_, clock) {}
 
 }  // namespace sgpt

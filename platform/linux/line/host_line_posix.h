@@ -40,10 +40,10 @@ class HostSerialChannel : public SerialChannel {
   // `settingFor` gives the host's setting for COM 0, 1 or 2 (SGPT_COM1,
   // nullptr when unset; see ComPortTargetFor). On a telnet socket the door
   // opens with character mode and, when `options` say so, asks the client's
-  // terminal type, waiting a second at most for it.
-  // Its waits are `wait`'s, their limits counted on `clock`.
-  HostSerialChannel(Clock& clock, InputWait& wait,
-                    std::function<const char*(int port)> settingFor,
+  // terminal type; both go with the first bytes sent (or SendHeld), and
+  // TerminalHint tells when the answer is in. Its connections' looks are
+  // counted on `clock`.
+  HostSerialChannel(Clock& clock, std::function<const char*(int port)> settingFor,
                     LineOptions options = {});
 
   void Open(std::string_view openText) override;
@@ -87,7 +87,6 @@ class HostSerialChannel : public SerialChannel {
   void OpenOn(const PortSettings& settings, const ComPortTarget& target, bool telnet);
 
   Clock& clock_;
-  InputWait& wait_;
   std::function<const char*(int)> settingFor_;
   LineOptions options_;
   // Whether an open has chosen its connection (standardIo_ says which).
@@ -123,12 +122,12 @@ class HostIoPorts : public IoPorts {
 // with COM0, COM1 and COM2 mapped by SGPT_COM0, SGPT_COM1 and SGPT_COM2
 // (the door's --line, `line`, in place of the setting of the port the drop
 // file names) and handed-over sockets taken as SGPT_TELNET says.
-// The caller's terminal is decided as the line opens, from SGPT_CALLER_TERM
-// and SGPT_CALLER_CHARSET and what the line tells, and the door's channel
-// translates for it.
+// The caller's terminal is decided from SGPT_CALLER_TERM and
+// SGPT_CALLER_CHARSET, what the terminal answers and what the line tells,
+// and the door's channel translates for it.
 class HostLine {
  public:
-  HostLine(std::optional<std::string> line, Clock& clock, InputWait& wait);
+  HostLine(std::optional<std::string> line, Clock& clock);
   SerialChannel& channel() { return terminal_; }
   bool StandardIoIsCallers() const { return channel_.StandardIoIsCallers(); }
   IoPorts& ports() { return ports_; }

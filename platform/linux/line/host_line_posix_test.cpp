@@ -20,7 +20,6 @@
 
 #include "platform/linux/clock_posix.h"
 #include "platform/linux/hang_up_posix.h"
-#include "platform/linux/wait_posix.h"
 #include "platform/pc/dos_error.h"
 #include "testing/error_code_of.h"
 #include "testing/pseudo_terminal.h"
@@ -58,12 +57,10 @@ struct Line {
   explicit Line(std::string setting, LineOptions options = {})
       : setting(std::move(setting)),
         channel(
-            clock, wait, [this](int) { return this->setting.c_str(); },
-            std::move(options)),
+            clock, [this](int) { return this->setting.c_str(); }, std::move(options)),
         ports(channel) {}
   std::string setting;
   SystemClock clock;
-  PollWait wait;
   HostSerialChannel channel;
   HostIoPorts ports;
 };

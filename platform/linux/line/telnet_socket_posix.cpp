@@ -8,7 +8,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
-#include <span>
+#include <utility>
 
 #include "platform/pc/dos_error.h"
 
@@ -17,8 +17,6 @@ namespace {
 
 constexpr size_t kMostBytesAtOnce = 4096;
 constexpr int kMostRounds = 16;
-// How long the door waits for a client to tell its terminal type.
-constexpr std::chrono::seconds kTerminalTypeWait{1};
 
 [[noreturn]] void Refuse(std::string_view handle, const std::string& why) {
   throw DosError(error_code::kCommPortIo,
@@ -72,7 +70,11 @@ int TelnetSocketOf(std::string_view handle) {
 }
 
 void TelnetStream::Write(LineConnection& connection, std::string_view bytes) {
-  connection.Write(TelnetEscape(bytes));
+  connection.Write(std::exchange(opening_, "") + TelnetEscape(bytes));
+}
+
+void TelnetStream::SendOpening(LineConnection& connection) {
+  if (!opening_.empty()) connection.Write(std::exchange(opening_, ""));
 }
 
 bool TelnetStream::ReadWaiting(LineConnection& connection) {
@@ -82,7 +84,9 @@ bool TelnetStream::ReadWaiting(LineConnection& connection) {
   }
   if (raw.empty()) return false;
   TelnetFilter::Received received = filter_.Receive(raw);
-  if (!received.replies.empty()) connection.Write(received.replies);
+  // The opening goes first: the replies follow what it asked.
+  if (!received.replies.empty())
+    connection.Write(std::exchange(opening_, "") + received.replies);
   data_.erase(0, next_);
   next_ = 0;
   data_ += received.data;
@@ -100,19 +104,10 @@ bool TelnetStream::HasInput(LineConnection& connection) {
   return next_ < data_.size();
 }
 
-void TelnetStream::Start(LineConnection& connection, Clock& clock, InputWait& wait) {
+void TelnetStream::Start(LineConnection& connection) {
   for (int round = 0; round < kMostRounds && ReadWaiting(connection); ++round) {
   }
-  connection.Write(filter_.Opening());
-  const auto deadline = clock.Monotonic() + kTerminalTypeWait;
-  while (!filter_.TerminalTypeSettled() && !connection.HungUp()) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - clock.Monotonic());
-    if (left.count() <= 0) return;
-    const int input = connection.InputDescriptor();
-    wait.WaitForInput(std::span<const int>(&input, 1), left);
-    ReadWaiting(connection);
-  }
+  opening_ = filter_.Opening();
 }
 
 char TelnetStream::ReadByte() { return next_ < data_.size() ? data_[next_++] : 0; }

@@ -6,8 +6,6 @@
 #include <string_view>
 
 #include "platform/linux/line/line_connection_posix.h"
-#include "platform/pc/clock.h"
-#include "platform/pc/wait.h"
 #include "platform/term/telnet.h"
 
 namespace sgpt {
@@ -37,16 +35,22 @@ class TelnetStream {
   // `askTerminalType`: Start asks the client for its terminal type.
   explicit TelnetStream(bool askTerminalType) : filter_(askTerminalType) {}
 
-  // The door's opening negotiation (character mode, and the terminal type
-  // when asked), after what the client has sent already; then, when it
-  // asked, waits for the answer a second at most and not at all once it is
-  // in. The caller's bytes that come meanwhile are kept for the door. The
-  // second is counted on `clock`'s monotonic reading.
-  void Start(LineConnection& connection, Clock& clock, InputWait& wait);
+  // Takes what the client has sent already and makes the door's opening
+  // negotiation (character mode, and the terminal type when asked), which is
+  // held to go in front of the first bytes sent, in the same write: a
+  // socket with Nagle's algorithm on would hold a second write until the
+  // client acknowledged the first. Waits for nothing: the terminal type's
+  // answer is the door's to await (TerminalTypeSettled).
+  void Start(LineConnection& connection);
   void Write(LineConnection& connection, std::string_view bytes);
+  // Sends the opening when it is still held.
+  void SendOpening(LineConnection& connection);
   bool HasInput(LineConnection& connection);
   // The next byte of the caller's data; only after HasInput() said so.
   char ReadByte();
+  // True once the client answered the terminal type question (or refused
+  // it), or when none was asked.
+  bool TerminalTypeSettled() const { return filter_.TerminalTypeSettled(); }
   // The terminal type the client gave, or empty.
   const std::string& TerminalType() const { return filter_.terminalType(); }
 
@@ -56,6 +60,7 @@ class TelnetStream {
   bool ReadWaiting(LineConnection& connection);
 
   TelnetFilter filter_;
+  std::string opening_;
   std::string data_;
   size_t next_ = 0;
 };

@@ -16,7 +16,6 @@
 
 #include "platform/linux/clock_posix.h"
 #include "platform/linux/line/host_line_posix.h"
-#include "platform/linux/wait_posix.h"
 #include "platform/pc/dos_error.h"
 #include "testing/error_code_of.h"
 #include "testing/pseudo_terminal.h"
@@ -38,14 +37,13 @@ struct Line {
   explicit Line(const char* com1 = nullptr, const char* com0 = nullptr,
                 LineOptions options = {.askTerminalType = false})
       : channel(
-            clock, wait,
+            clock,
             [com0, com1](int port) {
               return port == 0 ? com0 : port == 1 ? com1 : nullptr;
             },
             std::move(options)),
         ports(channel) {}
   SystemClock clock;
-  PollWait wait;
   HostSerialChannel channel;
   HostIoPorts ports;
 };
@@ -191,10 +189,21 @@ TEST_F(HandedOverTest, TheClientsTerminalTypeIsAskedAtTheOpening) {
     });
     Line line(nullptr, nullptr, {.askTerminalType = true});
     line.channel.OpenHandedOver("COM1:", Telnet());
+    EXPECT_FALSE(line.channel.TerminalHint().settled);
+    // The opening waits for the door's first bytes, or for SendHeld as here;
+    // the door then waits for the answer as long as it likes.
+    line.channel.SendHeld();
+    for (int look = 0; look < 40 && !line.channel.TerminalHint().settled; ++look) {
+      pollfd input{line.channel.WaitDescriptor(), POLLIN, 0};
+      poll(&input, 1, 50);
+      line.channel.HasInput();
+    }
     client.join();
     EXPECT_EQ(heard, kCharacterMode + "\xFF\xFD\x18" + ttypeSend);
+    const bool settled = !c.answer.empty();
     EXPECT_EQ(line.channel.TerminalHint(),
-              (CallerTerminalHint{CallerTerminalHint::Source::kTelnet, c.terminalType}));
+              (CallerTerminalHint{CallerTerminalHint::Source::kTelnet, c.terminalType,
+                                  settled}));
     EXPECT_EQ(DoorReads(line.channel), c.typed);
     line.channel.Close();
   }
