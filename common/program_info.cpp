@@ -106,6 +106,7 @@ std::string SetupUsageText() {
 
 std::string ListUsageText() {
   return "Usage: sgptlist [--search TEXT] [--json | --html [FILE]] [SGPT.CFG]\n"
+         "       sgptlist [--search TEXT] --export syncterm|csv [SGPT.CFG]\n"
          "       sgptlist --check [SGPT.CFG]\n"
          "       sgptlist --remove N... [--yes] [SGPT.CFG]\n"
          "       sgptlist --help | --version\n"
@@ -119,6 +120,9 @@ std::string ListUsageText() {
          "  --json         every listing as a JSON object with all its fields\n"
          "  --html [FILE]  every listing as the ANSI bulletin shows it, on one web\n"
          "                 page (FILE ending in .html or .htm; else standard output)\n"
+         "  --export syncterm  a SyncTERM dialing directory of the listings that\n"
+         "                 give an internet address (telnet or ssh)\n"
+         "  --export csv   every listing's fields as CSV, for a spreadsheet\n"
          "  --check        reports torn entries, entries in one file only and a\n"
          "                 file that cannot be read\n"
          "  --remove N...  removes the listings numbered N from both bulletins,\n"

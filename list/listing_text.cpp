@@ -67,13 +67,25 @@ std::string RatesText(const BulletinListing& l) {
   return l.lowestBaud + " to " + l.highestBaud;
 }
 
-std::string Note(const ListedEntry& entry, bool twoFiles) {
+}  // namespace
+
+std::string ListingNote(const ListedEntry& entry, bool twoFiles) {
   if (entry.torn()) return "torn";
   if (!twoFiles) return "";
   if (!entry.plain) return "ANSI only";
   if (!entry.ansi) return "plain only";
   return "";
 }
+
+std::string RateNumber(std::string_view text) {
+  const std::optional<double> value = RateValue(text);
+  if (!value) return "";
+  char buffer[64];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, *value);
+  return std::string(buffer, result.ptr);
+}
+
+namespace {
 
 // The columns by field, in the order of the cells of a row.
 enum Field { kNumber, kName, kLocation, kPhone, kSysop, kSoftware, kRates, kNote };
@@ -139,14 +151,8 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
 }
 
 void AppendJsonRate(std::string& out, std::string_view text) {
-  const std::optional<double> value = RateValue(text);
-  if (!value) {
-    out += "null";
-    return;
-  }
-  char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, *value);
-  out.append(buffer, result.ptr);
+  const std::string number = RateNumber(text);
+  out += number.empty() ? "null" : number;
 }
 
 }  // namespace
@@ -272,7 +278,7 @@ std::string ListingTable::Header() const {
 std::string ListingTable::Row(const ListedEntry& entry) const {
   const BulletinListing& l = entry.listing();
   return Line({std::to_string(entry.number), l.boardName, l.location, l.phoneNode1,
-               l.sysopName, l.software, RatesText(l), Note(entry, twoFiles_)});
+               l.sysopName, l.software, RatesText(l), ListingNote(entry, twoFiles_)});
 }
 
 std::string ListingJson(const ListedEntry& entry) {

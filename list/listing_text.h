@@ -56,6 +56,14 @@ class ListingTable {
   bool twoFiles_ = true;
 };
 
+// The note of a listing that is torn ("torn") or in one file only ("ANSI
+// only", "plain only"; never with one file in use); empty for the others.
+std::string ListingNote(const ListedEntry& entry, bool twoFiles);
+
+// A rate text of an entry as a number in decimal ("2,400" is "2400"); empty
+// for a text that is no number.
+std::string RateNumber(std::string_view text);
+
 // The listing as one JSON object (fields as UTF-8 strings, the rates as
 // numbers or null, its number, the files that hold it and whether it is
 // torn), without a line end.

@@ -7,6 +7,7 @@
 
 #include "list/entry_pairing.h"
 #include "list/entry_removal.h"
+#include "list/listing_export.h"
 #include "list/listing_page.h"
 #include "list/listing_text.h"
 #include "platform/pc/dos_error.h"
@@ -85,8 +86,33 @@ int ListPage(const ListOptions& options, EntryPairing& pairing, const Shown& sho
   return 0;
 }
 
+// The dialing directory or the CSV on `out`; what the directory leaves out
+// is said on `err`.
+template <typename Shown>
+int Export(const ListOptions& options, const BulletinNames& names, EntryPairing& pairing,
+           const Shown& shown, std::ostream& out, std::ostream& err) {
+  if (options.exportFormat == ListOptions::Export::kCsv) {
+    out << CsvHeader();
+    while (std::optional<ListedEntry> entry = pairing.Next()) {
+      if (shown(*entry)) out << CsvRow(*entry, !names.plain.empty());
+    }
+    return 0;
+  }
+  DialingDirectory directory;
+  while (std::optional<ListedEntry> entry = pairing.Next()) {
+    if (shown(*entry)) out << directory.Section(*entry);
+  }
+  out.flush();
+  err << "sgptlist: " << directory.exported()
+      << (directory.exported() == 1 ? " listing" : " listings")
+      << " in the dialing directory";
+  const std::string leftOut = directory.LeftOut();
+  err << (leftOut.empty() ? "" : "; ") << leftOut << "\n";
+  return 0;
+}
+
 int ListListings(const ListOptions& options, const BulletinNames& names, ListHost& host,
-                 std::ostream& out) {
+                 std::ostream& out, std::ostream& err) {
   EntryPairing pairing(SourceOf(host, names.ansi), SourceOf(host, names.plain));
   std::optional<std::string> search;
   if (options.search) search = Cp437FromUtf8(*options.search);
@@ -95,6 +121,9 @@ int ListListings(const ListOptions& options, const BulletinNames& names, ListHos
   };
   if (options.mode == ListOptions::Mode::kHtml)
     return ListPage(options, pairing, shown, host, out);
+  if (options.mode == ListOptions::Mode::kExport) {
+    return Export(options, names, pairing, shown, out, err);
+  }
   if (options.mode == ListOptions::Mode::kJson) {
     out << "[";
     const char* separator = "\n";
@@ -313,7 +342,7 @@ bool IsPageName(std::string_view word) {
   return endsWith(".html") || endsWith(".htm");
 }
 
-constexpr const char* kAlone = "--json, --html, --check and --remove go alone";
+constexpr const char* kAlone = "--json, --html, --export, --check and --remove go alone";
 
 }  // namespace
 
@@ -352,6 +381,21 @@ ParsedListArguments ParseListArguments(const std::vector<std::string_view>& argu
         options.pagePath = std::string(arguments[++i]);
       }
       if (options.pagePath == "-") options.pagePath.reset();
+    } else if (argument == "--export" || argument.starts_with("--export=")) {
+      if (!setMode(ListOptions::Mode::kExport)) return {.error = kAlone};
+      std::string_view format;
+      if (argument != "--export") {
+        format = argument.substr(9);
+      } else if (i + 1 < arguments.size()) {
+        format = arguments[++i];
+      }
+      if (format == "syncterm") {
+        options.exportFormat = ListOptions::Export::kSyncterm;
+      } else if (format == "csv") {
+        options.exportFormat = ListOptions::Export::kCsv;
+      } else {
+        return {.error = "--export takes syncterm or csv"};
+      }
     } else if (argument == "--yes") {
       options.yes = true;
     } else if (argument == "--search" || argument.starts_with("--search=")) {
@@ -372,7 +416,7 @@ ParsedListArguments ParseListArguments(const std::vector<std::string_view>& argu
   }
   if (options.search && (options.mode == ListOptions::Mode::kCheck ||
                          options.mode == ListOptions::Mode::kRemove)) {
-    return {.error = "--search goes with the table, --json or --html"};
+    return {.error = "--search goes with the table, --json, --html or --export"};
   }
   if (options.yes && options.mode != ListOptions::Mode::kRemove) {
     return {.error = "--yes goes with --remove"};
@@ -393,7 +437,7 @@ int RunList(const ListOptions& options, ListHost& host, std::ostream& out,
     if (options.mode == ListOptions::Mode::kRemove) {
       return RemoveListings(options, *names, host, out, err);
     }
-    return ListListings(options, *names, host, out);
+    return ListListings(options, *names, host, out, err);
   } catch (const DosError& error) {
     out.flush();
     err << ErrorLine(error, names->ansi) << "\n";

@@ -17,7 +17,10 @@ namespace sgpt {
 
 // What a command line of sgptlist asks for.
 struct ListOptions {
-  enum class Mode { kTable, kJson, kHtml, kCheck, kRemove };
+  enum class Mode { kTable, kJson, kHtml, kExport, kCheck, kRemove };
+  // What --export writes.
+  enum class Export { kSyncterm, kCsv };
+  Export exportFormat = Export::kSyncterm;
   Mode mode = Mode::kTable;
   // Where --html writes its page: a file replaced whole, or standard output.
   std::optional<std::string> pagePath;

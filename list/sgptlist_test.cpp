@@ -193,6 +193,9 @@ TEST(SgptList, ArgumentsThatAreRefused) {
       {"--remove", "1", "--search", "x"},
       {"--html", "--json"},
       {"--html="},
+      {"--export"},
+      {"--export", "ini"},
+      {"--export=csv", "--html"},
   };
   for (const auto& arguments : refused) {
     const ParsedListArguments parsed = ParseListArguments(arguments);
@@ -252,6 +255,44 @@ TEST(SgptList, ThePageHoldsTheListingsASearchShowsUnderTheBoardsName) {
   EXPECT_EQ(run.out, page.Opening() + entry(1, "Night Owl") +
                          entry(2, "Dusk <Till> Dawn") + entry(3, "The OWL's Nest") +
                          page.Closing(3));
+}
+
+}  // namespace
+}  // namespace sgpt
+
+namespace sgpt {
+namespace {
+
+TEST(SgptList, ExportsTheListingsForDialersAndSpreadsheets) {
+  FakeListHost host;
+  ListingRecord owl = SampleListing("Night Owl");
+  owl.phoneNode1 = "bbs.example.org:2323";
+  host.Save(owl);
+  host.Save(SampleListing("Dusk Till Dawn"));
+  ListingRecord nest = SampleListing("The Owl's Nest");
+  nest.phoneNode2 = "ssh://nest.example.org";
+  host.Save(nest);
+  RunResult run = RunWith(host, {"--export", "syncterm"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(
+      run.out,
+      "[Night Owl]\n\tAddress=bbs.example.org\n\tPort=2323\n\tConnectionType=Telnet\n\n"
+      "[The Owl's "
+      "Nest]\n\tAddress=nest.example.org\n\tPort=22\n\tConnectionType=SSH\n\n");
+  EXPECT_EQ(
+      run.err,
+      "sgptlist: 2 listings in the dialing directory; 1 listing left out: 1 gives only "
+      "telephone numbers\n");
+  run = RunWith(host, {"--export=syncterm", "--search", "nest"});
+  EXPECT_EQ(run.err, "sgptlist: 1 listing in the dialing directory\n");
+  run = RunWith(host, {"--export", "csv", "--search", "dusk"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "number,boardName,location,hours,phoneNode1,phoneNode2,sysopName,comment1,"
+            "comment2,software,lowestBaud,highestBaud,note\r\n"
+            "2,Dusk Till Dawn,\"Eastvale, ST\",24 hours,555-0100,555-0101,Sam Sysop,"
+            "Files and doors,Since 1989,Wildcat,2400,19200,\r\n");
 }
 
 }  // namespace

@@ -3,6 +3,9 @@ from another directory, the table on a terminal and through a pipe, JSON,
 the check and the errors."""
 
 import collections
+import csv
+import dataclasses
+import io
 import json
 import os
 import subprocess
@@ -100,6 +103,24 @@ class ListTest(unittest.TestCase):
         self.assertEqual((first["lowestBaud"], first["highestBaud"]), (2400, 19200))
         self.assertEqual(listings[1]["phoneNode2"], "555-0201")
 
+    def test_exports(self):
+        result = self.run_list("--export", "csv", "board/SGPT.CFG")
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        rows = list(csv.reader(io.StringIO(result.stdout.decode(), newline="")))
+        self.assertEqual(rows[0][:3], ["number", "boardName", "location"])
+        self.assertEqual(rows[1], ["1", "Night Owl", "Eastvale, ST", "24 hours", "555-0100", "",
+                                   "Sam Spade", "Files and doors", "Caf\u0398 open late",
+                                   "Wildcat", "2400", "19200", ""])
+        self.assertEqual(len(rows), 3)
+        self.write("bull/bull1.scr", expected_entry(dataclasses.replace(
+            LISTINGS[0], phone1="telnet://owl.example.org:2323"), True) + entries(True))
+        result = self.run_list("--export", "syncterm", "board/SGPT.CFG")
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stdout, b"[Night Owl]\n\tAddress=owl.example.org\n\tPort=2323\n"
+                         b"\tConnectionType=Telnet\n\n")
+        self.assertEqual(result.stderr, b"sgptlist: 1 listing in the dialing directory; "
+                         b"2 listings left out: 2 give only telephone numbers\n")
+
     def test_check(self):
         self.assertEqual(self.run_list("--check", "board/SGPT.CFG").returncode, 0)
         plain = entries(False)
@@ -144,7 +165,7 @@ class ListTest(unittest.TestCase):
         result = self.run_list("--json", "--check")
         self.assertEqual(result.returncode, 2)
         self.assertTrue(result.stderr.startswith(
-            b"sgptlist: --json, --html, --check and --remove go alone\nUsage: sgptlist "),
+            b"sgptlist: --json, --html, --export, --check and --remove go alone\nUsage: sgptlist "),
             result.stderr)
 
 
