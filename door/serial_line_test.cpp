@@ -72,6 +72,50 @@ TEST(SerialLine, NothingIsSentWhileCtsIsOff) {
   EXPECT_EQ(h.line.writes, 1);
 }
 
+// Every ending's text waits for CTS as the rest of the output does, and goes
+// with what was gathered before it once CTS is back: the time limit reached
+// in an output, and the SysOp's F10 pressed during the wait for CTS itself.
+TEST(SerialLine, EveryEndingWaitsForCtsWithItsText) {
+  const CallerStream c;
+  struct Case {
+    const char* name;
+    bool f10;
+    ExitStatus status;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"time limit", false, ExitStatus::kTimeLimit,
+       "held\r\n" + c.LightRed() + "held" + "TIME LIMIT EXCEEDED!\r\n"},
+      // The F10 lines as at a prompt, after the gathered line.
+      {"F10 during the wait for CTS", true, ExitStatus::kSentBackBySysop,
+       "held\r\n\r\n\r\n" + c.LightRed() + "Sysop has requested that you return to " +
+           c.Yellow() + "Night Owl\r\n\r\n\r\n" + c.BrightWhite() +
+           "\xAE Closing Door and Returning you to your BBS -- Please Wait \xAF\r\n"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    DoorHarness h;
+    StartWithCtsOff(h);
+    int waitsWithCtsOff = 0;
+    h.wait.onWait = [&] {
+      EXPECT_EQ(h.line.sent, "");
+      ++waitsWithCtsOff;
+      if (waitsWithCtsOff == 1 && test.f10) h.keyboard.Push(PcKey{0, scan_code::kF10, 0});
+      if (waitsWithCtsOff == 3) h.ports.registers[0x3FE] = kCtsAndCarrier;
+    };
+    if (!test.f10) h.clock.Set(h.door.session.time.endSeconds + 1);
+    h.door.session.output.OutText = "held";
+    EXPECT_EQ(ExitStatusOf([&] {
+                h.door.Emit();
+                h.door.SendGathered();
+              }),
+              test.status);
+    EXPECT_EQ(waitsWithCtsOff, 3);
+    EXPECT_EQ(h.line.sent, test.sent);
+    EXPECT_EQ(h.line.writes, 1);
+  }
+}
+
 // poll() cannot watch CTS, and a caller's line with bytes waiting unread is
 // readable on every pass: a CTS wait that watched it would never sleep.
 TEST(SerialLine, WaitForCtsSleepsWhileTheCallersBytesWaitUnread) {

@@ -175,6 +175,10 @@ void Door::RefuseWithoutConsole() {
 }
 
 void Door::EndProcess(ExitStatus status) {
+  // An ending that came inside the wait for CTS (the SysOp's F10 there)
+  // waits for CTS with its text as every other ending does: the wait it came
+  // from never goes on.
+  inCtsWait_ = false;
   SendGathered();
   line_.CloseRaisingDtr();
   throw DoorExit{status};
