@@ -122,13 +122,13 @@ std::optional<BulletinIntent> DecodeBulletinIntent(std::string_view bytes) {
 AppendRepair PlanAppendRepair(uint64_t oldSize, std::string_view entry, uint64_t size,
                               std::string_view tail) {
   using Action = AppendRepair::Action;
-  if (size < oldSize) return {Action::kLeave, 0};
-  const uint64_t written = std::min<uint64_t>(size - oldSize, entry.size());
-  if (tail.size() != written || entry.substr(0, written) != tail) {
-    return {Action::kLeave, 0};
-  }
-  if (written == entry.size()) return {Action::kNone, written};
-  return {Action::kWriteRest, written};
+  if (size < oldSize) return {Action::kLeave};
+  const bool whole = tail == entry;
+  // Bytes past the entry's end are no holder's of this record: whoever
+  // added them found the entry there.
+  if (size > oldSize + entry.size()) return {whole ? Action::kNone : Action::kLeave};
+  if (size == oldSize + entry.size() && whole) return {Action::kNone};
+  return {Action::kWriteEntry};
 }
 
 }  // namespace sgpt

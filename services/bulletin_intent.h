@@ -34,15 +34,17 @@ std::optional<BulletinIntent> DecodeBulletinIntent(std::string_view bytes);
 
 // How the next holder finishes an interrupted append in one file, from the
 // file's size now and its bytes from the old size on (at most the entry's
-// length of them).
+// length of them). The record holds every byte of the entry, and a power
+// cut can leave anything where it goes (part of it, or zeros where a file
+// system kept the new size but not the data), so the entry is written again
+// whole rather than trusted.
 struct AppendRepair {
   enum class Action {
-    kNone,       // the entry is there whole
-    kWriteRest,  // the entry's first `written` bytes are there: append the rest
-    kLeave,      // the file was changed by another hand: not ours to touch
+    kNone,        // the entry is there whole
+    kWriteEntry,  // cut the file at its old size and append the whole entry
+    kLeave,       // the file was changed by another hand: not ours to touch
   };
   Action action = Action::kNone;
-  uint64_t written = 0;
 };
 AppendRepair PlanAppendRepair(uint64_t oldSize, std::string_view entry, uint64_t size,
                               std::string_view tail);

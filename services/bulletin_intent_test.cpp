@@ -46,21 +46,20 @@ TEST(BulletinIntent, AnInterruptedAppendIsFinishedOnlyWhereItIsOurs) {
     uint64_t size;
     std::string tail;
     Action action;
-    uint64_t written;
   };
   const Case cases[] = {
-      {"nothing written yet", 100, "", Action::kWriteRest, 0},
-      {"torn after four bytes", 104, "\r\n\r\n", Action::kWriteRest, 4},
-      {"written whole", 111, entry, Action::kNone, 11},
-      {"written whole, more after it", 130, entry, Action::kNone, 11},
-      {"file cut below its old size", 90, "", Action::kLeave, 0},
-      {"other bytes where the entry goes", 104, "junk", Action::kLeave, 0},
+      {"nothing written yet", 100, "", Action::kWriteEntry},
+      {"torn after four bytes", 104, "\r\n\r\n", Action::kWriteEntry},
+      {"zeros where the entry goes", 111, std::string(11, '\0'), Action::kWriteEntry},
+      {"other bytes where the entry goes", 104, "junk", Action::kWriteEntry},
+      {"written whole", 111, entry, Action::kNone},
+      {"written whole, more after it", 130, entry, Action::kNone},
+      {"other bytes, more after them", 130, "junk\r\n\r\njunk", Action::kLeave},
+      {"file cut below its old size", 90, "", Action::kLeave},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const AppendRepair repair = PlanAppendRepair(100, entry, c.size, c.tail);
-    EXPECT_EQ(repair.action, c.action);
-    EXPECT_EQ(repair.written, c.written);
+    EXPECT_EQ(PlanAppendRepair(100, entry, c.size, c.tail).action, c.action);
   }
 }
 

@@ -288,10 +288,12 @@ class NewVersion : public ByteWriter {
   void Write(std::string_view bytes) override {
     if (int err = WriteAllThrough(calls_, fd_.get(), bytes); err != 0) Fail(err);
   }
-  // Synced and closed: from here it is the intent record's to finish.
+  // Synced, its name too, and closed: from here it is the intent record's
+  // to finish, and a record must never name a file a power cut can lose.
   void Seal() {
     if (int err = ErrnoUnless(calls_.Sync(fd_.get())); err != 0) Fail(err);
     if (int err = fd_.Close(); err != 0) Fail(err);
+    if (int err = SyncDirectoryOf(calls_, path_); err != 0) Fail(err);
   }
   // Refused, as a holder after a crash would refuse to put it in place,
   // unless it may replace its bulletin.
@@ -492,7 +494,7 @@ class HostLockedBulletins : public LockedBulletins {
 
   // A record left behind when this fails only makes the next holder look
   // at files that are already whole.
-  void ClearIntent() { calls_.Truncate(lock_.get(), 0); }
+  int ClearIntent() { return calls_.Truncate(lock_.get(), 0); }
 
   void WriteEntry(const BulletinIntent& intent, const AppendFile& file) {
     if (int err = WriteAllThrough(calls_, file.fd.get(), file.entry); err != 0) {
@@ -511,7 +513,8 @@ class HostLockedBulletins : public LockedBulletins {
     }
   }
 
-  // Completes the entry in every file that holds a part of it or none.
+  // Writes the entry again whole in every file where it may not be: at the
+  // old size, the file cut at the entry's end.
   void FinishAppend(const BulletinIntent& intent) {
     for (const BulletinIntent::File& file : intent.files) {
       bool created = false;
@@ -527,9 +530,9 @@ class HostLockedBulletins : public LockedBulletins {
               : std::string());
       if (repair.action == AppendRepair::Action::kLeave) continue;
       int err = 0;
-      if (repair.action == AppendRepair::Action::kWriteRest) {
-        err = WriteAllThrough(calls_, fd.get(),
-                              std::string_view(file.bytes).substr(repair.written));
+      if (repair.action == AppendRepair::Action::kWriteEntry) {
+        err = ErrnoUnless(calls_.Truncate(fd.get(), static_cast<off_t>(file.oldSize)));
+        if (err == 0) err = WriteAllThrough(calls_, fd.get(), file.bytes);
       }
       if (err == 0) err = ErrnoUnless(calls_.Sync(fd.get()));
       if (err == 0 && created) err = SyncDirectoryOf(calls_, file.path);
@@ -561,7 +564,9 @@ class HostLockedBulletins : public LockedBulletins {
                calls_.Truncate(fd.get(), static_cast<off_t>(file.oldSize)) == 0 &&
                calls_.Sync(fd.get()) == 0;
     }
-    if (undone) ClearIntent();
+    // Synced: a record back after a power cut would save what the holder was
+    // told had failed.
+    if (undone && ClearIntent() == 0) calls_.Sync(lock_.get());
   }
 
   // Puts each recorded new version in place; one that is gone was put in
