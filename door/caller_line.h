@@ -39,6 +39,9 @@ class CallerLine {
   bool CarrierOn();
 
   bool ServesCom0() const { return channel_.ServesCom0(); }
+  bool HandleIsConnectedSocket(std::string_view handle) const {
+    return channel_.HandleIsConnectedSocket(handle);
+  }
   bool IsOpen() const { return channel_.IsOpen(); }
   // The bytes to the caller; nothing when they are empty or the line is not
   // open.

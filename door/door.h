@@ -164,6 +164,10 @@ class Door : public ScreenIo, private CallerByteSource {
   // client's terminal type) a second at most, not at all once all are in.
   // A hang-up meanwhile ends the visit as a lost carrier.
   void AskCallersTerminal();
+  void TakeCommTypeZeroSocket();
+  // The stderr detail of a drop file whose port line names no port: the
+  // file, the format it was read as and the line as written.
+  std::string RefusedPortLine() const;
   // Returns once CTS is on (at once locally and in the error handler); a
   // carrier lost or a host hang-up while it waits ends the visit as
   // CheckCarrier does.
@@ -290,6 +294,8 @@ class Door : public ScreenIo, private CallerByteSource {
   // The time checks apply once start-up has fixed the caller's end time; a
   // failure before that must not be taken for a used-up limit.
   bool timeLimitFixed_ = false;
+  // What the drop file was read as, for the stderr line of a refused port.
+  DropFileFormat dropFileFormat_ = DropFileFormat::kDoorSys;
   // Set when the visit ends because the caller stopped taking bytes: what is
   // still sent goes only as far as the line takes it at once.
   bool lineAbandoned_ = false;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/pc/dos_error.h"
 #include "testing/door_harness.h"
 
 namespace sgpt {
@@ -31,12 +32,19 @@ TEST(Door32, EachCommTypeGivesItsChannel) {
     const char* openText;  // "" when nothing is opened
     std::optional<HandedOverLine> handedOver;
     bool colour;
+    // The handle that names a connected socket the door inherited.
+    const char* connectedSocket = "";
   } cases[] = {
       {"telnet socket, ANSI", "2", "1", false, "COM1:2400,N,8,1,CS,DS,CD",
        HandedOverLine{Kind::kTelnet, "7"}, true},
       {"serial descriptor, ASCII", "1", "0", false, "COM1:2400,N,8,1,CS,DS,CD",
        HandedOverLine{Kind::kSerial, "7"}, false},
       {"console", "0", "1", false, "", std::nullopt, false},
+      {"console, a socket on another handle", "0", "1", false, "", std::nullopt, false,
+       "8"},
+      // WWIV on Unix writes comm type 0 beside its telnet caller's socket.
+      {"telnet socket, comm type 0", "0", "1", false, "COM1:2400,N,8,1,CS,DS,CD",
+       HandedOverLine{Kind::kTelnet, "7"}, true, "7"},
       {"caller on standard I/O", "0", "1", true, "COM0:2400,N,8,1,CS,DS,CD", std::nullopt,
        true},
       {"unknown comm type", "3", "1", false, "2400,N,8,1,CS,DS,CD", std::nullopt, true},
@@ -45,6 +53,7 @@ TEST(Door32, EachCommTypeGivesItsChannel) {
     SCOPED_TRACE(c.name);
     DoorHarness h;
     h.line.servesCom0 = c.servesCom0;
+    h.line.connectedSocket = c.connectedSocket;
     WriteConfigFor(h, "C:\\DOORS\\door32.sys");
     h.dir.WriteFile("doors/DOOR32.SYS", Door32Sys(c.commType, "7", c.emulation));
     h.door.StartUp("SGPT.CFG");
@@ -105,6 +114,41 @@ TEST(Door32, AHandleThatCannotBeUsedEndsInTheErrorHandler) {
   EXPECT_EQ(h.line.handedOver, (HandedOverLine{HandedOverLine::Kind::kTelnet, "banana"}));
   EXPECT_NE(h.dir.ReadFile("DPERR.LOG").find(" 57 "), std::string::npos);
   EXPECT_FALSE(h.line.IsOpen());
+}
+
+// The caller's text and DPERR.LOG stay those of error 64; the SysOp's stderr
+// line says which file was read as what and which line named no port.
+TEST(Door32, ADropFileThatNamesNoPortSaysWhichLineOfWhichFormat) {
+  struct Case {
+    const char* bbsType;
+    const char* name;
+    std::string bytes;
+    const char* detail;
+  } cases[] = {
+      {"2", "NODE1.SYS", DoorHarness::DoorSys("LOCAL"),
+       "NODE1.SYS read as DOOR.SYS: line 1 \"LOCAL\" is no port (COM1:, COM2: or COM0:)"},
+      {"2", "DOOR32.SYS", Door32Sys("3", "7", "1"),
+       "DOOR32.SYS read as DOOR32.SYS: line 1 \"3\" is no comm type (0, 1 or 2)"},
+      // No comm type 0 to 2 on line 1: not a DOOR32.SYS by its content.
+      {"2", "NODE1.SYS", Door32Sys("3", "7", "1"),
+       "NODE1.SYS read as DOOR.SYS: line 1 \"3\" is no port (COM1:, COM2: or COM0:)"},
+      {"1", "CALLINFO.BBS", std::string(28, '\n') + "COM3\n",
+       "CALLINFO.BBS read as CALLINFO.BBS: line 29 \"COM3\" is no port (COM1, COM2 or "
+       "COM0)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    h.WriteConfig({c.bbsType, "Night Owl", "Sam", "Sysop", c.name, "NO",
+                   "BULL\\BULL1.SCR", "BULL\\BULL1.BBS"});
+    h.dir.WriteFile(c.name, c.bytes);
+    h.line.failOpenWith = error_code::kBadFileName;  // as the port's open refuses it
+    EXPECT_EQ(h.Run("SGPT.CFG"), 1);
+    EXPECT_EQ(h.door.exitReport().errorCode, error_code::kBadFileName);
+    EXPECT_EQ(h.door.exitReport().errorDetail, c.detail);
+    EXPECT_EQ(h.door.exitReport().errorFile, "");
+    EXPECT_EQ(h.Sent(), "");
+  }
 }
 
 }  // namespace

@@ -9,6 +9,8 @@ std::string ErrorText(const ExitReport& report) {
   std::string text = DosErrorText(report.errorCode);
   if (!report.errorFile.empty()) {
     text += ": " + report.errorFile;
+  } else if (!report.errorDetail.empty()) {
+    text += ": " + report.errorDetail;
   } else if (report.commandLineEmpty) {
     text += ": no configuration file named (sgpt SGPT.CFG, or sgpt LOCAL)";
   }

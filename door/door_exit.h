@@ -32,6 +32,9 @@ struct ExitReport {
   // file concerned (empty when none) and whether DPERR.LOG took its line.
   int errorCode = 0;
   std::string errorFile;
+  // For a failure that concerns no file: what was tried and what the system
+  // answered ("--line /dev/ttyUSB9: No such file or directory").
+  std::string errorDetail;
   bool errorLogged = false;
   // The door was started without a configuration file to read.
   bool commandLineEmpty = false;

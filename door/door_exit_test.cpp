@@ -29,6 +29,13 @@ TEST(Ending, LineForEachWayTheDoorEnds) {
        "sgpt LOCAL) (logged in DPERR.LOG)"},
       {{.status = ExitStatus::kRunTimeError, .errorCode = 57, .errorLogged = true},
        "sgpt: Comm Port I/O Error (logged in DPERR.LOG)"},
+      {{.status = ExitStatus::kRunTimeError,
+        .errorCode = 57,
+        .errorDetail = "--line /dev/ttyUSB9: No such file or directory",
+        .errorLogged = true},
+       "sgpt: Comm Port I/O Error: --line /dev/ttyUSB9: No such file or directory "
+       "(logged "
+       "in DPERR.LOG)"},
       {{.status = ExitStatus::kCarrierLost}, "sgpt: carrier lost"},
       {{.status = ExitStatus::kTimeLimit}, "sgpt: time limit: the caller's time ran out"},
       {{.status = ExitStatus::kInactivity}, "sgpt: inactivity: no input for 5 minutes"},

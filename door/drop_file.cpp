@@ -31,9 +31,6 @@ constexpr struct {
 constexpr int kEmptiedLines[] = {4,  5,  7,  8,  9,  13, 18, 21,
                                  22, 23, 24, 25, 26, 27, 30, 31};
 
-// A DOOR32.SYS has 11 lines; anything after them is not part of it.
-constexpr int kDoor32Lines = 11;
-
 // DOOR32.SYS lines that move unchanged into DOOR.SYS places: {from, to}.
 constexpr struct {
   int from;
@@ -60,22 +57,55 @@ std::string RateText(const std::string& rateCode) {
   return rateCode;
 }
 
+bool AllDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Boards on Linux (WWIV among them) write the DOOR.SYS port as "COM1",
+// without the colon that every DOS board wrote: it is the same port.
+void MendPortWithoutColon(CallerInfo& lines) {
+  std::string& port = lines[door_sys::kComPort];
+  if (port.starts_with("COM") && AllDigits(std::string_view(port).substr(3))) port += ':';
+}
+
 }  // namespace
+
+std::string_view DropFileFormatName(DropFileFormat format) {
+  switch (format) {
+    case DropFileFormat::kDoor32Sys:
+      return "DOOR32.SYS";
+    case DropFileFormat::kCallInfo:
+      return "CALLINFO.BBS";
+    case DropFileFormat::kDoorSys:
+      break;
+  }
+  return "DOOR.SYS";
+}
+
+bool LooksLikeDoor32(const CallerInfo& lines) {
+  const std::string& commType = lines[kDoor32CommType];
+  std::string_view handle = lines[kDoor32Handle];
+  if (handle.starts_with('-')) handle.remove_prefix(1);
+  return (commType == "0" || commType == "1" || commType == "2") && AllDigits(handle);
+}
 
 DropFile ReadDropFileAndChannel(DosFiles& files, std::string_view path,
                                 std::string_view bbsType) {
   std::unique_ptr<LineReader> reader = files.OpenForReading(path);
   CallerInfo lines;
-  const bool door32 = IsDoor32Path(path);
-  const int places = door32 ? kDoor32Lines : CallerInfo::kPlaces;
-  for (int place = 1; place <= places && !reader->AtEnd(); ++place) {
+  for (int place = 1; place <= CallerInfo::kPlaces && !reader->AtEnd(); ++place) {
     lines[place] = reader->ReadLine();
   }
-  if (door32)
-    return {MapDoor32(lines),
+  if (IsDoor32Path(path) || (bbsType != "1" && LooksLikeDoor32(lines))) {
+    return {MapDoor32(lines), DropFileFormat::kDoor32Sys,
             Door32Channel{lines[kDoor32CommType], lines[kDoor32Handle]}};
-  if (bbsType == "1") RearrangeCallInfo(lines);
-  return {lines, std::nullopt};
+  }
+  if (bbsType == "1") {
+    RearrangeCallInfo(lines);
+    return {lines, DropFileFormat::kCallInfo, std::nullopt};
+  }
+  MendPortWithoutColon(lines);
+  return {lines, DropFileFormat::kDoorSys, std::nullopt};
 }
 
 CallerInfo ReadDropFile(DosFiles& files, std::string_view path,

@@ -48,20 +48,35 @@ struct Door32Channel {
   std::string handle;
 };
 
-// A drop file as the door keeps it: the lines in DOOR.SYS numbering and, for a
-// DOOR32.SYS, the channel it hands over.
+// The format a drop file was read as.
+enum class DropFileFormat { kDoorSys, kDoor32Sys, kCallInfo };
+
+// The format's name as the SysOp knows it: "DOOR.SYS".
+std::string_view DropFileFormatName(DropFileFormat format);
+
+// A drop file as the door keeps it: the lines in DOOR.SYS numbering, the
+// format it was read as and, for a DOOR32.SYS, the channel it hands over.
 struct DropFile {
   sgpt::CallerInfo callerInfo;
+  DropFileFormat format = DropFileFormat::kDoorSys;
   std::optional<Door32Channel> door32;
 };
 
-// Reads the drop file at `path`. A file named DOOR32.SYS (in any letter case)
-// is a DOOR32.SYS whatever `bbsType` says and is mapped into DOOR.SYS
-// numbering; otherwise one line a place from place 1 (lines past the 81st are
-// ignored), and when `bbsType` is "1" the file is a CALLINFO.BBS and is
-// rearranged into DOOR.SYS numbering.
+// Reads the drop file at `path`. A DOOR32.SYS is mapped into DOOR.SYS
+// numbering: a file named DOOR32.SYS (in any letter case) whatever `bbsType`
+// says, and a file of another name that `bbsType` does not make a
+// CALLINFO.BBS whose first two lines are a DOOR32.SYS's (LooksLikeDoor32).
+// Otherwise one line a place from place 1 (lines past the 81st are ignored);
+// when `bbsType` is "1" the file is a CALLINFO.BBS and is rearranged into
+// DOOR.SYS numbering, else a DOOR.SYS whose port line "COM1" without its
+// colon is taken as "COM1:".
 DropFile ReadDropFileAndChannel(DosFiles& files, std::string_view path,
                                 std::string_view bbsType);
+
+// Whether a drop file's first lines (line 1 in place 1) are a DOOR32.SYS's:
+// a comm type 0, 1 or 2, then a handle, a whole number that may be negative.
+// A DOOR.SYS starts with its port, "COM1:"; a CALLINFO.BBS with a name.
+bool LooksLikeDoor32(const CallerInfo& lines);
 
 // ReadDropFileAndChannel without the channel.
 CallerInfo ReadDropFile(DosFiles& files, std::string_view path, std::string_view bbsType);

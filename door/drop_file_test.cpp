@@ -373,20 +373,71 @@ TEST_F(DropFileTest, Door32CommTypeAndEmulationOfAnyValue) {
   EXPECT_EQ(empty.door32->handle, "");
 }
 
-TEST_F(DropFileTest, OnlyAFileNamedDoor32SysIsOne) {
+// A board that names its DOOR32.SYS otherwise (node1.sys) has it read as one
+// by its first two lines, unless SGPT.CFG says CALLINFO.BBS.
+TEST_F(DropFileTest, ADoor32SysIsOneByNameOrByItsFirstTwoLines) {
   const Lines door32 = {"2", "7",  "38400", "Lantern", "42", "John",
                         "J", "30", "47",    "1",       "3"};
-  for (const char* name : {"DOOR32.SYS.BAK", "MYDOOR32.SYS", "DOOR32.SY", "DOOR.SYS"}) {
-    dir_.WriteFile(std::string("door/") + name, Join(door32, "\r\n"));
+  CallerInfo raw;
+  for (size_t i = 0; i < door32.size(); ++i) raw[static_cast<int>(i) + 1] = door32[i];
+  const Lines mapped = PlacesOf(MapDoor32(raw));
+  for (const char* name :
+       {"NODE1.SYS", "node1.door32.sys", "DOOR32.SYS.BAK", "DOOR.SYS"}) {
+    dir_.WriteFile(std::string("door/") + name, Join(door32, "\n"));
     DropFile dropFile = ReadDropFileAndChannel(files_, name, "2");
-    EXPECT_EQ(PlacesOf(dropFile.callerInfo), Places(door32)) << name;
-    EXPECT_FALSE(dropFile.door32.has_value()) << name;
+    EXPECT_EQ(PlacesOf(dropFile.callerInfo), mapped) << name;
+    EXPECT_EQ(dropFile.format, DropFileFormat::kDoor32Sys) << name;
+    ASSERT_TRUE(dropFile.door32.has_value()) << name;
+    EXPECT_EQ(dropFile.door32->handle, "7");
+    DropFile callInfo = ReadDropFileAndChannel(files_, name, "1");
+    EXPECT_EQ(callInfo.format, DropFileFormat::kCallInfo) << name;
+    EXPECT_FALSE(callInfo.door32.has_value()) << name;
   }
   for (const char* path :
        {"DOOR32.SYS", "C:DOOR32.SYS", "C:\\X\\door32.sys", "/x/Door32.sys"}) {
     EXPECT_TRUE(IsDoor32Path(path)) << path;
   }
   EXPECT_FALSE(IsDoor32Path("C:\\DOOR32.SYS\\DOOR.SYS"));
+
+  struct Case {
+    const char* line1;
+    const char* line2;
+    bool door32;
+  } cases[] = {
+      {"0", "5", true},     {"1", "0", true},   {"2", "-1", true},
+      {"2", "", false},     {"2", "x", false},  {"2", "-", false},
+      {"3", "5", false},    {" 2", "5", false}, {"COM1:", "38400", false},
+      {"COM1", "0", false}, {"", "", false},
+  };
+  for (const Case& c : cases) {
+    CallerInfo lines;
+    lines[1] = c.line1;
+    lines[2] = c.line2;
+    EXPECT_EQ(LooksLikeDoor32(lines), c.door32) << c.line1 << " / " << c.line2;
+  }
+}
+
+// WWIV writes "COM1" on line 1; a DOOR.SYS port without its colon is the
+// port with it. A CALLINFO.BBS port gets its colon as it always has.
+TEST_F(DropFileTest, ADoorSysPortWithoutItsColonGetsIt) {
+  struct Case {
+    const char* line1;
+    const char* port;
+  } cases[] = {
+      {"COM1", "COM1:"},   {"COM0", "COM0:"},  {"COM2", "COM2:"},
+      {"COM12", "COM12:"}, {"COM1:", "COM1:"}, {"com1", "com1"},
+      {"COM", "COM"},      {"COM1 ", "COM1 "}, {"COMX", "COMX"},
+  };
+  for (const Case& c : cases) {
+    Lines lines = kDoorSys;
+    lines[0] = c.line1;
+    dir_.WriteFile("door/DOOR.SYS", Join(lines, "\n"));
+    DropFile dropFile = ReadDropFileAndChannel(files_, "DOOR.SYS", "2");
+    EXPECT_EQ(dropFile.format, DropFileFormat::kDoorSys);
+    Lines expected = kDoorSys;
+    expected[0] = c.port;
+    EXPECT_EQ(PlacesOf(dropFile.callerInfo), Places(expected)) << c.line1;
+  }
 }
 
 TEST(RearrangeCallInfoTest, ConvertsTheDisplayLine) {

@@ -6,6 +6,7 @@
 #include "common/text_routines.h"
 #include "door/door.h"
 #include "door/scoped_flag.h"
+#include "platform/pc/dos_error.h"
 
 namespace sgpt {
 namespace {
@@ -58,7 +59,14 @@ void Door::OpenModemChannel() {
   const std::string settings = LineSettings(s.CallerInfo[door_sys::kDataBits]);
   s.line.baudText = rate;
   const std::string openText = s.line.portName + speed + settings;
-  line_.Open(openText, HandedOverLineOf(s.line.door32Channel));
+  try {
+    line_.Open(openText, HandedOverLineOf(s.line.door32Channel));
+  } catch (const DosError& error) {
+    if (line_.HasPort()) throw;
+    // The SysOp is told which line of which file named no port, and what
+    // the file was read as: a DOOR32.SYS under another name once failed so.
+    throw DosError::Telling(error.code(), RefusedPortLine());
+  }
   AskCallersTerminal();
 }
 
@@ -77,6 +85,37 @@ void Door::AskCallersTerminal() {
     if (result.Readable(kHangUpAt)) platform_.hangUp.NoteInputReady();
   }
   line_.EndTerminalWait();
+}
+
+std::string Door::RefusedPortLine() const {
+  const Session& s = session;
+  std::string where = s.DoorConfig.dropFilePath + " read as " +
+                      std::string(DropFileFormatName(dropFileFormat_)) + ": line ";
+  switch (dropFileFormat_) {
+    case DropFileFormat::kDoor32Sys:
+      return where + "1 \"" +
+             (s.line.door32Channel ? s.line.door32Channel->commType : "") +
+             "\" is no comm type (0, 1 or 2)";
+    case DropFileFormat::kCallInfo:
+      return where + "29 \"" + s.line.portName.substr(0, s.line.portName.size() - 1) +
+             "\" is no port (COM1, COM2 or COM0)";
+    case DropFileFormat::kDoorSys:
+      break;
+  }
+  return where + "1 \"" + s.line.portName + "\" is no port (COM1:, COM2: or COM0:)";
+}
+
+// A board on Unix (WWIV) writes comm type 0 for its telnet caller and hands
+// the caller's socket over on line 2: a connected socket there is the
+// caller, on the port comm type 2 stands for. A console session has none.
+void Door::TakeCommTypeZeroSocket() {
+  Session& s = session;
+  std::optional<Door32Channel>& door32 = s.line.door32Channel;
+  if (!door32 || door32->commType != "0" ||
+      !line_.HandleIsConnectedSocket(door32->handle))
+    return;
+  door32->commType = "2";
+  s.CallerInfo[door_sys::kComPort] = "COM1:";
 }
 
 // Both line checks need a port that was set up: before that (or for a port

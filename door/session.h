@@ -20,7 +20,8 @@ struct LineState {
   // The connect rate as the screens show it ("2400"), empty for a rate the
   // door does not know.
   std::string baudText;
-  // Set when the drop file was a DOOR32.SYS: the channel it names.
+  // Set when the drop file was a DOOR32.SYS: the channel it names, comm
+  // type 0 with a connected socket taken as the 2 it stands for.
   std::optional<Door32Channel> door32Channel;
   uint16_t mcrPort = 0;  // 0: no port (a console session, or not yet set up)
   uint16_t msrPort = 0;

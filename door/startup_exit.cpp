@@ -48,6 +48,7 @@ int Door::Run(std::string_view arguments, std::string_view dropFilePath) {
       throw;
     } catch (const DosError& error) {
       exitReport_.errorFile = error.path();
+      exitReport_.errorDetail = error.detail();
       exitReport_.commandLineEmpty = session.commandLine.empty();
       HandleRunTimeError(error.code(), 0);
     } catch (const std::bad_alloc&) {
@@ -94,7 +95,9 @@ void Door::StartUp(std::string_view arguments, std::string_view dropFilePath) {
     DropFile dropFile = ReadDropFileAndChannel(platform_.files, s.DoorConfig.dropFilePath,
                                                s.DoorConfig.bbsType);
     s.CallerInfo = dropFile.callerInfo;
+    dropFileFormat_ = dropFile.format;
     s.line.door32Channel = dropFile.door32;
+    TakeCommTypeZeroSocket();
     s.callerName = s.CallerInfo[door_sys::kCallerName];
     if (s.CallerInfo[door_sys::kComPort] == "COM0:" && !line_.ServesCom0()) {
       s.localMode = true;

@@ -25,14 +25,22 @@ void WriteOnBar(TextScreen& screen, std::string_view text) {
   if (room > 0) screen.Write(text.substr(0, static_cast<size_t>(room)));
 }
 
+// The figure in the bar's five columns. One that does not fit shows the bound
+// it passes, never its first digits, which read as another number.
+std::string BarFigure(int64_t minutes) {
+  if (minutes > 9999) return ">9999";
+  if (minutes < -9999) return "<-999";
+  return NumberItemText(minutes);
+}
+
 }  // namespace
 
 std::string Door::MinutesFigure() {
   const int64_t now = TimeOfDaySeconds();
-  if (timeLimitFixed_) return NumberItemText((session.time.endSeconds - now) / 60);
+  if (timeLimitFixed_) return BarFigure((session.time.endSeconds - now) / 60);
   // An error before start-up fixed the end time has none to count down to:
   // the bar shows what the visit would start with, at least 0.
-  return NumberItemText(std::max<int64_t>(0, (GrantedEndSeconds(now) - now) / 60));
+  return BarFigure(std::max<int64_t>(0, (GrantedEndSeconds(now) - now) / 60));
 }
 
 void Door::RefreshMinutes() {

@@ -122,7 +122,12 @@ TEST_F(TimeTest, TheBarNeverWrapsWhateverItHolds) {
       {"1000", "Sam", "(2400)" + std::string(10, ' ') + " 999"},
       {"1440", "Sam", "(2400)" + std::string(10, ' ') + " 1439"},
       {"9999", "Sam", "(2400)" + std::string(10, ' ') + " 9998"},
-      {"100000", "Sam", "(2400)" + std::string(10, ' ') + " 9999"},
+      {"10000", "Sam", "(2400)" + std::string(10, ' ') + " 9999"},
+      // A figure the field cannot hold is shown as the bound it passes: a
+      // board's seconds in place of minutes (15180) once read as 1517.
+      {"10001", "Sam", "(2400)" + std::string(10, ' ') + ">9999"},
+      {"15180", "Sam", "(2400)" + std::string(10, ' ') + ">9999"},
+      {"1e9", "Sam", "(2400)" + std::string(10, ' ') + ">9999"},
       // The fields are written over a name too long for them.
       {"30", std::string(100, 'N'), "(2400)" + std::string(10, 'N') + " 29"},
   };
@@ -156,6 +161,12 @@ TEST_F(TimeTest, MinuteChangesRedrawTheFigureAndLeaveTheLocalColourYellow) {
   EXPECT_EQ(h.Row(24).substr(75), "-6");
   h.door.AddFiveMinutes();
   EXPECT_EQ(h.Row(24).substr(75), "-1");
+  h.door.session.time.endSeconds -= 10000 * 60;
+  h.door.TakeFiveMinutes();
+  EXPECT_EQ(h.Row(24).substr(75), "<-999");
+  h.door.session.time.endSeconds += 10000 * 60 + 300;
+  h.door.TakeFiveMinutes();
+  h.door.AddFiveMinutes();
   // Only the local screen changes.
   EXPECT_EQ(h.Sent(), "\x1B[1;33;40m" + std::string(79, ' ') + kCrLf + "\x1B[1;34;40mx");
 }

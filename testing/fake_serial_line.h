@@ -19,6 +19,9 @@ class FakeSerialChannel : public SerialChannel {
   void Open(std::string_view openText) override;
   void OpenHandedOver(std::string_view openText, const HandedOverLine& line) override;
   bool ServesCom0() const override { return servesCom0; }
+  bool HandleIsConnectedSocket(std::string_view handle) const override {
+    return handle == connectedSocket;
+  }
   bool IsOpen() const override { return open_; }
   void Write(std::string_view bytes) override;
   size_t SendHeld() override;
@@ -44,6 +47,9 @@ class FakeSerialChannel : public SerialChannel {
   // The connection of the last OpenHandedOver, if any.
   std::optional<HandedOverLine> handedOver;
   bool servesCom0 = false;
+  // The handle that names a connected socket the door inherited; none when
+  // empty.
+  std::string connectedSocket;
   // What WaitDescriptor() gives: a wait that watches it and finds the
   // caller's bytes unread returns at once, as poll does.
   int waitDescriptor = -1;

@@ -28,12 +28,23 @@ class DosError : public std::runtime_error {
  public:
   DosError(int code, const std::string& what, std::string path = {})
       : std::runtime_error(what), code_(code), path_(std::move(path)) {}
+  // A failure that concerns no file, told as the SysOp reads it on stderr:
+  // what was tried and what the system answered ("--line /dev/ttyUSB9: No
+  // such file or directory"). `what()` is the same text.
+  static DosError Telling(int code, const std::string& detail) {
+    DosError error(code, detail);
+    error.detail_ = detail;
+    return error;
+  }
   int code() const { return code_; }
   const std::string& path() const { return path_; }
+  // The text of Telling; empty for every other failure.
+  const std::string& detail() const { return detail_; }
 
  private:
   int code_;
   std::string path_;
+  std::string detail_;
 };
 
 // Maps an errno value from a file operation to the door's error code. A

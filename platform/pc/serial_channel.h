@@ -47,6 +47,13 @@ class SerialChannel {
   // COM0: for a remote caller on standard I/O); otherwise COM0: is the
   // console.
   virtual bool ServesCom0() const { return false; }
+  // Whether `handle`, as a DOOR32.SYS writes it, names an open, connected
+  // stream socket that the door inherited: the caller's connection, which a
+  // board on Unix hands over beside comm type 0 (WWIV does). A console
+  // session has none.
+  virtual bool HandleIsConnectedSocket(std::string_view /*handle*/) const {
+    return false;
+  }
   virtual bool IsOpen() const = 0;
   // Sends the bytes unchanged, after any still held, as far as the line
   // takes them now; never waits: the rest is held, in order, for SendHeld().

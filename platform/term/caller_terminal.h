@@ -176,6 +176,9 @@ class CallerTerminalChannel : public SerialChannel {
   void Open(std::string_view openText) override;
   void OpenHandedOver(std::string_view openText, const HandedOverLine& line) override;
   bool ServesCom0() const override { return line_.ServesCom0(); }
+  bool HandleIsConnectedSocket(std::string_view handle) const override {
+    return line_.HandleIsConnectedSocket(handle);
+  }
   bool IsOpen() const override { return line_.IsOpen(); }
   void Write(std::string_view bytes) override;
   size_t SendHeld() override { return line_.SendHeld(); }

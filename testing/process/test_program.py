@@ -9,6 +9,7 @@ import re
 import select
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -98,6 +99,42 @@ class EndingLineTest(unittest.TestCase):
                 self.assertEqual(status, 1)
                 self.assertEqual(lines, [line])
                 self.assertTrue(log.startswith(b"Signpost ERROR" + code), log)
+
+    def test_a_line_that_cannot_be_opened_says_what_was_tried_and_the_answer(self):
+        # Bound and never listening: a connection there is refused.
+        board = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.addCleanup(board.close)
+        board.bind(("127.0.0.1", 0))
+        port = "tcp:127.0.0.1:%d" % board.getsockname()[1]
+        door32 = b"2\n987\n38400\nLantern\n1\nJane Caller\nJane\n10\n60\n1\n1\n"
+        com1 = {"SGPT.CFG": config(), "DOOR.SYS": door_sys(port="COM1:")}
+        cases = [
+            ("a missing device", com1, ("--line", "/dev/ttyUSB9"), None,
+             b"sgpt: Comm Port I/O Error: --line /dev/ttyUSB9: No such file or directory",
+             b" 57 "),
+            ("a refused port", com1, (), {"SGPT_COM1": port},
+             b"sgpt: Comm Port I/O Error: SGPT_COM1=" + port.encode() +
+             b": Connection refused", b" 57 "),
+            ("a malformed --line", com1, ("--line", "tcp:127.0.0.1"), None,
+             b"sgpt: Bad file name specified: --line tcp:127.0.0.1: not tcp:HOST:PORT (an "
+             b"address or localhost, a port from 1 to 65535)", b" 64 "),
+            ("a DOOR32.SYS handle that is not open",
+             {"SGPT.CFG": config("DOOR32.SYS"), "DOOR32.SYS": door32}, (), None,
+             b"sgpt: Comm Port I/O Error: DOOR32.SYS handle 987: no descriptor the BBS "
+             b"passed on: Bad file descriptor", b" 57 "),
+            ("a port line that names no port",
+             {"SGPT.CFG": config("NODE1.SYS"), "NODE1.SYS": door_sys(port="LOCAL")}, (), None,
+             b"sgpt: Bad file name specified: NODE1.SYS read as DOOR.SYS: line 1 \"LOCAL\" "
+             b"is no port (COM1:, COM2: or COM0:)", b" 64 "),
+        ]
+        for name, files, options, env, line, code in cases:
+            with self.subTest(name):
+                status, lines, log = self.ending(files, (*options, "SGPT.CFG"),
+                                                 env=clean_env(TERM="xterm", **(env or {})))
+                self.assertEqual(status, 1)
+                self.assertEqual(lines, [line + b" (logged in DPERR.LOG)"])
+                # The log keeps its one line of the code alone.
+                self.assertRegex(log, b"^Signpost ERROR" + code + b"at line 0 on [^\r]*\r\n$")
 
     def test_time_limit(self):
         files = {"SGPT.CFG": config(), "DOOR.SYS": door_sys(minutes="0")}

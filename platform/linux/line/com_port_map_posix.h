@@ -22,9 +22,10 @@ struct ComPortTarget {
 // value of SGPT_COM1, say, or the door's --line; nullptr when unset): unset
 // or empty gives /dev/ttyS0 for COM1 and /dev/ttyS1 for COM2; "-" gives the
 // caller on the door's standard input and output; "tcp:HOST:PORT" a
-// connection the door makes (an IPv6 address in brackets); anything else is
-// a device path. Throws DosError 64 for a "tcp:" setting without a host or a
-// TCP port from 1 to 65535.
+// connection the door makes (an IPv6 address in brackets); "fd:N" the
+// descriptor N that the BBS handed over; anything else is a device path.
+// Throws DosError 64 for a "tcp:" setting without a host or a TCP port from
+// 1 to 65535, and for an "fd:" setting without a descriptor number.
 ComPortTarget ComPortTargetFor(int port, const char* setting);
 
 // The name of the host setting for COM `port`: "SGPT_COM1".

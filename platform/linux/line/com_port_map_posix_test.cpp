@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/pc/dos_error.h"
+
 namespace sgpt {
 namespace {
 
@@ -18,7 +20,22 @@ TEST(ComPortMap, HostSettingNamesTheDeviceOrStandardIo) {
             (ComPortTarget{Kind::kConnect, "", -1, "::1", "23"}));
   EXPECT_EQ(ComPortTargetFor(2, "tcp:localhost:65535"),
             (ComPortTarget{Kind::kConnect, "", -1, "localhost", "65535"}));
+  EXPECT_EQ(ComPortTargetFor(1, "fd:5"), (ComPortTarget{Kind::kDescriptor, "", 5}));
+  EXPECT_EQ(ComPortTargetFor(0, "fd:0"), (ComPortTarget{Kind::kDescriptor, "", 0}));
   EXPECT_EQ(ComPortSettingName(2), "SGPT_COM2");
+}
+
+TEST(ComPortMap, AMalformedSettingIsABadName) {
+  for (const char* setting :
+       {"tcp:", "tcp:127.0.0.1", "tcp::23", "tcp:host:0", "tcp:host:65536",
+        "tcp:host:23x", "fd:", "fd:-1", "fd:x", "fd:5 ", "fd:99999999999"}) {
+    try {
+      ComPortTargetFor(1, setting);
+      ADD_FAILURE() << setting << " taken";
+    } catch (const DosError& error) {
+      EXPECT_EQ(error.code(), error_code::kBadFileName) << setting;
+    }
+  }
 }
 
 }  // namespace

@@ -67,15 +67,42 @@ void HostSerialChannel::OpenOn(const PortSettings& settings, const ComPortTarget
 }
 
 PortSettings HostSerialChannel::SettingsOf(std::string_view openText) const {
-  if (!openText.starts_with("COM0:") || !ServesCom0()) return ParsePortSettings(openText);
-  PortSettings settings = ParsePortSettings("COM1:" + std::string(openText.substr(5)));
-  settings.port = 0;
-  return settings;
+  try {
+    if (!openText.starts_with("COM0:") || !ServesCom0())
+      return ParsePortSettings(openText);
+    PortSettings settings = ParsePortSettings("COM1:" + std::string(openText.substr(5)));
+    settings.port = 0;
+    return settings;
+  } catch (const DosError& error) {
+    throw DosError::Telling(error.code(), error.what());
+  }
+}
+
+std::string HostSerialChannel::Tried(int port) const {
+  if (options_.line) return "--line " + *options_.line;
+  const char* setting = settingFor_(port);
+  if (setting != nullptr && *setting != '\0') {
+    return ComPortSettingName(port) + "=" + setting;
+  }
+  return "COM" + std::to_string(port) + ": " + ComPortTargetFor(port, nullptr).device;
 }
 
 void HostSerialChannel::Open(std::string_view openText) {
   const PortSettings settings = SettingsOf(openText);
-  OpenOn(settings, ComPortTargetFor(settings.port, SettingFor(settings.port)), false);
+  try {
+    ComPortTarget target = ComPortTargetFor(settings.port, SettingFor(settings.port));
+    if (target.kind != ComPortTarget::Kind::kDescriptor)
+      return OpenOn(settings, target, false);
+    // A descriptor named in the setting is taken as a DOOR32.SYS handle is:
+    // a connected socket speaks telnet (unless SGPT_TELNET=0), anything else
+    // is a serial line.
+    const std::string handle = std::to_string(target.fd);
+    const bool socket = IsConnectedStreamSocket(handle);
+    target.fd = OpenDescriptorOf(handle);
+    OpenOn(settings, target, socket && options_.telnetOnSockets);
+  } catch (const DosError& error) {
+    throw DosError::Telling(error.code(), Tried(settings.port) + ": " + error.what());
+  }
 }
 
 void HostSerialChannel::OpenHandedOver(std::string_view openText,
@@ -83,13 +110,22 @@ void HostSerialChannel::OpenHandedOver(std::string_view openText,
   const PortSettings settings = SettingsOf(openText);
   const char* setting = SettingFor(settings.port);
   if (setting != nullptr && *setting != '\0') return Open(openText);
-  if (NamesNoDescriptor(line.handle)) {
-    return OpenOn(settings, ComPortTarget{ComPortTarget::Kind::kStandardIo}, false);
+  try {
+    if (NamesNoDescriptor(line.handle)) {
+      return OpenOn(settings, ComPortTarget{ComPortTarget::Kind::kStandardIo}, false);
+    }
+    const bool socket = line.kind == HandedOverLine::Kind::kTelnet;
+    const int fd = socket ? TelnetSocketOf(line.handle) : OpenDescriptorOf(line.handle);
+    OpenOn(settings, ComPortTarget{ComPortTarget::Kind::kDescriptor, "", fd},
+           socket && options_.telnetOnSockets);
+  } catch (const DosError& error) {
+    throw DosError::Telling(error.code(),
+                            "DOOR32.SYS handle " + line.handle + ": " + error.what());
   }
-  const bool socket = line.kind == HandedOverLine::Kind::kTelnet;
-  const int fd = socket ? TelnetSocketOf(line.handle) : OpenDescriptorOf(line.handle);
-  OpenOn(settings, ComPortTarget{ComPortTarget::Kind::kDescriptor, "", fd},
-         socket && options_.telnetOnSockets);
+}
+
+bool HostSerialChannel::HandleIsConnectedSocket(std::string_view handle) const {
+  return IsConnectedStreamSocket(handle);
 }
 
 bool HostSerialChannel::ServesCom0() const {
@@ -98,10 +134,14 @@ bool HostSerialChannel::ServesCom0() const {
 
 void HostSerialChannel::Write(std::string_view bytes) {
   if (!open_) throw DosError(error_code::kCommPortIo, "the serial port is not open");
-  if (telnet_) {
-    telnet_->Write(*connections_[port_], bytes);
-  } else {
-    connections_[port_]->Write(bytes);
+  try {
+    if (telnet_) {
+      telnet_->Write(*connections_[port_], bytes);
+    } else {
+      connections_[port_]->Write(bytes);
+    }
+  } catch (const DosError& error) {
+    throw DosError::Telling(error.code(), channelName_ + " line: " + error.what());
   }
 }
 

@@ -56,6 +56,7 @@ class HostSerialChannel : public SerialChannel {
   // True with --line, or when the host's setting for COM0 (SGPT_COM0) puts a
   // caller there (Com0SettingServesACaller).
   bool ServesCom0() const override;
+  bool HandleIsConnectedSocket(std::string_view handle) const override;
   bool IsOpen() const override { return open_; }
   void Write(std::string_view bytes) override;
   size_t SendHeld() override;
@@ -80,6 +81,10 @@ class HostSerialChannel : public SerialChannel {
  private:
   // The setting the line of COM `port` follows: --line, else the host's.
   const char* SettingFor(int port) const;
+  // That setting as the SysOp gave it, for the stderr line of a failed
+  // open: "--line /dev/ttyUSB9", "SGPT_COM1=tcp:127.0.0.1:2323",
+  // "COM1: /dev/ttyS0" without one.
+  std::string Tried(int port) const;
   LineConnection Connect(const ComPortTarget& target);
   // The open text's settings; "COM0:" takes them as any port does when the
   // host serves it.

@@ -43,8 +43,23 @@ constexpr RateSpeed kSpeeds[] = {
     {3500000, B3500000}, {4000000, B4000000},
 };
 
-[[noreturn]] void Fail(int code, const std::string& what) {
-  throw DosError(code, what + ": " + std::strerror(errno));
+// The system's answer, after what failed when that is not the open itself.
+[[noreturn]] void Fail(int code, const std::string& what = {}) {
+  throw DosError(
+      code, what.empty() ? std::strerror(errno) : what + ": " + std::strerror(errno));
+}
+
+// An open text's settings as the SysOp wrote them: "14400,N,8,1".
+std::string OpenTextSettings(const PortSettings& open) {
+  std::string text;
+  const auto add = [&text](const std::string& field) {
+    text += (text.empty() ? "" : ",") + field;
+  };
+  if (open.speed) add(std::to_string(*open.speed));
+  if (open.parity) add(std::string(1, *open.parity));
+  if (open.dataBits) add(std::to_string(*open.dataBits));
+  if (open.stopBits) add(std::to_string(*open.stopBits));
+  return text;
 }
 
 // The errors by which a descriptor says that its other side has gone.
@@ -126,7 +141,7 @@ LineConnection::LineConnection(Descriptor in, Descriptor out, Clock& clock)
 
 LineConnection LineConnection::OpenDevice(const std::string& path, Clock& clock) {
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) Fail(error_code::kCommPortIo, "cannot open " + path);
+  if (fd < 0) Fail(error_code::kCommPortIo);
   LineConnection connection(Descriptor{fd, Access::kOwn, true},
                             Descriptor{fd, Access::kOwn, false}, clock);
   connection.ProbeModemLines();
@@ -218,18 +233,16 @@ std::optional<sockaddr_storage> AddressOf(const std::string& host, uint16_t port
 
 LineConnection LineConnection::Connect(const std::string& host,
                                        const std::string& service, Clock& clock) {
-  const std::string where = host + ":" + service;
   socklen_t length = 0;
   const std::optional<sockaddr_storage> address =
       AddressOf(host, static_cast<uint16_t>(std::stoi(service)), &length);
   if (!address) {
-    throw DosError(error_code::kCommPortIo,
-                   "cannot connect to " + where + ": not an address or localhost");
+    throw DosError(error_code::kCommPortIo, host + " is not an address or localhost");
   }
   UniqueFd fd(socket(address->ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-  if (fd.get() < 0) Fail(error_code::kCommPortIo, "cannot connect to " + where);
+  if (fd.get() < 0) Fail(error_code::kCommPortIo);
   if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), length) != 0) {
-    if (errno != EINPROGRESS) Fail(error_code::kCommPortIo, "cannot connect to " + where);
+    if (errno != EINPROGRESS) Fail(error_code::kCommPortIo);
     pollfd writable{fd.get(), POLLOUT, 0};
     int ready;
     while ((ready = poll(&writable, 1, kConnectLimitMilliseconds)) < 0 &&
@@ -243,7 +256,7 @@ LineConnection LineConnection::Connect(const std::string& host,
     }
     if (error != 0) {
       errno = error;
-      Fail(error_code::kCommPortIo, "cannot connect to " + where);
+      Fail(error_code::kCommPortIo);
     }
   }
   // The caller's keys come back one by one: each echo goes out at once.
@@ -294,7 +307,8 @@ void LineConnection::ApplySettings(const PortSettings& settings) {
     termios t;
     if (tcgetattr(fd, &t) != 0) continue;  // a socket or a pipe has no settings
     if (!SetLineTermios(t, settings) || tcsetattr(fd, TCSANOW, &t) != 0) {
-      throw DosError(error_code::kBadFileName, "the port refuses these settings");
+      throw DosError(error_code::kBadFileName,
+                     "refuses the settings " + OpenTextSettings(settings));
     }
     if (outFd_.fd == inFd_.fd) break;
   }

@@ -18,9 +18,8 @@ namespace {
 constexpr size_t kMostBytesAtOnce = 4096;
 constexpr int kMostRounds = 16;
 
-[[noreturn]] void Refuse(std::string_view handle, const std::string& why) {
-  throw DosError(error_code::kCommPortIo,
-                 "handle \"" + std::string(handle) + "\" cannot be used: " + why);
+[[noreturn]] void Refuse(const std::string& why) {
+  throw DosError(error_code::kCommPortIo, why);
 }
 
 }  // namespace
@@ -47,26 +46,44 @@ bool NamesNoDescriptor(std::string_view handle) {
 
 int OpenDescriptorOf(std::string_view handle) {
   const std::optional<int> fd = DescriptorOfHandle(handle);
-  if (!fd) Refuse(handle, "not a descriptor number");
+  if (!fd) Refuse("not a descriptor number");
   const int fdFlags = fcntl(*fd, F_GETFD);
-  if (fdFlags < 0) Refuse(handle, std::strerror(errno));
+  if (fdFlags < 0)
+    Refuse(std::string("no descriptor the BBS passed on: ") + std::strerror(errno));
   // What the BBS passed on survived the exec, so it cannot be close-on-exec;
   // a descriptor that is was opened by the door itself.
-  if (fdFlags & FD_CLOEXEC) Refuse(handle, "not passed on by the BBS");
+  if (fdFlags & FD_CLOEXEC) Refuse("not passed on by the BBS");
   return *fd;
 }
 
 int TelnetSocketOf(std::string_view handle) {
   const int fd = OpenDescriptorOf(handle);
   struct stat status {};
-  if (fstat(fd, &status) != 0) Refuse(handle, std::strerror(errno));
-  if (!S_ISSOCK(status.st_mode)) Refuse(handle, "not a socket");
+  if (fstat(fd, &status) != 0) Refuse(std::strerror(errno));
+  if (!S_ISSOCK(status.st_mode)) Refuse("not a socket");
   int type = 0;
   socklen_t length = sizeof type;
   if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) {
-    Refuse(handle, "not a stream socket");
+    Refuse("not a stream socket");
   }
   return fd;
+}
+
+bool IsConnectedStreamSocket(std::string_view handle) {
+  const std::optional<int> fd = DescriptorOfHandle(handle);
+  if (!fd) return false;
+  const int fdFlags = fcntl(*fd, F_GETFD);
+  if (fdFlags < 0 || (fdFlags & FD_CLOEXEC)) return false;
+  struct stat status {};
+  if (fstat(*fd, &status) != 0 || !S_ISSOCK(status.st_mode)) return false;
+  int type = 0;
+  socklen_t length = sizeof type;
+  if (getsockopt(*fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM)
+    return false;
+  // A listening socket (a board leaks its own) has no peer.
+  sockaddr_storage peer{};
+  socklen_t peerLength = sizeof peer;
+  return getpeername(*fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0;
 }
 
 void TelnetStream::Write(LineConnection& connection, std::string_view bytes) {

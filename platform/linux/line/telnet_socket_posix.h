@@ -22,6 +22,10 @@ bool NamesNoDescriptor(std::string_view handle);
 // to the door; throws DosError 57 (the comm port error) otherwise.
 int TelnetSocketOf(std::string_view handle);
 
+// Whether a handle names an open, connected stream socket passed on to the
+// door: a caller's connection (a listening socket is none).
+bool IsConnectedStreamSocket(std::string_view handle);
+
 // The descriptor a handle names when it is open and was passed on to the
 // door (not close-on-exec, as the door's own descriptors are); throws
 // DosError 57 otherwise.
