@@ -3,55 +3,36 @@
 
 #include <string>
 
+#include "common/bulletin_entry.h"
 #include "common/text_routines.h"
 #include "door/door.h"
 #include "platform/pc/dos_error.h"
 #include "services/bulletin_files.h"
 
 namespace sgpt {
-namespace {
-
-const std::string kRule(79, '\xC4');
-constexpr const char* kCrLf = "\r\n";
-
-// The colour sequences of the ANSI form; the plain form leaves them out.
-struct EntryColours {
-  std::string blue;
-  std::string white;
-  std::string green;
-};
-
-EntryColours ColoursFor(bool ansi) {
-  if (!ansi) return {};
-  return {"\x1B[34;40m", "\x1B[37;40m", "\x1B[32;40m"};
-}
-
-}  // namespace
 
 std::string BaudRatesText(const ListingRecord& listing) {
   return GroupThousands(NumberText(listing.lowestBaud)) + " to " +
          GroupThousands(NumberText(listing.highestBaud));
 }
 
+BulletinListing BulletinListingOf(const ListingRecord& l) {
+  return {l.boardName,
+          l.phoneNode1,
+          l.location,
+          l.phoneNode2,
+          l.sysopName,
+          l.software,
+          l.hours,
+          GroupThousands(NumberText(l.lowestBaud)),
+          GroupThousands(NumberText(l.highestBaud)),
+          l.comment1,
+          l.comment2};
+}
+
 std::string BulletinEntry(const ListingRecord& l, bool ansi) {
-  const EntryColours c = ColoursFor(ansi);
-  const std::string gap(4, ' ');
-  std::string entry = std::string(kCrLf) + kCrLf;
-  entry += c.blue + kRule + kCrLf;
-  entry += c.white + "BBS Name:  " + c.green + PadRight(l.boardName, 25) + gap + c.white +
-           "Phone Number (Node 1):  " + c.green + PadRight(l.phoneNode1, 14) + kCrLf;
-  entry += c.white + "BBS Location:  " + c.green + PadRight(l.location, 20) + gap +
-           c.white + "Phone Number (Node 2):  " + c.green + PadRight(l.phoneNode2, 14) +
-           kCrLf;
-  entry += c.white + "SysOp's Name:  " + c.green + PadRight(l.sysopName, 20) + gap +
-           c.white + "BBS Software:  " + c.green + PadRight(l.software, 20) + kCrLf;
-  entry += c.white + "Hours of Operation:  " + c.green + PadRight(l.hours, 14) + gap +
-           c.white + "Baud Rates Supported:  " + c.green + BaudRatesText(l) + kCrLf;
-  entry += c.white + "Special Comments:" + kCrLf;
-  entry += c.green + l.comment1 + kCrLf;
-  entry += c.green + l.comment2 + kCrLf;
-  entry += c.blue + kRule + kCrLf;
-  return entry;
+  return RenderBulletinEntry(BulletinListingOf(l),
+                             ansi ? EntryForm::kAnsi : EntryForm::kPlain);
 }
 
 void Door::SaveListing() {

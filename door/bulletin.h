@@ -4,12 +4,15 @@
 
 #include <string>
 
+#include "common/bulletin_entry.h"
 #include "door/session.h"
 
 namespace sgpt {
 
-// The bulletin entry of a listing: the ANSI form when `ansi`, else the plain
-// form.
+// The listing as its bulletin entry shows it.
+BulletinListing BulletinListingOf(const ListingRecord& listing);
+// The bulletin entry of a listing, rendered from common/bulletin_entry.h:
+// the ANSI form when `ansi`, else the plain form.
 std::string BulletinEntry(const ListingRecord& listing, bool ansi);
 
 // "2,400 to 19,200": the listing's baud rates as every screen and the bulletin

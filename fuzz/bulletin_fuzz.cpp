@@ -95,7 +95,8 @@ void CheckRoundTrip(std::string_view bytes) {
     Require(found.size() == 2, "two entries written, two read");
     for (const FoundEntry& entry : found) {
       Require(!entry.torn, "an entry the door wrote is whole");
-      Require(entry.listing == ShownListing(l), "the entry reads back as the listing");
+      Require(entry.listing == ShownListing(BulletinListingOf(l)),
+              "the entry reads back as the listing");
       Require(entry.form == (ansi ? EntryForm::kAnsi : EntryForm::kPlain), "its form");
     }
     Require(found[0].begin == 0 && found[1].end == file.size(), "the entries' bytes");

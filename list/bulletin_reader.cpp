@@ -17,19 +17,8 @@ constexpr size_t kBufferBytes = 65536;
 // rule from the opening rule of the next entry.
 constexpr size_t kEntryLines = 9;
 
-const std::string kRule(79, '\xC4');
-
-// The colour sequences of the ANSI form; the plain form has none.
-struct FormText {
-  std::string_view blue;
-  std::string_view white;
-  std::string_view green;
-};
-
-FormText TextOf(EntryForm form) {
-  if (form == EntryForm::kPlain) return {};
-  return {"\x1B[34;40m", "\x1B[37;40m", "\x1B[32;40m"};
-}
+// The colour sequences of the form an entry is read in.
+EntryColours TextOf(EntryForm form) { return ColoursOf(form); }
 
 constexpr EntryForm kForms[] = {EntryForm::kAnsi, EntryForm::kPlain};
 
@@ -49,21 +38,8 @@ std::string_view RightTrimBlanks(std::string_view text) {
 
 using Line = BulletinReader::Line;
 
-// A line of two labelled values: the left value padded to its width, four
-// blanks, then the right label and value.
-struct TwoColumns {
-  std::string_view leftLabel;
-  size_t width;
-  std::string_view rightLabel;
-};
-constexpr TwoColumns kNameLine{"BBS Name:  ", 25, "Phone Number (Node 1):  "};
-constexpr TwoColumns kLocationLine{"BBS Location:  ", 20, "Phone Number (Node 2):  "};
-constexpr TwoColumns kSysopLine{"SysOp's Name:  ", 20, "BBS Software:  "};
-constexpr TwoColumns kHoursLine{"Hours of Operation:  ", 14, "Baud Rates Supported:  "};
-constexpr std::string_view kCommentsLabel = "Special Comments:";
-
-std::string LeadOf(const TwoColumns& columns, EntryForm form) {
-  const FormText t = TextOf(form);
+std::string LeadOf(const EntryColumns& columns, EntryForm form) {
+  const EntryColours t = TextOf(form);
   return Concat(t.white, columns.leftLabel, t.green);
 }
 
@@ -71,16 +47,15 @@ std::string LeadOf(const TwoColumns& columns, EntryForm form) {
 // value's width on, since padding never shortens; a hand-edited line whose
 // padding was cut short is still read, and so is one whose trailing blanks
 // an editor took away.
-std::optional<std::pair<std::string, std::string>> SplitColumns(const Line& line,
-                                                                const TwoColumns& columns,
-                                                                EntryForm form) {
+std::optional<std::pair<std::string, std::string>> SplitColumns(
+    const Line& line, const EntryColumns& columns, EntryForm form) {
   if (line.overlong) return std::nullopt;
-  const FormText t = TextOf(form);
+  const EntryColours t = TextOf(form);
   const std::string lead = LeadOf(columns, form);
   std::string_view text = line.text;
   if (!text.starts_with(lead)) return std::nullopt;
   std::string_view rest = text.substr(lead.size());
-  const std::string separator = Concat("    ", t.white, columns.rightLabel, t.green);
+  const std::string separator = Concat(kColumnGap, t.white, columns.rightLabel, t.green);
   size_t at = rest.find(separator, columns.width);
   if (at == std::string_view::npos) at = rest.find(separator);
   if (at != std::string_view::npos) {
@@ -96,9 +71,9 @@ std::optional<std::pair<std::string, std::string>> SplitColumns(const Line& line
 }
 
 bool IsRule(const Line& line, EntryForm form) {
-  const FormText t = TextOf(form);
-  return !line.overlong && line.text.size() == t.blue.size() + kRule.size() &&
-         line.text.starts_with(t.blue) && line.text.ends_with(kRule);
+  const EntryColours t = TextOf(form);
+  return !line.overlong && line.text.size() == t.blue.size() + EntryRule().size() &&
+         line.text.starts_with(t.blue) && line.text.ends_with(EntryRule());
 }
 
 // Whether a line could be the first bytes of a line that begins with `lead`:
@@ -109,7 +84,7 @@ bool CouldStart(const Line& line, std::string_view lead) {
          (text.starts_with(lead) || std::string_view(lead).starts_with(text));
 }
 
-std::string RuleOf(EntryForm form) { return Concat(TextOf(form).blue, kRule); }
+std::string RuleOf(EntryForm form) { return Concat(TextOf(form).blue, EntryRule()); }
 
 bool IsRulePrefix(const Line& line, EntryForm form) {
   return CouldStart(line, RuleOf(form)) && line.text.size() < RuleOf(form).size();
@@ -118,7 +93,7 @@ bool IsRulePrefix(const Line& line, EntryForm form) {
 // The fixed text each line of an entry begins with, by its place (0 is the
 // opening rule).
 std::string LeadOfPlace(size_t place, EntryForm form) {
-  const FormText t = TextOf(form);
+  const EntryColours t = TextOf(form);
   switch (place) {
     case 0:
     case 8:
@@ -150,7 +125,7 @@ bool ReadNameLine(const Line& line, EntryForm form, BulletinListing& listing) {
 // it is not that line.
 bool ReadPlace(size_t place, const Line& line, EntryForm form, BulletinListing& l) {
   if (line.overlong) return false;
-  const FormText t = TextOf(form);
+  const EntryColours t = TextOf(form);
   switch (place) {
     case 2:
     case 3: {
@@ -164,11 +139,11 @@ bool ReadPlace(size_t place, const Line& line, EntryForm form, BulletinListing& 
       auto values = SplitColumns(line, kHoursLine, form);
       if (!values) return false;
       const std::string& rates = values->second;
-      const size_t to = rates.find(" to ");
+      const size_t to = rates.find(kRatesBetween);
       if (to == std::string::npos) return false;
       l.hours = std::move(values->first);
       l.lowestBaud = rates.substr(0, to);
-      l.highestBaud = rates.substr(to + 4);
+      l.highestBaud = rates.substr(to + kRatesBetween.size());
       return true;
     }
     case 5:

@@ -8,37 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "common/bulletin_entry.h"
 #include "platform/pc/dos_files.h"
 
 namespace sgpt {
-
-// A listing as a bulletin entry shows it: every field as its code page 437
-// text. The padded fields have lost their trailing blanks (padding and a
-// value's own trailing blanks look alike); the comments are kept as written.
-// The baud rates are the texts of the entry ("2,400"), see RateValue.
-struct BulletinListing {
-  std::string boardName;
-  std::string phoneNode1;
-  std::string location;
-  std::string phoneNode2;
-  std::string sysopName;
-  std::string software;
-  std::string hours;
-  std::string lowestBaud;
-  std::string highestBaud;
-  std::string comment1;
-  std::string comment2;
-  bool operator==(const BulletinListing&) const = default;
-};
 
 // The number a rate text of an entry stands for ("2,400" is 2400; the
 // commas may stand anywhere, as the door's grouping puts them in a number
 // with a sign or a fraction); nothing for a text that is no number.
 std::optional<double> RateValue(std::string_view text);
-
-// Which of the door's two forms an entry has: with its colour sequences
-// (the ANSI bulletin) or without (the plain one).
-enum class EntryForm { kAnsi, kPlain };
 
 // An entry found in a bulletin: what it shows and where its bytes lie.
 struct FoundEntry {

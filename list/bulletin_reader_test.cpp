@@ -8,14 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "door/bulletin.h"
 #include "testing/bulletin_fixtures.h"
 
 namespace sgpt {
 namespace {
 
-ListingRecord LongAndEmpty() {
-  ListingRecord l;
+BulletinListing LongAndEmpty() {
+  BulletinListing l;
   l.boardName = std::string(40, 'N');
   l.location = std::string(255, 'L');
   l.sysopName = "  Leading blanks kept";
@@ -23,17 +22,19 @@ ListingRecord LongAndEmpty() {
   l.hours = "9-5 \x82t\xE9";  // code page 437 letters
   l.comment1 = "";
   l.comment2 = std::string(255, '\xC4');  // a comment that looks like a rule
-  l.lowestBaud = 300;
-  l.highestBaud = 1200000;
+  l.lowestBaud = "300";
+  l.highestBaud = "1,200,000";
   return l;
 }
 
-ListingRecord AllEmpty() { return ListingRecord{}; }
+BulletinListing AllEmpty() {
+  return BulletinListing{"", "", "", "", "", "", "", "0", "0", "", ""};
+}
 
 // Values that hold the labels of their line: only the colours of the ANSI
 // form tell where a value ends.
-ListingRecord HoldingLabels() {
-  ListingRecord l = SampleListing("Owl    Phone Number (Node 1):  555 to 1");
+BulletinListing HoldingLabels() {
+  BulletinListing l = SampleListing("Owl    Phone Number (Node 1):  555 to 1");
   l.location = "A    Phone Number (Node 2):  B";
   l.phoneNode1 = "    Phone Number (Node 1):  ";
   l.hours = "Baud Rates Supported:  1 to 2";
@@ -49,12 +50,12 @@ struct Piece {
 };
 
 Piece Text(std::string bytes) { return {std::move(bytes)}; }
-Piece Entry(const ListingRecord& l, bool ansi) {
+Piece Entry(const BulletinListing& l, bool ansi) {
   return {BulletinEntry(l, ansi), ShownListing(l)};
 }
 // The first `length` bytes of an entry, as a write cut short leaves them,
 // and the board name as much of it as is there.
-Piece Torn(const ListingRecord& l, bool ansi, size_t length, std::string name) {
+Piece Torn(const BulletinListing& l, bool ansi, size_t length, std::string name) {
   BulletinListing shown;
   shown.boardName = std::move(name);
   return {BulletinEntry(l, ansi).substr(0, length), shown, true};
@@ -88,7 +89,8 @@ struct Case {
 };
 
 std::vector<Case> Cases() {
-  const ListingRecord a = SampleListing("Night Owl"), b = SampleListing("Dusk Till Dawn");
+  const BulletinListing a = SampleListing("Night Owl"),
+                        b = SampleListing("Dusk Till Dawn");
   const std::string plainB = BulletinEntry(b, false);
   const std::string ansiB = BulletinEntry(b, true);
   return {
@@ -182,7 +184,7 @@ TEST(BulletinReader, TellsTheFormAndTheLines) {
 }
 
 TEST(BulletinReader, AnOverlongLineIsNoEntryLine) {
-  ListingRecord l = SampleListing("Night Owl");
+  BulletinListing l = SampleListing("Night Owl");
   std::string file = BulletinEntry(l, false);
   l.comment1 = std::string(5000, 'x');
   file += BulletinEntry(l, false);

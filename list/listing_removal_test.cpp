@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "door/bulletin.h"
 #include "list/sgptlist.h"
 #include "platform/linux/files/bulletin_files_posix.h"
 #include "platform/linux/files/dos_files_posix.h"
@@ -259,7 +258,7 @@ TEST(ListingCheck, ReadsUnderTheLockWhereASaveCutShortIsFinished) {
   // A door killed at each write of its save in turn; the check that comes
   // next finds every listing whole and in both files, as the next door
   // would leave them.
-  const ListingRecord saved = SampleListing("Saved");
+  const BulletinListing saved = SampleListing("Saved");
   bool finished = false;
   for (int at = 1; !finished; ++at) {
     SCOPED_TRACE(at);

@@ -8,7 +8,6 @@
 #include <sstream>
 #include <string>
 
-#include "door/bulletin.h"
 #include "list/listing_page.h"
 #include "platform/pc/dos_error.h"
 #include "testing/bulletin_fixtures.h"
@@ -60,7 +59,7 @@ class FakeListHost : public ListHost {
   std::string boardName = "The Lamplight BBS";
   std::map<std::string, std::string> made;
 
-  void Save(const ListingRecord& l, bool ansiFile = true, bool plainFile = true) {
+  void Save(const BulletinListing& l, bool ansiFile = true, bool plainFile = true) {
     if (ansiFile) files["C:\\BBS\\BULL1.SCR"] += BulletinEntry(l, true);
     if (plainFile) files["C:\\BBS\\BULL1.BBS"] += BulletinEntry(l, false);
   }

@@ -9,18 +9,17 @@
 #include <string>
 #include <string_view>
 
+#include "common/bulletin_entry.h"
 #include "common/text_routines.h"
-#include "door/session.h"
 #include "list/bulletin_reader.h"
 #include "platform/pc/dos_files.h"
 
 namespace sgpt {
 
 // A listing of a two-node board named `name`, every field filled.
-inline ListingRecord SampleListing(std::string name) {
-  ListingRecord l;
+inline BulletinListing SampleListing(std::string name) {
+  BulletinListing l;
   l.boardName = std::move(name);
-  l.nodeCount = 2;
   l.location = "Eastvale, ST";
   l.hours = "24 hours";
   l.phoneNode1 = "555-0100";
@@ -29,9 +28,14 @@ inline ListingRecord SampleListing(std::string name) {
   l.comment1 = "Files and doors";
   l.comment2 = "Since 1989";
   l.software = "Wildcat";
-  l.lowestBaud = 2400;
-  l.highestBaud = 19200;
+  l.lowestBaud = "2,400";
+  l.highestBaud = "19,200";
   return l;
+}
+
+// The entry the door appends for `listing`: the ANSI form when `ansi`.
+inline std::string BulletinEntry(const BulletinListing& listing, bool ansi) {
+  return RenderBulletinEntry(listing, ansi ? EntryForm::kAnsi : EntryForm::kPlain);
 }
 
 // The bytes with LF line ends, as a file transfer leaves a CR LF file.
@@ -57,25 +61,18 @@ inline ByteSource BytesIn(std::string_view bytes, size_t piece = SIZE_MAX) {
 }
 
 // What a bulletin entry of `listing` shows when it is read back: the padded
-// fields without their trailing blanks (padding hides them), the rates as
-// the door writes them.
-inline BulletinListing ShownListing(const ListingRecord& listing) {
+// fields without their trailing blanks (padding hides them).
+inline BulletinListing ShownListing(const BulletinListing& listing) {
   auto trimmed = [](std::string_view text) {
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     return std::string(text);
   };
-  BulletinListing shown;
-  shown.boardName = trimmed(listing.boardName);
-  shown.phoneNode1 = trimmed(listing.phoneNode1);
-  shown.location = trimmed(listing.location);
-  shown.phoneNode2 = trimmed(listing.phoneNode2);
-  shown.sysopName = trimmed(listing.sysopName);
-  shown.software = trimmed(listing.software);
-  shown.hours = trimmed(listing.hours);
-  shown.lowestBaud = GroupThousands(NumberText(listing.lowestBaud));
-  shown.highestBaud = GroupThousands(NumberText(listing.highestBaud));
-  shown.comment1 = listing.comment1;
-  shown.comment2 = listing.comment2;
+  BulletinListing shown = listing;
+  for (std::string* padded :
+       {&shown.boardName, &shown.phoneNode1, &shown.location, &shown.phoneNode2,
+        &shown.sysopName, &shown.software, &shown.hours}) {
+    *padded = trimmed(*padded);
+  }
   return shown;
 }
 
