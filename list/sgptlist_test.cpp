@@ -264,11 +264,11 @@ namespace {
 
 TEST(SgptList, ExportsTheListingsForDialersAndSpreadsheets) {
   FakeListHost host;
-  ListingRecord owl = SampleListing("Night Owl");
+  BulletinListing owl = SampleListing("Night Owl");
   owl.phoneNode1 = "bbs.example.org:2323";
   host.Save(owl);
   host.Save(SampleListing("Dusk Till Dawn"));
-  ListingRecord nest = SampleListing("The Owl's Nest");
+  BulletinListing nest = SampleListing("The Owl's Nest");
   nest.phoneNode2 = "ssh://nest.example.org";
   host.Save(nest);
   RunResult run = RunWith(host, {"--export", "syncterm"});
