@@ -33,6 +33,19 @@ std::optional<std::string> OptionValue(std::string_view name, int argc,
   return std::nullopt;
 }
 
+// A setting option at argv[*at] into `settings`; false when argv[*at] is
+// none.
+bool TakeSettingOption(int argc, const char* const* argv, int* at,
+                       std::vector<DoorSetting>& settings) {
+  for (const SettingOption& setting : kSettingOptions) {
+    if (std::optional<std::string> value = OptionValue(setting.option, argc, argv, at)) {
+      if (!value->empty()) settings.push_back({std::string(setting.variable), *value});
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 DoorCommandLine ParseDoorCommandLine(int argc, const char* const* argv) {
@@ -43,7 +56,7 @@ DoorCommandLine ParseDoorCommandLine(int argc, const char* const* argv) {
       commandLine.dropFile = *path;
     } else if (std::optional<std::string> line = OptionValue("--line", argc, argv, &at)) {
       commandLine.line = line->empty() ? std::nullopt : line;
-    } else {
+    } else if (!TakeSettingOption(argc, argv, &at, commandLine.settings)) {
       break;
     }
   }
@@ -55,9 +68,9 @@ DoorCommandLine ParseDoorCommandLine(int argc, const char* const* argv) {
 }
 
 std::string DoorUsageText() {
-  return "Usage: sgpt [--drop-file PATH] [--line SPEC] SGPT.CFG\n"
+  return "Usage: sgpt [--drop-file PATH] [--line SPEC] [SETTING...] SGPT.CFG\n"
          "       sgpt LOCAL\n"
-         "       sgpt --watch [NODE | PID]\n"
+         "       sgpt [--watch-dir DIR] --watch [NODE | PID]\n"
          "       sgpt --help | --version\n"
          "\n"
          "Signpost, a BBS door: a caller fills in a listing that advertises their\n"
@@ -72,18 +85,30 @@ std::string DoorUsageText() {
          "             node\n"
          "  --line SPEC\n"
          "             where the caller is, for the port the drop file names: - for\n"
-         "             standard input and output, a device such as /dev/ttyUSB0, or\n"
-         "             tcp:HOST:PORT for a port on which the BBS waits for the door\n"
-         "             to connect (plain bytes, no telnet)\n"
+         "             standard input and output, a device such as /dev/ttyUSB0,\n"
+         "             fd:N for a descriptor the BBS handed over (telnet on a\n"
+         "             socket), or tcp:HOST:PORT for a port on which the BBS waits\n"
+         "             for the door to connect (plain bytes, no telnet)\n"
          "  --watch    list the running doors; with a node or process number, show\n"
          "             that door's screen here and take the SysOp's keys\n"
          "\n"
-         "Environment: SGPT_COM1, SGPT_COM2 take the same SPEC for their port (the\n"
-         "--line decides over them); SGPT_COM0=- or tcp:HOST:PORT serves a drop\n"
-         "file that names COM0:; SGPT_TELNET=0 takes a DOOR32.SYS socket as plain\n"
-         "bytes. A DOOR32.SYS handle of -1 is the caller on standard I/O.\n"
-         "SGPT_WATCH_DIR is where doors serve their consoles (else\n"
-         "$XDG_RUNTIME_DIR/sgpt, else /tmp/sgpt-UID).\n"
+         "Settings, each an option or a variable of the environment (the option\n"
+         "decides over the variable):\n"
+         "  --com1 SPEC, --com2 SPEC      SGPT_COM1, SGPT_COM2: where COM1: and COM2:\n"
+         "                                are (SPEC as for --line, which decides\n"
+         "                                over both); /dev/ttyS0 and /dev/ttyS1\n"
+         "  --com0 SPEC                   SGPT_COM0: - or tcp:HOST:PORT serves a drop\n"
+         "                                file that names COM0:\n"
+         "  --telnet 0                    SGPT_TELNET=0: a DOOR32.SYS socket carries\n"
+         "                                plain bytes (a bridge speaks telnet)\n"
+         "  --caller-term TYPE            SGPT_CALLER_TERM: the caller's terminal, as\n"
+         "                                TERM names it (xterm, ansi-bbs)\n"
+         "  --caller-charset CHARSET      SGPT_CALLER_CHARSET: cp437 or utf-8\n"
+         "  --watch-dir DIR               SGPT_WATCH_DIR: where doors serve their\n"
+         "                                consoles (else $XDG_RUNTIME_DIR/sgpt,\n"
+         "                                else /tmp/sgpt-UID)\n"
+         "A DOOR32.SYS handle of -1 is the caller on standard I/O; comm type 0 with\n"
+         "a connected socket as the handle is a telnet caller on that socket.\n"
          "\n"
          "Exit status: 0 returned to the BBS, 1 error (logged in DPERR.LOG),\n"
          "2 carrier lost, 3 time limit, 4 inactivity, 5 sent back by the SysOp.\n"

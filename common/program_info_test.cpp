@@ -35,6 +35,24 @@ TEST(DoorCommandLineTest, OptionsBeforeTheConfigurationFileAndTheRestAsItStands)
       {{"SGPT.CFG", "--drop-file"}, {"SGPT.CFG --drop-file", "", std::nullopt}},
       {{"--drop-file"}, {"", "", std::nullopt}},
       {{"--line-speed", "SGPT.CFG"}, {"--line-speed SGPT.CFG", "", std::nullopt}},
+      // Each setting of the environment as an option, in the order given;
+      // an empty one is not given.
+      {{"--caller-term", "xterm", "--caller-charset=utf-8", "--telnet", "0",
+        "--watch-dir", "/run/sgpt", "--com1", "-", "--com2=/dev/ttyUSB1", "--com0", "",
+        "--line", "-", "SGPT.CFG"},
+       {"SGPT.CFG",
+        "",
+        "-",
+        {{"SGPT_CALLER_TERM", "xterm"},
+         {"SGPT_CALLER_CHARSET", "utf-8"},
+         {"SGPT_TELNET", "0"},
+         {"SGPT_WATCH_DIR", "/run/sgpt"},
+         {"SGPT_COM1", "-"},
+         {"SGPT_COM2", "/dev/ttyUSB1"}}}},
+      {{"--watch-dir", "/run/sgpt", "--watch", "1"},
+       {"--watch 1", "", std::nullopt, {{"SGPT_WATCH_DIR", "/run/sgpt"}}}},
+      {{"--com1", "-", "--com1", "/dev/ttyS3", "SGPT.CFG"},
+       {"SGPT.CFG", "", std::nullopt, {{"SGPT_COM1", "-"}, {"SGPT_COM1", "/dev/ttyS3"}}}},
   };
   for (const Case& c : cases) {
     std::string shown;

@@ -1,5 +1,6 @@
 // sgpt: the door. `sgpt LOCAL` runs at the console; `sgpt SGPT.CFG` is how a
 // BBS starts it.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "platform/linux/files/dos_files_posix.h"
 #include "platform/linux/hang_up_posix.h"
 #include "platform/linux/line/host_line_posix.h"
+#include "platform/linux/programs/door_settings_posix.h"
 #include "platform/linux/standard_error_posix.h"
 #include "platform/linux/wait_posix.h"
 #include "platform/linux/watch/console_server_posix.h"
@@ -56,6 +58,8 @@ int RunDoor(const sgpt::DoorCommandLine& commandLine, sgpt::Clock& clock,
   if (!server.problem().empty())
     sgpt::TellSysopOnStandardError("sgpt: " + server.problem(), standardIoIsCallers,
                                    clock, &hangUp);
+  for (const std::string& unknown : sgpt::UnknownSettingValues(commandLine.settings))
+    sgpt::TellSysopOnStandardError(unknown, standardIoIsCallers, clock, &hangUp);
   return status;
 }
 
@@ -67,15 +71,21 @@ int main(int argc, char** argv) {
     std::fputs(info->c_str(), stdout);
     return 0;
   }
-  if (argc >= 2 && std::string_view(argv[1]) == "--watch") {
-    if (argc > 3) {
-      std::fputs("Usage: sgpt --watch [NODE | PID]\n", stderr);
+  const sgpt::DoorCommandLine commandLine = sgpt::ParseDoorCommandLine(argc, argv);
+  sgpt::ApplyCommandLineSettings(commandLine.settings);
+  // The arguments after the options, joined by blanks: "--watch 1".
+  const std::string_view rest = commandLine.arguments;
+  constexpr std::string_view kWatch = "--watch";
+  if (rest == kWatch || rest.starts_with("--watch ")) {
+    const std::string target(rest.substr(std::min(rest.size(), kWatch.size() + 1)));
+    if (target.empty() != (rest == kWatch) || target.find(' ') != std::string::npos) {
+      std::fputs("Usage: sgpt [--watch-dir DIR] --watch [NODE | PID]\n", stderr);
       return 1;
     }
     sgpt::SystemClock clock;
-    return argc == 2 ? sgpt::ListWatchedDoors(stdout) : sgpt::WatchDoor(argv[2], clock);
+    return target.empty() ? sgpt::ListWatchedDoors(stdout)
+                          : sgpt::WatchDoor(target, clock);
   }
-  const sgpt::DoorCommandLine commandLine = sgpt::ParseDoorCommandLine(argc, argv);
   sgpt::SystemClock clock;
   sgpt::PollWait wait;
   // First, so that a hang-up during start-up is seen, not fatal.

@@ -103,11 +103,12 @@ class ConnectTest(unittest.TestCase):
         return door
 
     def test_the_callers_stream_is_the_com1_stream_with_byte_255_single(self):
-        self.board.listen(2)
+        self.board.listen(3)
         # The port on the command line, as a board substitutes it, or in the
         # environment; the command line decides over SGPT_COM1.
         for args, env in ((["--line", self.line, "SGPT.CFG"], {"SGPT_COM1": "/dev/null"}),
-                          (["SGPT.CFG"], {"SGPT_COM1": self.line})):
+                          (["SGPT.CFG"], {"SGPT_COM1": self.line}),
+                          (["--com1", self.line, "SGPT.CFG"], {"SGPT_COM1": "/dev/null"})):
             with self.subTest(args=args):
                 door = self.start(args, env)
                 self.board.settimeout(20)

@@ -141,6 +141,24 @@ class EndingLineTest(unittest.TestCase):
         self.assertEqual(self.ending(files),
                          (3, [b"sgpt: time limit: the caller's time ran out"], b""))
 
+    def test_a_setting_of_a_value_the_door_does_not_know_is_named(self):
+        files = {"SGPT.CFG": config(), "DOOR.SYS": door_sys(minutes="0")}
+        for options, env, named in (
+                ((), {"SGPT_CALLER_CHARSET": "latin1"}, b"SGPT_CALLER_CHARSET=latin1"),
+                (("--caller-charset", "latin1"), {"SGPT_CALLER_CHARSET": "utf-8"},
+                 b"--caller-charset latin1")):
+            with self.subTest(named):
+                self.assertEqual(
+                    self.ending(files, (*options, "SGPT.CFG"),
+                                env=clean_env(TERM="xterm", **env)),
+                    (3, [b"sgpt: time limit: the caller's time ran out",
+                         b"sgpt: " + named + b" is no charset the door knows and was not "
+                         b"followed"], b""))
+        # A value it knows, from either, is no word.
+        self.assertEqual(self.ending(files, ("--caller-charset", "UTF-8", "SGPT.CFG"),
+                                     env=clean_env(TERM="xterm", SGPT_CALLER_CHARSET="x")),
+                         (3, [b"sgpt: time limit: the caller's time ran out"], b""))
+
     @unittest.skipUnless(os.path.exists(LIBFAKETIME), "needs libfaketime (faketime)")
     def test_inactivity(self):
         # The clock runs a hundred times as fast: five minutes in three seconds.
@@ -246,8 +264,8 @@ class InformationTest(unittest.TestCase):
             (SGPTSET, "--help", b"Usage: sgptset\n"),
             (SGPTSET, "-h", b"Usage: sgptset\n"),
             (SGPTSET, "--version", b"sgptset (Signpost) 2.0\n"),
-            (SGPT, "--help", b"Usage: sgpt [--drop-file PATH] [--line SPEC] SGPT.CFG\n"),
-            (SGPT, "-h", b"Usage: sgpt [--drop-file PATH] [--line SPEC] SGPT.CFG\n"),
+            (SGPT, "--help", b"Usage: sgpt [--drop-file PATH] [--line SPEC] [SETTING...] SGPT.CFG\n"),
+            (SGPT, "-h", b"Usage: sgpt [--drop-file PATH] [--line SPEC] [SETTING...] SGPT.CFG\n"),
             (SGPT, "--version", b"sgpt (Signpost) 2.0\n"),
             (SGPTLIST, "--help", b"Usage: sgptlist "),
             (SGPTLIST, "--version", b"sgptlist (Signpost) 2.0\n"),

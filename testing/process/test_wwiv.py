@@ -133,13 +133,17 @@ class WwivTest(unittest.TestCase):
 
     def test_with_telnet_off_the_socket_carries_plain_bytes(self):
         self.write_drop_files()
-        door = self.start(["--drop-file", os.path.join(self.node, "door32.sys")],
-                          {"SGPT_TELNET": "0"})
-        caller = socket_caller(self.sock)
-        caller.visit_and_return(self.stream)
-        self.assertEqual(door.finish(), 0)
-        # No negotiation, and the board's byte 255 single.
-        self.assertEqual(caller.received, visit_stream(self.stream))
+        # In the environment, or on the command line over the environment's.
+        for options, env in (([], {"SGPT_TELNET": "0"}),
+                             (["--telnet", "0"], {"SGPT_TELNET": "1"})):
+            with self.subTest(options=options):
+                door = self.start(options + ["--drop-file",
+                                             os.path.join(self.node, "door32.sys")], env)
+                caller = socket_caller(self.sock)
+                caller.visit_and_return(self.stream)
+                self.assertEqual(door.finish(), 0)
+                # No negotiation, and the board's byte 255 single.
+                self.assertEqual(caller.received, visit_stream(self.stream))
 
     def test_the_stdio_way_serves_the_caller_on_the_pseudo_terminal(self):
         self.write_drop_files()
