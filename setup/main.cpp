@@ -8,29 +8,8 @@
 #include <string>
 
 #include "common/program_info.h"
-#include "platform/linux/clock_posix.h"
-#include "platform/linux/console/console_ncurses.h"
-#include "platform/linux/files/dos_files_posix.h"
-#include "platform/linux/wait_posix.h"
-#include "platform/pc/dos_files.h"
-#include "platform/pc/text_screen.h"
-#include "platform/pc/wait.h"
-#include "setup/setup.h"
-
-namespace {
-
-int RunSetup() {
-  sgpt::SystemClock clock;
-  sgpt::Console console = sgpt::OpenSetupConsole(clock);
-  sgpt::TextScreen screen;
-  sgpt::HostDosFiles files;
-  sgpt::PollWait wait;
-  sgpt::Setup setup(screen, *console.view, *console.keyboard, wait, files,
-                    console.scriptedKeys);
-  return setup.Run(std::cerr);
-}
-
-}  // namespace
+#include "platform/linux/programs/setup_host_posix.h"
+#include "setup/setup_host.h"
 
 int main(int argc, char** argv) {
   if (const std::optional<std::string> info =
@@ -46,7 +25,8 @@ int main(int argc, char** argv) {
   // An unexpected failure unwinds through the console, which gives the
   // terminal back before the message goes out.
   try {
-    return RunSetup();
+    sgpt::HostSetup host;
+    return sgpt::RunSetup(host, std::cerr);
   } catch (const std::exception& error) {
     std::cerr << "sgptset: " << error.what() << "\n";
   } catch (...) {
