@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The bytes cut into a record of up to two files.
   BulletinIntent intent;
-  intent.kind = size % 2 ? BulletinIntent::Kind::kAppend : BulletinIntent::Kind::kRewrite;
+  intent.kind = static_cast<BulletinIntent::Kind>(1 + size % 3);
   const size_t half = size / 2;
   intent.files.push_back({std::string(bytes.substr(0, half / 2)), size,
                           std::string(bytes.substr(half / 2, half - half / 2))});

@@ -102,8 +102,8 @@ std::optional<BulletinIntent> DecodeBulletinIntent(std::string_view bytes) {
   Fields body(checked.substr(kMark.size() + kNumberBytes));
   BulletinIntent intent;
   const uint64_t kind = body.Number();
-  if (kind != static_cast<uint64_t>(BulletinIntent::Kind::kAppend) &&
-      kind != static_cast<uint64_t>(BulletinIntent::Kind::kRewrite)) {
+  if (kind < static_cast<uint64_t>(BulletinIntent::Kind::kAppend) ||
+      kind > static_cast<uint64_t>(BulletinIntent::Kind::kBeginRewrite)) {
     return std::nullopt;
   }
   intent.kind = static_cast<BulletinIntent::Kind>(kind);

@@ -12,11 +12,15 @@ namespace sgpt {
 // file and synced before the first bulletin is touched, so that the next
 // holder can finish it after a kill or a crash.
 struct BulletinIntent {
-  enum class Kind : uint8_t { kAppend = 1, kRewrite = 2 };
+  enum class Kind : uint8_t {
+    kAppend = 1,        // append each entry at its file's old size
+    kRewrite = 2,       // rename each new version (`bytes`) over its bulletin
+    kBeginRewrite = 3,  // new versions are being written: remove them
+  };
   struct File {
     std::string path;      // the bulletin's host path
     uint64_t oldSize = 0;  // an append: the size before it
-    std::string bytes;     // an append: the entry; a rewrite: the new file's host path
+    std::string bytes;     // an append: the entry; else the new version's host path
     bool operator==(const File&) const = default;
   };
   Kind kind = Kind::kAppend;

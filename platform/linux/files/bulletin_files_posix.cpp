@@ -342,8 +342,10 @@ class HostLockedBulletins : public LockedBulletins {
         targets_(std::move(targets)),
         notice_(std::move(notice)) {}
   ~HostLockedBulletins() override {
-    // The new versions not handed over go while the lock is held.
+    // The new versions not handed over go while the lock is held, and then
+    // the record that named them.
     for (std::unique_ptr<NewVersion>& slot : rewrites_) slot.reset();
+    if (rewriteBegun_ != 0) ClearIntent();
     // Given up before the close, so that a waiter woken by the close finds
     // the lock free.
     struct flock unlock {};
@@ -366,10 +368,24 @@ class HostLockedBulletins : public LockedBulletins {
       const std::string record = size > kMostIntentBytes
                                      ? std::string()
                                      : ReadAt(lock_.get(), 0, size, lockFile_.hostPath);
-      std::optional<BulletinIntent> intent = DecodeBulletinIntent(record);
+      // A commit follows its rewrite's first record: the last whole one
+      // holds, so that a commit torn by a power cut leaves the rewrite begun.
+      std::optional<BulletinIntent> intent;
+      for (std::string_view rest = record;;) {
+        std::optional<BulletinIntent> next = DecodeBulletinIntent(rest);
+        if (!next) break;
+        rest.remove_prefix(EncodeBulletinIntent(*next).size());
+        intent = std::move(next);
+      }
       if (intent && OfThisPair(*intent)) {
         if (intent->kind == BulletinIntent::Kind::kAppend) {
           FinishAppend(*intent);
+        } else if (intent->kind == BulletinIntent::Kind::kBeginRewrite) {
+          // A rewrite stopped before its commit: only its new versions go,
+          // for good before the record that names them.
+          for (const BulletinIntent::File& file : intent->files) {
+            if (calls_.Remove(file.bytes) == 0) SyncDirectoryOf(calls_, file.bytes);
+          }
         } else if (std::string refused = FinishRewrite(*intent);
                    !refused.empty() && notice_) {
           notice_(refused + "; the rewrite its record names is not finished");
@@ -378,12 +394,6 @@ class HostLockedBulletins : public LockedBulletins {
       // A torn record was being written when its holder stopped: no
       // bulletin had been touched.
       ClearIntent();
-    }
-    for (const Target& target : targets_) {
-      // What a rewrite left unrecorded; nobody else writes these names.
-      if (target.present()) {
-        calls_.Remove(HostBulletinFiles::NewVersionName(ReplacedPath(target.hostPath)));
-      }
     }
   }
 
@@ -433,6 +443,18 @@ class HostLockedBulletins : public LockedBulletins {
     if (!target.present()) {
       FailFileOperation(error_code::kBadFileName, "rewrite", target.dosPath, "", 0);
     }
+    if (rewriteBegun_ == 0) {
+      // Recorded before any new version is made, so that the next holder
+      // after a kill removes these, and never a file it knows nothing of.
+      BulletinIntent begun{BulletinIntent::Kind::kBeginRewrite, {}};
+      for (const Target& each : targets_) {
+        if (!each.present()) continue;
+        const std::string replaced = ReplacedPath(each.hostPath);
+        begun.files.push_back({replaced, 0, HostBulletinFiles::NewVersionName(replaced)});
+      }
+      RecordIntent(begun);
+      rewriteBegun_ = EncodeBulletinIntent(begun).size();
+    }
     std::unique_ptr<NewVersion>& slot = rewrites_[static_cast<size_t>(which)];
     slot.reset();
     slot = std::make_unique<NewVersion>(calls_, target.dosPath,
@@ -452,8 +474,9 @@ class HostLockedBulletins : public LockedBulletins {
       version->CheckMayReplace();
       intent.files.push_back({version->target(), 0, version->path()});
     }
-    RecordIntent(intent);
+    RecordIntent(intent, rewriteBegun_);
     // From here a failure leaves the record for the next holder to finish.
+    rewriteBegun_ = 0;
     for (const std::unique_ptr<NewVersion>& version : versions) version->HandOver();
     const std::string refused = FinishRewrite(intent);
     ClearIntent();
@@ -483,8 +506,14 @@ class HostLockedBulletins : public LockedBulletins {
     });
   }
 
-  void RecordIntent(const BulletinIntent& intent) {
-    int err = WriteAllAtThrough(calls_, lock_.get(), EncodeBulletinIntent(intent), 0);
+  // Writes the record at `at` (a commit after its rewrite's first record)
+  // and syncs it; a record at the front is all the file holds.
+  void RecordIntent(const BulletinIntent& intent, uint64_t at = 0) {
+    const std::string record = EncodeBulletinIntent(intent);
+    int err = WriteAllAtThrough(calls_, lock_.get(), record, static_cast<off_t>(at));
+    if (err == 0 && at == 0) {
+      err = ErrnoUnless(calls_.Truncate(lock_.get(), static_cast<off_t>(record.size())));
+    }
     if (err == 0) err = ErrnoUnless(calls_.Sync(lock_.get()));
     if (err != 0) {
       ClearIntent();
@@ -594,6 +623,9 @@ class HostLockedBulletins : public LockedBulletins {
   std::array<Target, 2> targets_;
   std::function<void(const std::string&)> notice_;
   std::array<std::unique_ptr<NewVersion>, 2> rewrites_;
+  // The length of the record of the rewrite begun, at the front of the
+  // lock file; 0 when there is none.
+  uint64_t rewriteBegun_ = 0;
 };
 
 // The lock file as a holder opens it, or why it cannot be used (`fd` then

@@ -46,11 +46,7 @@ class FaultyCalls : public BulletinDiskCalls {
     if (fault_ == Fault::kTornCrash) BulletinDiskCalls::WriteAt(fd, bytes, size / 2, at);
     return Stop();
   }
-  int Sync(int fd) override {
-    if (Due()) return Stop();
-    if (PathOf(fd).ends_with(".lock")) recorded = true;
-    return 0;
-  }
+  int Sync(int) override { return Due() ? Stop() : 0; }
   int Truncate(int fd, off_t size) override {
     return Due() ? Stop() : BulletinDiskCalls::Truncate(fd, size);
   }
@@ -63,15 +59,8 @@ class FaultyCalls : public BulletinDiskCalls {
 
   // Whether the fault came: a run without it went through every call.
   bool hit = false;
-  // Whether an intent record was synced before the fault.
-  bool recorded = false;
 
  private:
-  static std::string PathOf(int fd) {
-    char target[4096] = {};
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    return ::readlink(link.c_str(), target, sizeof target - 1) > 0 ? target : "";
-  }
   bool Due() { return ++made_ == at_; }
   int Stop() {
     hit = true;
@@ -321,14 +310,32 @@ TEST(BulletinFiles, ALockFileRemovedWhileAwaitedIsLockedAnew) {
   EXPECT_NE(third, nullptr);
 }
 
-TEST(BulletinFiles, NewVersionsLeftByAKilledRewriteAreRemovedUnused) {
-  Board b;
-  b.dir.WriteFile("BULL/B.SCR.sgpt-new", "half a new ver");
-  b.dir.WriteFile("PLAIN/B.BBS.sgpt-new", "");
-  b.Save(b.bulletins, 1);
-  EXPECT_EQ(b.ListingsInBoth({1}), std::vector<int>{1});
-  EXPECT_FALSE(b.dir.Exists("BULL/B.SCR.sgpt-new"));
-  EXPECT_FALSE(b.dir.Exists("PLAIN/B.BBS.sgpt-new"));
+// A holder removes only the new versions a record names: those a rewrite
+// killed before its commit left, never a file of that name it knows nothing
+// of.
+TEST(BulletinFiles, OnlyTheNewVersionsARecordNamesAreRemoved) {
+  for (const bool recorded : {true, false}) {
+    SCOPED_TRACE(recorded ? "left by a killed rewrite" : "the SysOp's own");
+    Board b;
+    b.dir.WriteFile("BULL/B.SCR.sgpt-new", "half a new ver");
+    b.dir.WriteFile("PLAIN/B.BBS.sgpt-new", "");
+    if (recorded) {
+      // What a rewrite writes before it makes its new versions.
+      const std::string ansi = b.dir.PathOf(Board::kAnsiFile);
+      const std::string plain = b.dir.PathOf(Board::kPlainFile);
+      b.dir.WriteFile(
+          "BULL/B.SCR.lock",
+          EncodeBulletinIntent({BulletinIntent::Kind::kBeginRewrite,
+                                {{ansi, 0, HostBulletinFiles::NewVersionName(ansi)},
+                                 {plain, 0, HostBulletinFiles::NewVersionName(plain)}}}));
+    }
+    ASSERT_TRUE(b.dir.Exists("BULL/B.SCR.sgpt-new"));
+    ASSERT_TRUE(b.dir.Exists("PLAIN/B.BBS.sgpt-new"));
+    b.Save(b.bulletins, 1);
+    EXPECT_EQ(b.ListingsInBoth({1}), std::vector<int>{1});
+    EXPECT_EQ(b.dir.Exists("BULL/B.SCR.sgpt-new"), !recorded);
+    EXPECT_EQ(b.dir.Exists("PLAIN/B.BBS.sgpt-new"), !recorded);
+  }
 }
 
 // Whatever another hand leaves beside the bulletins (a record naming other
@@ -523,8 +530,8 @@ TEST(BulletinFiles, ANewVersionOfAnotherOwnerOrThatOthersMayWriteIsNotPutInPlace
 
 // A program killed at any call of a save: the next save still leaves whole
 // entries, each listing in both files or in neither, and a listing whose
-// intent was recorded in both. The second save is itself killed at every
-// call of its recovery, and a third save mends both.
+// save returned in both. The second save is itself killed at every call of
+// its recovery, and a third save mends both.
 TEST(BulletinFiles, AKillAtAnyPointOfASaveIsMendedByTheNextSave) {
   for (const auto fault : {FaultyCalls::Fault::kCrash, FaultyCalls::Fault::kTornCrash}) {
     for (int first = 1;; ++first) {
@@ -551,10 +558,7 @@ TEST(BulletinFiles, AKillAtAnyPointOfASaveIsMendedByTheNextSave) {
         const std::optional<std::vector<int>> listings = b.ListingsInBoth({1, 2, 3});
         ASSERT_TRUE(listings) << b.dir.ReadFile(Board::kAnsiFile);
         EXPECT_TRUE(Holds(listings, 3));
-        if (firstCalls.recorded) {
-          EXPECT_TRUE(Holds(listings, 1));
-        }
-        if (secondCalls.recorded || !secondCalls.hit) {
+        if (!secondCalls.hit) {
           EXPECT_TRUE(Holds(listings, 2));
         }
         if (!secondCalls.hit) break;
@@ -589,7 +593,7 @@ TEST(BulletinFiles, AFullDiskAtAnyPointLeavesTheFilesAsTheyWereOrTheSaveWhole) {
 }
 
 // A rewrite killed or failing on a full disk at any call: the next holder
-// finds both files old or both new (new once the intent was recorded), with
+// finds both files old or both new (new once the commit returned), with
 // their permissions, and no new version left lying beside them.
 TEST(BulletinFiles, AKillAtAnyPointOfARewriteLeavesTheOldFilesOrTheNew) {
   const std::string newAnsi = "New header\r\n";
@@ -620,7 +624,7 @@ TEST(BulletinFiles, AKillAtAnyPointOfARewriteLeavesTheOldFilesOrTheNew) {
       const bool replaced = ansi == newAnsi + Entry("listing 1", true) &&
                             plain == newPlain + Entry("listing 1", false);
       EXPECT_TRUE(old || replaced) << ansi << plain;
-      if (calls.recorded || !calls.hit) {
+      if (!calls.hit) {
         EXPECT_TRUE(replaced);
       }
       struct stat st;

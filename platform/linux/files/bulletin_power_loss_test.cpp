@@ -6,8 +6,8 @@
 // system without ordered data keeps the new size but not the data), and the
 // directories as they are or as at their last sync. Each state is recovered
 // by the next holder and then checked against what the interface promises:
-// every listing whole and in both files or in neither, and a change whose
-// call returned never undone.
+// every listing whole and in both files or in neither, no new version of a
+// bulletin left lying, and a change whose call returned never undone.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -380,9 +380,13 @@ void LayBefore(const TempDir& dir, const Change& change) {
 }
 
 // The listings the next holder leaves in `dir`: its lock taken and given up.
+// Nothing when it leaves a new version lying beside a bulletin.
 std::optional<std::vector<int>> Recovered(const TempDir& dir, const Change& change) {
   CallsWithoutSync calls;
   Pair(dir, calls).Lock();
+  if (dir.Exists("BULL/B.SCR.sgpt-new") || dir.Exists("PLAIN/B.BBS.sgpt-new")) {
+    return std::nullopt;
+  }
   return ListingsInBoth(dir, change.header, change.candidates);
 }
 
