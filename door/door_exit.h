@@ -40,6 +40,9 @@ struct ExitReport {
   bool commandLineEmpty = false;
   // A console session found no terminal to draw on and ended at once.
   bool noConsole = false;
+  // What the door decided of a caller's terminal on a line, and from what
+  // ("VT, UTF-8, measured"); empty in a console session.
+  std::string callerTerminal;
   // Words for the SysOp about how the visit went on, each also logged in
   // DPERR.LOG, for stderr after the exit's line.
   std::vector<std::string> notices;

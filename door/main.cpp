@@ -51,6 +51,13 @@ int RunDoor(const sgpt::DoorCommandLine& commandLine, sgpt::Clock& clock,
       sgpt::ExitReportLine("sgpt", door.exitReport(), console.headlessReason(),
                            console.dropped()),
       standardIoIsCallers, clock, &hangUp);
+  // What the door made of the caller's terminal, for a SysOp whose caller
+  // saw a garbled screen.
+  if (!door.exitReport().callerTerminal.empty()) {
+    sgpt::TellSysopOnStandardError(
+        "sgpt: the caller's terminal: " + door.exitReport().callerTerminal,
+        standardIoIsCallers, clock, &hangUp);
+  }
   for (const std::string& notice : door.exitReport().notices) {
     sgpt::TellSysopOnStandardError("sgpt: " + notice, standardIoIsCallers, clock,
                                    &hangUp);

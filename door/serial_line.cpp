@@ -72,7 +72,10 @@ void Door::OpenModemChannel() {
 
 void Door::AskCallersTerminal() {
   const bool colour = session.CallerInfo[door_sys::kGraphics] == "GR";
-  if (!line_.AskTerminal(colour)) return;
+  if (!line_.AskTerminal(colour)) {
+    exitReport_.callerTerminal = line_.TerminalDecisionText();
+    return;
+  }
   const auto deadline = platform_.clock.Monotonic() + kTerminalAnswerWait;
   constexpr size_t kHangUpAt = 1;
   while (!line_.TerminalAnswered()) {
@@ -85,6 +88,7 @@ void Door::AskCallersTerminal() {
     if (result.Readable(kHangUpAt)) platform_.hangUp.NoteInputReady();
   }
   line_.EndTerminalWait();
+  exitReport_.callerTerminal = line_.TerminalDecisionText();
 }
 
 std::string Door::RefusedPortLine() const {

@@ -60,6 +60,9 @@ int Door::Run(std::string_view arguments, std::string_view dropFilePath) {
   } catch (const DoorExit& exit) {
     platform_.view.Paint(platform_.screen);
     exitReport_.status = exit.status;
+    // The caller's keys may have changed the charset since start-up.
+    if (!exitReport_.callerTerminal.empty())
+      exitReport_.callerTerminal = line_.TerminalDecisionText();
     return static_cast<int>(exit.status);
   }
   return static_cast<int>(ExitStatus::kReturnedToBbs);
@@ -134,6 +137,7 @@ VisitFacts Door::Facts() {
   facts.callerName = s.callerName;
   facts.minutesLeft = (s.time.endSeconds - now) / 60;
   facts.channel = s.localMode ? "console" : line_.ChannelName();
+  if (!s.localMode) facts.terminal = line_.TerminalDecisionText();
   facts.idleSeconds = now - lastInputSeconds_;
   return facts;
 }

@@ -18,6 +18,9 @@ struct VisitFacts {
   // "telnet" or "connect".
   std::string channel;
   int64_t idleSeconds = 0;
+  // What the door decided of the caller's terminal ("VT, UTF-8, measured");
+  // empty in a console session.
+  std::string terminal;
   bool operator==(const VisitFacts&) const = default;
 };
 

@@ -18,6 +18,7 @@ constexpr size_t kKeyBytes = 4;
 // The longest caller's name and channel the facts carry.
 constexpr size_t kLongestName = 255;
 constexpr size_t kLongestChannel = 32;
+constexpr size_t kLongestTerminal = 64;
 
 // Bytes the text screen acts on instead of storing them; a cell never holds
 // one, so a packet that has one stands a blank there.
@@ -159,6 +160,7 @@ std::string FactsMessage(const VisitFacts& facts) {
   PutNumber(out, facts.minutesLeft);
   PutField(out, facts.channel.substr(0, kLongestChannel));
   PutNumber(out, facts.idleSeconds);
+  PutField(out, facts.terminal.substr(0, kLongestTerminal));
   return out;
 }
 
@@ -180,8 +182,13 @@ std::optional<VisitFacts> FactsOf(std::string_view message) {
   const std::optional<int64_t> minutes = reader.Number();
   const std::optional<std::string_view> channel = reader.Field();
   const std::optional<int64_t> idle = reader.Number();
-  if (!pid || !name || !minutes || !channel || !idle || !reader.AtEnd() ||
-      name->size() > kLongestName || channel->size() > kLongestChannel) {
+  // The caller's terminal came later to the facts: a door from before
+  // tells none.
+  const std::optional<std::string_view> terminal =
+      reader.AtEnd() ? std::optional<std::string_view>("") : reader.Field();
+  if (!pid || !name || !minutes || !channel || !idle || !terminal || !reader.AtEnd() ||
+      name->size() > kLongestName || channel->size() > kLongestChannel ||
+      terminal->size() > kLongestTerminal) {
     return std::nullopt;
   }
   facts.pid = *pid;
@@ -189,6 +196,7 @@ std::optional<VisitFacts> FactsOf(std::string_view message) {
   facts.minutesLeft = *minutes;
   facts.channel = *channel;
   facts.idleSeconds = *idle;
+  facts.terminal = *terminal;
   return facts;
 }
 
@@ -236,17 +244,21 @@ bool LoadScreen(std::string_view message, TextScreen& screen) {
 }
 
 std::string ListingHeading() {
-  return "NODE  PID      CALLER                     LEFT  CHANNEL       IDLE";
+  return "NODE  PID      CALLER                     LEFT  CHANNEL       IDLE     "
+         "TERMINAL";
 }
 
 std::string ListingLine(const VisitFacts& facts) {
   char line[160];
-  std::snprintf(line, sizeof line, "%-5s %-8lld %-26.26s %4lld  %-13.13s %s",
+  std::snprintf(line, sizeof line, "%-5s %-8lld %-26.26s %4lld  %-13.13s %-8s %s",
                 facts.node ? std::to_string(*facts.node).c_str() : "-",
                 static_cast<long long>(facts.pid), PlainText(facts.callerName).c_str(),
                 static_cast<long long>(facts.minutesLeft),
-                PlainText(facts.channel).c_str(), IdleText(facts.idleSeconds).c_str());
-  return line;
+                PlainText(facts.channel).c_str(), IdleText(facts.idleSeconds).c_str(),
+                PlainText(facts.terminal).c_str());
+  std::string text = line;
+  while (text.ends_with(' ')) text.pop_back();
+  return text;
 }
 
 std::string IdleText(int64_t seconds) {

@@ -105,8 +105,8 @@ TEST(WatchProtocolTest, KeysAndFactsGoThereAndBack) {
     EXPECT_EQ(KeyOf(KeyMessage(key)), key);
   }
   const VisitFacts facts[] = {
-      {3, 4711, "Jane Caller", 57, "telnet", 12},
-      {std::nullopt, 1, "", -5, "standard I/O", 0},
+      {3, 4711, "Jane Caller", 57, "telnet", 12, "VT, UTF-8, measured"},
+      {std::nullopt, 1, "", -5, "standard I/O", 0, ""},
   };
   for (const VisitFacts& sent : facts) EXPECT_EQ(FactsOf(FactsMessage(sent)), sent);
   EXPECT_EQ(ShellDoneOf(ShellDoneMessage(true)), true);
@@ -139,6 +139,9 @@ TEST(WatchProtocolTest, TheListingShowsNoByteOfADropFileAsAControl) {
   EXPECT_EQ(line.substr(0, 15), "2     4733     ");
   EXPECT_NE(line.find("standard I/O"), std::string::npos);
   EXPECT_TRUE(line.ends_with(" 2:40")) << line;
+  // What the door decided of the caller's terminal closes the line.
+  EXPECT_TRUE(ListingLine({2, 4733, "Bob", 21, "telnet", 160, "VT, ASCII, measured"})
+                  .ends_with(" 2:40     VT, ASCII, measured"));
 }
 
 TEST(WatchProtocolTest, IdleTimeInMinutesOrHours) {

@@ -333,7 +333,8 @@ class AnotherUsersFilesTest(unittest.TestCase):
             for number in (1, 2):
                 status, stderr = save_listing(directory, listing(number), other_user=True)
                 self.assertEqual(status, 0, stderr)
-                self.assertEqual(stderr.count("sgpt: "), 1, stderr)
+                # The lock's word, and the caller's terminal.
+                self.assertEqual(stderr.count("sgpt: "), 2, stderr)
                 self.assertIn("sgpt: BULL\\BULL1.SCR.lock cannot be made: the directory "
                               "is not writable by this program's user", stderr)
                 self.assertIn("a save is safe from a kill only once the directory is "

@@ -347,7 +347,9 @@ class LineTest(unittest.TestCase):
         caller.hang_up()
         _, stderr = door.communicate(timeout=20)
         self.assertEqual(door.returncode, 2)
-        self.assertEqual(stderr, b"sgpt: carrier lost\n")
+        # TERM names the standard I/O caller's terminal; it answered no probe.
+        self.assertEqual(stderr, b"sgpt: carrier lost\nsgpt: the caller's terminal: "
+                                 b"ANSI-BBS, named; code page 437, by default\n")
 
     def test_sigterm_ends_a_console_session_as_a_lost_carrier(self):
         directory = tempfile.TemporaryDirectory()

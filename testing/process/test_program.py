@@ -236,7 +236,9 @@ class EndingLineTest(unittest.TestCase):
             os.close(line)
             os.close(caller)
             out, err = door.communicate(timeout=30)
-            self.assertEqual((door.returncode, err, out), (2, b"sgpt: carrier lost\n", b""))
+            self.assertEqual((door.returncode, err, out),
+                             (2, b"sgpt: carrier lost\nsgpt: the caller's terminal: "
+                                 b"ANSI-BBS, code page 437, by default\n", b""))
 
     def test_no_line_where_stderr_is_the_callers_connection(self):
         # The caller on standard I/O: a drop file naming COM1:, COM1 mapped

@@ -22,6 +22,8 @@ from fixtures import SGPT as PROGRAM  # noqa: E402
 # How long the door waits on a console that takes nothing.
 STALL_LIMIT = 10
 DROPPED = b"the console stopped taking output and was dropped"
+# What the door made of its caller, who answered no probe.
+TERMINAL_LINE = b"sgpt: the caller's terminal: ANSI-BBS, code page 437, by default\n"
 
 
 class StalledConsoleTest(unittest.TestCase):
@@ -90,7 +92,8 @@ class StalledConsoleTest(unittest.TestCase):
         self.end_at_once(door, signal.SIGTERM)
         self.assertEqual(door.child.exitstatus, 2)
         with open(self.stderr_path, "rb") as file:
-            self.assertEqual(file.read(), b"sgpt: carrier lost; " + DROPPED + b"\n")
+            self.assertEqual(file.read(), b"sgpt: carrier lost; " + DROPPED + b"\n" +
+                             TERMINAL_LINE)
 
     def test_the_caller_is_served_on_once_the_console_is_dropped(self):
         door, caller = self.start_stalled()

@@ -503,7 +503,8 @@ class WatchFaultsTest(unittest.TestCase):
         self.assertIn("not mode 0700", err)
         door.send(b"\r\r3\rY\r")
         self.assertEqual(door.finish(), 0)
-        self.assertEqual(door.stderr(), f"sgpt: the console is not served: {watch_dir} is "
+        self.assertEqual(door.stderr(), "sgpt: the caller's terminal: VT, named; code page 437, "
+                         f"by default\nsgpt: the console is not served: {watch_dir} is "
                          "open to other users (not mode 0700)\n".encode())
         self.assertEqual(stat.S_IMODE(os.stat(watch_dir).st_mode), 0o777)
 
