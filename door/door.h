@@ -154,6 +154,23 @@ class Door : public ScreenIo, private CallerByteSource {
   void SaveListing() override;
 
  private:
+  // The places in the output routines and the waits where the door runs its
+  // checks (the SysOp's keys, the minutes figure, the carrier, the page
+  // pause, the time and inactivity limits). Which checks run at each, in
+  // which order, is read in RunChecks (door/checks.cpp).
+  enum class Checkpoint {
+    kBeforeText,      // ShowColoured, before the text
+    kBeforeLine,      // Emit, before the line
+    kAfterLocalText,  // ShowColoured, between the local and the caller's half
+    kAfterLine,       // Emit, once the line has gone to both screens
+    kPromptPass,      // ReadLine, each pass of its wait
+    kChatPass,        // the chat, each pass of its wait
+    kBeforeLocalKey,  // ReadLine and the chat, before the console's key
+    kAfterEcho,       // ReadLine, after a key's echo
+    kCtsWaitPass,     // the CTS wait, each pass
+  };
+  void RunChecks(Checkpoint point);
+
   // Serial line.
   // Works out port, registers, speed and settings from the drop file and
   // SGPT.CFG, patches the BIOS COM2 word for COM2, sets up colour or

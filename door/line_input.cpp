@@ -97,18 +97,12 @@ void Door::ReadLine() {
   s.input.inputTimeoutText = std::to_string(kInactivityMinutes);
   s.input.inputDeadline = TimeOfDaySeconds() + kInactivityMinutes * 60;
   for (;;) {
-    CheckSysopKeys();
-    if (TimeOfDaySeconds() > s.input.inputDeadline) {
-      s.output.OutText =
-          "No input in " + s.input.inputTimeoutText + " minutes!  Returning to BBS.";
-      Emit();
-      EndProcess(ExitStatus::kInactivity);
-    }
+    RunChecks(Checkpoint::kPromptPass);
     if (!s.input.typeAhead.empty()) {
       s.input.lastKey = s.input.typeAhead.substr(0, 1);
       s.input.typeAhead.erase(0, 1);
     } else {
-      CheckCarrier();
+      RunChecks(Checkpoint::kBeforeLocalKey);
       const std::optional<PcKey> key = NextLocalKey();
       s.input.lastKey = key ? KeyText(*key) : "";
     }
@@ -135,7 +129,7 @@ void Door::ReadLine() {
     s.input.InputLine += s.input.lastKey;
     s.output.OutText = s.input.lastKey;
     s.output.noLineEnd = true;
-    CheckCarrier();
+    RunChecks(Checkpoint::kAfterEcho);
   }
   s.output.noLineEnd = false;
   s.output.OutText.clear();

@@ -8,7 +8,6 @@ namespace sgpt {
 namespace {
 
 constexpr char kEsc = '\x1B';
-constexpr double kLocalPageThreshold = 21;
 
 struct Palette {
   colour::PcColour foreground;
@@ -62,8 +61,7 @@ void Door::WriteLocalLine(std::string_view text) {
 
 void Door::Emit() {
   Session& s = session;
-  CheckSysopKeysBeforeOutput();
-  RefreshMinutes();
+  RunChecks(Checkpoint::kBeforeLine);
   const bool lineEnd = !s.output.noLineEnd;
   s.output.noLineEnd = false;
   if (lineEnd) {
@@ -77,25 +75,17 @@ void Door::Emit() {
     s.output.pendingAnsi.clear();
     SendToModem(lineEnd ? s.output.OutText + s.CR : s.output.OutText);
     if (lineEnd) SendToModem(s.LF);
-    CheckCarrier();
   }
-  const double threshold = s.localMode
-                               ? kLocalPageThreshold
-                               : ParseNumber(s.CallerInfo[door_sys::kScreenLength]) - 2;
-  if (s.output.lineCount == threshold) MorePrompt();
-  // Both checks see OutText as just written: a warning or the time-limit
-  // message shows it once more.
-  CheckTimeLimit();
-  CheckTimeWarning();
+  RunChecks(Checkpoint::kAfterLine);
   s.output.OutText.clear();
   s.output.noLineEnd = false;
 }
 
 void Door::ShowColoured() {
   Session& s = session;
-  CheckSysopKeysBeforeOutput();
+  RunChecks(Checkpoint::kBeforeText);
   WriteLocal(s.output.OutText);
-  CheckCarrier();
+  RunChecks(Checkpoint::kAfterLocalText);
   if (!s.localMode) {
     SendToModem(s.output.pendingAnsi);
     SendToModem(s.output.OutText);

@@ -133,10 +133,7 @@ void Door::WaitForCts() {
   if (inCtsWait_) return;
   const ScopedFlag waiting(inCtsWait_);
   while (!CtsOn()) {
-    // A hang-up, the host's or the line's, must not be kept waiting for a
-    // CTS that never comes: a modem switched off drops CTS and carrier alike.
-    CheckCarrier();
-    CheckSysopKeysBeforeOutput();
+    RunChecks(Checkpoint::kCtsWaitPass);
     // The caller's line stays out of this wait: bytes waiting unread there
     // keep it readable, and none is read before CTS comes on.
     PaintAndWait(/*watchLine=*/false, kCtsRecheck);

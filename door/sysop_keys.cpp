@@ -152,7 +152,7 @@ void Door::ChatWithCaller() {
   platform_.screen.MoveTo(platform_.screen.row(), 1);
   CheckCarrier();
   for (;;) {
-    CheckSysopKeys();
+    RunChecks(Checkpoint::kChatPass);
     std::string typed;
     bool fromCaller = false;
     std::optional<std::string> callerKey;
@@ -161,7 +161,7 @@ void Door::ChatWithCaller() {
       typed = *callerKey;
       fromCaller = true;
     } else {
-      CheckCarrier();
+      RunChecks(Checkpoint::kBeforeLocalKey);
       std::optional<PcKey> key = NextLocalKey();
       // A console that can never give a key again cannot end the chat.
       if (!key && NoMoreLocalKeys()) break;

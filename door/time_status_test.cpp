@@ -65,6 +65,17 @@ TEST_F(TimeTest, NoWarningWhenTheFirstCheckInTheZoneFindsZeroMinutes) {
   EXPECT_EQ(h.Sent(), std::string("a") + kCrLf);
 }
 
+TEST_F(TimeTest, AJumpPastTheEndIsTheTimeLimitWithNoWarningBeforeIt) {
+  // As after the SysOp takes five minutes in the last few: the limit is
+  // checked before the warning, which would have counted minutes below 0.
+  StartRemote("30");
+  h.clock.Set(start + 1740 + 200);
+  EXPECT_THROW(Say("g"), DoorExit);
+  const CallerStream c;
+  EXPECT_EQ(h.Sent(), std::string("g") + kCrLf + c.LightRed() + "g" +
+                          "TIME LIMIT EXCEEDED!" + kCrLf);
+}
+
 TEST_F(TimeTest, ZeroMinutesEndsTheVisitAtTheFirstOutput) {
   StartRemote("0");
   EXPECT_THROW(Say("x"), DoorExit);
