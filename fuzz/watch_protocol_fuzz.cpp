@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (std::optional<VisitFacts> facts = watch::FactsOf(packet)) {
     Require(watch::FactsOf(watch::FactsMessage(*facts)) == facts,
             "facts come back the same");
-    for (char byte : watch::ListingLine(*facts))
+    for (char byte : watch::ListingLine(*facts, facts->pid))
       Require(byte >= 0x20 && byte < 0x7F, "the listing line is printable ASCII");
   }
   if (std::optional<int> version = watch::VersionOf(packet)) {

@@ -244,18 +244,19 @@ bool LoadScreen(std::string_view message, TextScreen& screen) {
 }
 
 std::string ListingHeading() {
-  return "NODE  PID      CALLER                     LEFT  CHANNEL       IDLE     "
+  return "NODE  PID      WATCH    CALLER                     LEFT  CHANNEL       IDLE    "
+         " "
          "TERMINAL";
 }
 
-std::string ListingLine(const VisitFacts& facts) {
-  char line[160];
-  std::snprintf(line, sizeof line, "%-5s %-8lld %-26.26s %4lld  %-13.13s %-8s %s",
-                facts.node ? std::to_string(*facts.node).c_str() : "-",
-                static_cast<long long>(facts.pid), PlainText(facts.callerName).c_str(),
-                static_cast<long long>(facts.minutesLeft),
-                PlainText(facts.channel).c_str(), IdleText(facts.idleSeconds).c_str(),
-                PlainText(facts.terminal).c_str());
+std::string ListingLine(const VisitFacts& facts, long watchNumber) {
+  char line[180];
+  std::snprintf(
+      line, sizeof line, "%-5s %-8lld %-8ld %-26.26s %4lld  %-13.13s %-8s %s",
+      facts.node ? std::to_string(*facts.node).c_str() : "-",
+      static_cast<long long>(facts.pid), watchNumber, PlainText(facts.callerName).c_str(),
+      static_cast<long long>(facts.minutesLeft), PlainText(facts.channel).c_str(),
+      IdleText(facts.idleSeconds).c_str(), PlainText(facts.terminal).c_str());
   std::string text = line;
   while (text.ends_with(' ')) text.pop_back();
   return text;

@@ -83,8 +83,10 @@ bool LoadScreen(std::string_view message, TextScreen& screen);
 // The listing of `sgpt --watch`: a heading and one line a door, the
 // caller's name in plain ASCII so that nothing a drop file holds reaches
 // the SysOp's terminal as a control.
+// WATCH is what `sgpt --watch` takes to attach to that door: its node, or
+// its process id when another door holds the node's socket.
 std::string ListingHeading();
-std::string ListingLine(const VisitFacts& facts);
+std::string ListingLine(const VisitFacts& facts, long watchNumber);
 // "1:05", "12:00:00": a number of seconds as minutes and seconds, or hours,
 // minutes and seconds from an hour on.
 std::string IdleText(int64_t seconds);

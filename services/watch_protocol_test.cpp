@@ -132,15 +132,16 @@ TEST(WatchProtocolTest, TheListingShowsNoByteOfADropFileAsAControl) {
   const std::string line = ListingLine({2, 4733,
                                         "Bob\x1B[2J\x07\x9B"
                                         "Ross",
-                                        21, "standard I/O", 160});
+                                        21, "standard I/O", 160},
+                                       2);
   for (char byte : line) {
     EXPECT_TRUE(byte >= 0x20 && byte < 0x7F) << int{byte};
   }
-  EXPECT_EQ(line.substr(0, 15), "2     4733     ");
+  EXPECT_EQ(line.substr(0, 24), "2     4733     2        ");
   EXPECT_NE(line.find("standard I/O"), std::string::npos);
   EXPECT_TRUE(line.ends_with(" 2:40")) << line;
   // What the door decided of the caller's terminal closes the line.
-  EXPECT_TRUE(ListingLine({2, 4733, "Bob", 21, "telnet", 160, "VT, ASCII, measured"})
+  EXPECT_TRUE(ListingLine({2, 4733, "Bob", 21, "telnet", 160, "VT, ASCII, measured"}, 2)
                   .ends_with(" 2:40     VT, ASCII, measured"));
 }
 

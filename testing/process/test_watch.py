@@ -51,7 +51,7 @@ class SocketDoor:
     door's standard input and output, as a board hands a telnet caller to a
     native door."""
 
-    def __init__(self, test, watch_dir, node=1, caller="Jane Caller", env=None):
+    def __init__(self, test, watch_dir, node=1, caller="Jane Caller", env=None, uid=None):
         self.directory = private_directory(test)
         os.mkdir(os.path.join(self.directory, "BULL"))
         for name, data in (("SGPT.CFG", CONFIG), ("DOOR.SYS", door_sys(node, caller))):
@@ -62,8 +62,13 @@ class SocketDoor:
                            TERM="xterm", LC_ALL="C.UTF-8")
         environment.update(env or {})
         self.stderr_path = os.path.join(self.directory, "stderr.txt")
+        command = [PROGRAM, "SGPT.CFG"]
+        if uid is not None:
+            # A board's own user runs the door, in a directory of that user.
+            subprocess.run(["chown", "-R", f"{uid}:{uid}", self.directory], check=True)
+            command = as_user(uid) + command
         with open(self.stderr_path, "wb") as stderr:
-            self.process = subprocess.Popen([PROGRAM, "SGPT.CFG"], cwd=self.directory,
+            self.process = subprocess.Popen(command, cwd=self.directory,
                                             stdin=doors, stdout=doors, stderr=stderr,
                                             env=environment)
         doors.close()
@@ -118,6 +123,11 @@ class SocketDoor:
             self.process.kill()
             self.process.wait()
         self.ours.close()
+
+
+def as_user(uid):
+    """The command prefix that runs a program as user `uid`."""
+    return ["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups"]
 
 
 def ended_pid():
@@ -452,6 +462,32 @@ class WatchFaultsTest(unittest.TestCase):
                           "watch the door with the sgpt it runs\n"))
         server.join(timeout=10)
         self.assertEqual(opened, [b"A2"])
+
+    def test_root_watches_the_door_of_a_boards_user(self):
+        # The board's user's own directory, as its doors make it.
+        watch_dir = private_directory(self)
+        os.chown(watch_dir, NOBODY, NOBODY)
+        door = SocketDoor(self, watch_dir, node=1, uid=NOBODY)
+        door.wait_for(b"Press [")
+        pid = str(door.process.pid)
+        for who, prefix in (("root", []), ("the board's user", as_user(NOBODY))):
+            with self.subTest(who):
+                result = subprocess.run(prefix + [PROGRAM, "--watch"], capture_output=True,
+                                        timeout=30, env=dict(os.environ, SGPT_WATCH_DIR=watch_dir))
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                lines = result.stdout.decode().splitlines()
+                self.assertEqual(len(lines), 2, lines)
+                self.assertEqual(lines[1].split()[:4], ["1", pid, "1", "Jane"])
+        # By its node or by its process id: the status row names the door.
+        for target, named in ((1, "node 1"), (pid, f"node 1 (process {pid})")):
+            with self.subTest(target=target):
+                watcher = Watcher(watch_dir, target)
+                self.addCleanup(lambda: watcher.child.close(force=True))
+                watcher.wait_for_text("Press [ENTER] to continue...")
+                self.assertIn(f"Watching the door of {named}.", watcher.screen.row_text(26))
+                watcher.child.send(LEAVE)
+                self.assertEqual(watcher.finish(),
+                                 (0, ["sgpt: the watch is left; the door goes on"]))
 
     def test_the_listing_shows_every_door_and_clears_stale_sockets(self):
         watch_dir = private_directory(self)

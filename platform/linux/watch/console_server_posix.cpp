@@ -302,7 +302,7 @@ void ConsoleServer::Accept() {
   for (;;) {
     UniqueFd fd(accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
     if (fd.get() < 0) return;
-    if (!PeerIsTrusted(fd.get())) continue;
+    if (!PeerIsTrusted(fd.get(), geteuid())) continue;
     if (Count(/*attached=*/false) >= kMostOpenings) {
       auto oldest = std::find_if(watchers_.begin(), watchers_.end(),
                                  [](const Watcher& w) { return !w.attached; });

@@ -37,12 +37,19 @@ struct Connection {
   bool refused = false;  // nothing listens there: a stale socket
 };
 
-Connection ConnectTo(const std::string& path) {
+// A watch directory found safe, and its owner: the user whose doors it
+// holds.
+struct WatchDirectory {
+  std::string path;
+  unsigned owner = 0;
+};
+
+Connection ConnectTo(const std::string& path, unsigned owner) {
   UniqueFd fd = ConnectToDoor(path);
   if (fd.get() < 0) return {UniqueFd(), errno == ECONNREFUSED};
-  // A socket in our directory answered by a process of another user is not
-  // one of our doors.
-  if (!PeerIsTrusted(fd.get())) return {};
+  // A socket in a user's directory answered by a process of another user
+  // is not one of that user's doors.
+  if (!PeerIsTrusted(fd.get(), owner)) return {};
   return {std::move(fd)};
 }
 
@@ -80,8 +87,8 @@ std::vector<std::string> DoorSockets(const std::string& directory) {
   return paths;
 }
 
-std::optional<VisitFacts> FactsAt(const std::string& path) {
-  Connection connection = ConnectTo(path);
+std::optional<VisitFacts> FactsAt(const std::string& path, unsigned owner) {
+  Connection connection = ConnectTo(path, owner);
   if (connection.refused) {
     struct stat status {};
     // Left behind by a door that was killed.
@@ -98,20 +105,23 @@ std::optional<VisitFacts> FactsAt(const std::string& path) {
   return answer ? watch::FactsOf(*answer) : std::nullopt;
 }
 
-// The directories to look in that exist and are safe to use; nothing when
-// one is not safe and none is (said on stderr).
-std::optional<std::vector<std::string>> SafeDirectories() {
-  std::vector<std::string> safe;
+// Those of `directories` that exist and are safe to use; nothing when one
+// is not safe and none is (said on `err`).
+std::optional<std::vector<WatchDirectory>> SafeDirectories(
+    const std::vector<std::string>& directories, std::FILE* err) {
+  std::vector<WatchDirectory> safe;
   bool refused = false;
-  for (const std::string& directory : WatchDirectoryPaths()) {
+  for (const std::string& directory : directories) {
     struct stat status {};
     if (lstat(directory.c_str(), &status) != 0 && errno == ENOENT) continue;
-    if (std::string problem = CheckWatchDirectory(directory, false); !problem.empty()) {
-      std::fprintf(stderr, "sgpt: %s\n", problem.c_str());
+    unsigned owner = 0;
+    if (std::string problem = CheckWatchDirectory(directory, false, &owner);
+        !problem.empty()) {
+      std::fprintf(err, "sgpt: %s\n", problem.c_str());
       refused = true;
       continue;
     }
-    safe.push_back(directory);
+    safe.push_back({directory, owner});
   }
   if (safe.empty() && refused) return std::nullopt;
   return safe;
@@ -130,18 +140,28 @@ std::optional<long> NumberOf(std::string_view text) {
 // Where the door of node or process `number` is served: its node socket,
 // else its process socket, else the socket of a node door with that
 // process id.
-std::optional<std::string> SocketOf(const std::string& directory, long number) {
+std::optional<std::string> SocketOf(const WatchDirectory& directory, long number) {
   for (const std::string& name :
        {NodeSocketName(static_cast<int>(number)), PidSocketName(number)}) {
-    const std::string path = directory + "/" + name;
+    const std::string path = directory.path + "/" + name;
     struct stat status {};
     if (lstat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode)) return path;
   }
-  for (const std::string& path : DoorSockets(directory)) {
-    if (std::optional<VisitFacts> facts = FactsAt(path); facts && facts->pid == number)
+  for (const std::string& path : DoorSockets(directory.path)) {
+    if (std::optional<VisitFacts> facts = FactsAt(path, directory.owner);
+        facts && facts->pid == number) {
       return path;
+    }
   }
   return std::nullopt;
+}
+
+// What `sgpt --watch` takes to attach to the door served at `path`: its
+// node, or its process id when it is served by that.
+long WatchNumber(const std::string& path, const VisitFacts& facts) {
+  const std::string name = path.substr(path.rfind('/') + 1);
+  if (facts.node && name == NodeSocketName(*facts.node)) return *facts.node;
+  return static_cast<long>(facts.pid);
 }
 
 class Watch {
@@ -218,23 +238,31 @@ class Watch {
 
 }  // namespace
 
-int ListWatchedDoors(std::FILE* out) {
-  const std::optional<std::vector<std::string>> directories = SafeDirectories();
-  if (!directories) return 1;
-  std::vector<VisitFacts> doors;
-  for (const std::string& directory : *directories) {
-    for (const std::string& path : DoorSockets(directory)) {
-      if (std::optional<VisitFacts> facts = FactsAt(path)) doors.push_back(*facts);
+int ListWatchedDoors(std::FILE* out, std::FILE* err,
+                     const std::vector<std::string>& directories) {
+  const std::optional<std::vector<WatchDirectory>> safe =
+      SafeDirectories(directories, err);
+  if (!safe) return 1;
+  std::vector<std::pair<VisitFacts, long>> doors;
+  for (const WatchDirectory& directory : *safe) {
+    for (const std::string& path : DoorSockets(directory.path)) {
+      if (std::optional<VisitFacts> facts = FactsAt(path, directory.owner))
+        doors.emplace_back(*facts, WatchNumber(path, *facts));
     }
   }
   if (doors.empty()) return 0;
-  std::sort(doors.begin(), doors.end(), [](const VisitFacts& a, const VisitFacts& b) {
-    return std::pair(a.node.value_or(-1), a.pid) < std::pair(b.node.value_or(-1), b.pid);
+  std::sort(doors.begin(), doors.end(), [](const auto& a, const auto& b) {
+    return std::pair(a.first.node.value_or(-1), a.first.pid) <
+           std::pair(b.first.node.value_or(-1), b.first.pid);
   });
   std::fprintf(out, "%s\n", watch::ListingHeading().c_str());
-  for (const VisitFacts& facts : doors)
-    std::fprintf(out, "%s\n", watch::ListingLine(facts).c_str());
+  for (const auto& [facts, number] : doors)
+    std::fprintf(out, "%s\n", watch::ListingLine(facts, number).c_str());
   return 0;
+}
+
+int ListWatchedDoors(std::FILE* out) {
+  return ListWatchedDoors(out, stderr, WatchDirectoryPaths());
 }
 
 // The door served at `path` in words, `number` being what the SysOp asked
@@ -272,13 +300,17 @@ int WatchDoor(std::string_view target, Clock& clock) {
                  static_cast<int>(target.size()), target.data());
     return 1;
   }
-  const std::optional<std::vector<std::string>> directories = SafeDirectories();
+  const std::optional<std::vector<WatchDirectory>> directories =
+      SafeDirectories(WatchDirectoryPaths(), stderr);
   if (!directories) return 1;
   std::optional<std::string> path;
-  for (const std::string& directory : *directories) {
-    if (!path) path = SocketOf(directory, *number);
+  unsigned owner = 0;
+  for (const WatchDirectory& directory : *directories) {
+    if (path) break;
+    path = SocketOf(directory, *number);
+    owner = directory.owner;
   }
-  Connection connection = path ? ConnectTo(*path) : Connection{};
+  Connection connection = path ? ConnectTo(*path, owner) : Connection{};
   if (connection.fd.get() < 0) {
     std::fprintf(stderr, "sgpt: no door of node or process %ld is being served\n",
                  *number);

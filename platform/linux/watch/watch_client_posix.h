@@ -1,15 +1,21 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/pc/clock.h"
 
 namespace sgpt {
 
 // `sgpt --watch`: one line for each door serving its console in the watch
-// directory (WatchDirectoryPath), after a heading; nothing when none is.
-// Sockets no door answers any more are removed. Returns the exit status.
+// directories (WatchDirectoryPaths), after a heading; nothing when none is.
+// Sockets no door answers any more are removed; a directory that is not
+// safe is named on `err` and the others are listed. Returns the exit
+// status: 1 when none of the directories there is safe.
+int ListWatchedDoors(std::FILE* out, std::FILE* err,
+                     const std::vector<std::string>& directories);
 int ListWatchedDoors(std::FILE* out);
 
 // `sgpt --watch N`: attaches the SysOp's terminal to the door of node N (or

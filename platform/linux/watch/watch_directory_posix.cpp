@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -25,13 +26,55 @@ std::vector<std::string> WatchDirectoriesFor(const char* watchDir, const char* r
 }
 
 std::vector<std::string> WatchDirectoryPaths() {
-  return WatchDirectoriesFor(std::getenv("SGPT_WATCH_DIR"),
-                             std::getenv("XDG_RUNTIME_DIR"), geteuid());
+  const char* watchDir = std::getenv("SGPT_WATCH_DIR");
+  std::vector<std::string> paths =
+      WatchDirectoriesFor(watchDir, std::getenv("XDG_RUNTIME_DIR"), geteuid());
+  if (geteuid() == 0 && (watchDir == nullptr || *watchDir == '\0')) {
+    for (std::string& path : OtherUsersWatchDirectories("/tmp", "/run/user", 0))
+      paths.push_back(std::move(path));
+  }
+  return paths;
+}
+
+std::vector<std::string> OtherUsersWatchDirectories(const std::string& tmp,
+                                                    const std::string& runUser,
+                                                    unsigned uid) {
+  std::vector<std::string> paths;
+  // The directory `path` when user `digits` owns it.
+  auto add = [&paths, uid](std::string_view digits, const std::string& path) {
+    unsigned number = 0;
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+        number == uid) {
+      return;
+    }
+    struct stat status {};
+    if (lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+        status.st_uid == number) {
+      paths.push_back(path);
+    }
+  };
+  for (const auto& [root, perUser] : {std::pair{tmp, false}, std::pair{runUser, true}}) {
+    DIR* listing = opendir(root.c_str());
+    if (listing == nullptr) continue;
+    while (dirent* entry = readdir(listing)) {
+      const std::string_view name = entry->d_name;
+      if (perUser) {
+        add(name, root + "/" + std::string(name) + "/sgpt");
+      } else if (name.starts_with("sgpt-")) {
+        add(name.substr(5), root + "/" + std::string(name));
+      }
+    }
+    closedir(listing);
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
 }
 
 std::string WatchDirectoryPath() { return WatchDirectoryPaths().front(); }
 
-std::string CheckWatchDirectory(const std::string& path, bool create) {
+std::string CheckWatchDirectory(const std::string& path, bool create, unsigned* owner) {
   struct stat status {};
   if (lstat(path.c_str(), &status) != 0) {
     if (errno != ENOENT || !create) return path + ": " + std::strerror(errno);
@@ -40,9 +83,12 @@ std::string CheckWatchDirectory(const std::string& path, bool create) {
     if (lstat(path.c_str(), &status) != 0) return path + ": " + std::strerror(errno);
   }
   if (!S_ISDIR(status.st_mode)) return path + " is not a directory";
-  if (status.st_uid != geteuid()) return path + " belongs to another user";
+  // Root may watch any user's doors; it serves its own only in its own.
+  if (status.st_uid != geteuid() && (create || geteuid() != 0))
+    return path + " belongs to another user";
   if ((status.st_mode & 077) != 0)
     return path + " is open to other users (not mode 0700)";
+  if (owner != nullptr) *owner = status.st_uid;
   return "";
 }
 
@@ -100,11 +146,11 @@ UniqueFd ConnectToDoor(const std::string& path) {
   }
 }
 
-bool PeerIsTrusted(int fd) {
+bool PeerIsTrusted(int fd, unsigned owner) {
   ucred peer{};
   socklen_t size = sizeof peer;
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
-  return peer.uid == geteuid() || peer.uid == 0;
+  return peer.uid == owner || peer.uid == 0;
 }
 
 }  // namespace sgpt

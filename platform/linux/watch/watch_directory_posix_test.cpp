@@ -1,9 +1,14 @@
 #include "platform/linux/watch/watch_directory_posix.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +16,32 @@
 
 namespace sgpt {
 namespace {
+
+constexpr unsigned kNobody = 65534;
+
+// Runs `body` in a child process as user `uid` (the tests run as root:
+// what another user meets shows only so); its result is the child's exit
+// status.
+int AsUser(unsigned uid, const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(uid) != 0 || setuid(uid) != 0) _exit(99);
+    _exit(body());
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+void BindSocket(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    throw std::runtime_error("bind " + path);
+  close(fd);
+}
 
 TEST(WatchDirectoryTest, TheSettingThenTheRuntimeDirectoryThenTmp) {
   const struct {
@@ -59,11 +90,69 @@ TEST(WatchDirectoryTest, OnlyAPrivateDirectoryOfOurOwnIsUsed) {
     EXPECT_TRUE(problem.ends_with(c.problem) && problem.empty() == (*c.problem == '\0'))
         << c.name << ": " << problem;
   }
-  if (geteuid() == 0) {
-    // Another user's directory, even a private one.
-    ASSERT_EQ(chown(made.c_str(), 65534, 65534), 0);
-    EXPECT_EQ(CheckWatchDirectory(made, false), made + " belongs to another user");
+}
+
+TEST(WatchDirectoryTest, RootWatchesAnyUsersDoorsAndServesInItsOwnAlone) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to play two users";
+  TempDir dir;
+  const std::string roots = dir.PathOf("roots");
+  ASSERT_EQ(CheckWatchDirectory(roots, true), "");
+  const std::string theirs = dir.PathOf("theirs");
+  ASSERT_EQ(CheckWatchDirectory(theirs, true), "");
+  ASSERT_EQ(chown(theirs.c_str(), kNobody, kNobody), 0);
+  unsigned owner = 0;
+  EXPECT_EQ(CheckWatchDirectory(theirs, false, &owner), "");
+  EXPECT_EQ(owner, kNobody);
+  EXPECT_EQ(CheckWatchDirectory(theirs, true), theirs + " belongs to another user");
+  // Another user may not watch in root's, nor root's doors in their own.
+  ASSERT_EQ(chmod(dir.path().c_str(), 0711), 0);
+  EXPECT_EQ(AsUser(kNobody,
+                   [&] {
+                     return CheckWatchDirectory(roots, false) ==
+                            roots + " belongs to another user";
+                   }),
+            1);
+}
+
+TEST(WatchDirectoryTest, RootFindsEachUsersDirectoryOwnedByThatUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to other users";
+  TempDir dir;
+  for (const char* made : {"tmp/sgpt-65534", "tmp/sgpt-1234", "tmp/sgpt-x", "tmp/sgpt-0",
+                           "tmp/other", "run/65534/sgpt", "run/1234/sgpt"}) {
+    dir.MakeDir(made);
   }
+  // Each user's own; sgpt-1234 and run/1234 are root's, planted for user 1234.
+  for (const char* given : {"tmp/sgpt-65534", "run/65534/sgpt"})
+    ASSERT_EQ(chown(dir.PathOf(given).c_str(), kNobody, kNobody), 0);
+  EXPECT_EQ(OtherUsersWatchDirectories(dir.PathOf("tmp"), dir.PathOf("run"), 0),
+            (std::vector<std::string>{dir.PathOf("run/65534/sgpt"),
+                                      dir.PathOf("tmp/sgpt-65534")}));
+}
+
+TEST(WatchDirectoryTest, OnlySocketsOfEndedDoorsAreRemovedThoseOfOtherUsersStay) {
+  // Run as another user than the live process's, where asking after it is
+  // refused rather than answered.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to play two users";
+  TempDir dir;
+  const std::string watchDir = dir.PathOf("watch");
+  ASSERT_EQ(CheckWatchDirectory(watchDir, true), "");
+  pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+  const std::string live = watchDir + "/" + PidSocketName(getpid());
+  const std::string gone = watchDir + "/" + PidSocketName(ended);
+  BindSocket(live);
+  BindSocket(gone);
+  ASSERT_EQ(chown(watchDir.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0711), 0);
+  ASSERT_EQ(AsUser(kNobody,
+                   [&] {
+                     RemoveSocketsOfEndedDoors(watchDir);
+                     return 0;
+                   }),
+            0);
+  EXPECT_TRUE(dir.Exists("watch/" + PidSocketName(getpid())));
+  EXPECT_FALSE(dir.Exists("watch/" + PidSocketName(ended)));
 }
 
 }  // namespace
