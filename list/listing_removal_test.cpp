@@ -14,6 +14,7 @@
 #include "list/sgptlist.h"
 #include "platform/linux/files/bulletin_files_posix.h"
 #include "platform/linux/files/dos_files_posix.h"
+#include "services/bulletin_intent.h"
 #include "testing/bulletin_fixtures.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_hang_up.h"
@@ -53,9 +54,9 @@ class ScratchHost : public ListHost {
  public:
   ScratchHost() : files(dir.path(), dir.path()), bulletins(files, disk) {}
 
-  BulletinPaths ReadPaths(std::string_view) override {
-    return {"C:\\BULL\\BULL1.SCR", "C:\\BULL\\BULL1.BBS"};
-  }
+  static constexpr const char* kAnsi = "C:\\BULL\\BULL1.SCR";
+  static constexpr const char* kPlain = "C:\\BULL\\BULL1.BBS";
+  BulletinPaths ReadPaths(std::string_view) override { return {kAnsi, kPlain}; }
   DoorConfig ReadBoard(std::string_view) override { return {.bbsName = "Scratch BBS"}; }
   LocalDateTime Now() override { return clock.Now(); }
   // Nothing here makes a page.
@@ -63,8 +64,13 @@ class ScratchHost : public ListHost {
     ADD_FAILURE() << "a page made at " << path;
     return nullptr;
   }
+  // As sgptlist's own host reads them: the pair as the next holder of its
+  // lock will find it.
   ByteSource OpenBulletin(std::string_view dosPath) override {
-    return files.OpenBytes(dosPath);
+    files.OpenBytes(dosPath);
+    std::shared_ptr<ByteReader> finished = bulletins.ReadFinished(
+        kAnsi, kPlain, dosPath == kAnsi ? Bulletin::kAnsi : Bulletin::kPlain);
+    return [finished](std::span<char> buffer) { return finished->Read(buffer); };
   }
   std::optional<int> OutputWidth() override { return std::nullopt; }
   std::unique_ptr<LockedBulletins> Lock(const BulletinNames& names) override {
@@ -214,6 +220,62 @@ TEST(ListingRemoval, NothingIsRemovedWhenTheListingsChangedWhileAsked) {
             "them again\n");
   EXPECT_EQ(host.dir.ReadFile("BULL/BULL1.SCR"), Board::Joined(board.ansi, {1}));
   EXPECT_EQ(host.dir.ReadFile("BULL/BULL1.BBS"), Board::Joined(board.plain, {1}));
+}
+
+// The names in the reading commands' order of the listings in `json`.
+std::vector<std::string> BoardNamesIn(const std::string& json) {
+  std::vector<std::string> names;
+  const std::string label = "\"boardName\": \"";
+  for (size_t at = json.find(label); at != std::string::npos; at = json.find(label, at)) {
+    at += label.size();
+    names.push_back(json.substr(at, json.find('"', at) - at));
+  }
+  return names;
+}
+
+// With a change cut short and not yet finished (here the removal of listing
+// One, its record written, its new versions not yet in place), the reading
+// commands show the listings as they will be once it is finished: a number
+// the SysOp reads is the listing a removal under the lock finds there. A
+// script may name the board too, and nothing is removed when the listing at
+// that number under the lock is another.
+TEST(ListingRemoval, ListingsAreNumberedAsTheyWillBeOnceAChangeCutShortIsFinished) {
+  struct Case {
+    const char* removed;
+    int status;
+    std::vector<size_t> gone;  // pieces gone from both files after it
+    const char* err;
+  };
+  const Case cases[] = {
+      {"2", 0, {1, 3}, ""},
+      {"2=Three", 0, {1, 3}, ""},
+      {"2=Two", 1, {1}, "sgptlist: listing 2 is Three, not Two; nothing removed\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.removed);
+    ScratchHost host;
+    const Board board;
+    board.WriteTo(host.dir);
+    host.dir.WriteFile("BULL/BULL1.SCR.sgpt-new", Board::Joined(board.ansi, {1}));
+    host.dir.WriteFile("BULL/BULL1.BBS.sgpt-new", Board::Joined(board.plain, {1}));
+    const std::string ansi = host.dir.PathOf("BULL/BULL1.SCR");
+    const std::string plain = host.dir.PathOf("BULL/BULL1.BBS");
+    host.dir.WriteFile(
+        "BULL/BULL1.SCR.lock",
+        EncodeBulletinIntent({BulletinIntent::Kind::kRewrite,
+                              {{ansi, 0, HostBulletinFiles::NewVersionName(ansi)},
+                               {plain, 0, HostBulletinFiles::NewVersionName(plain)}}}));
+    const Outcome json = RunWith(host, {"--json"});
+    EXPECT_EQ(BoardNamesIn(json.out),
+              (std::vector<std::string>{"Two", "Three", "Four", "Torn"}));
+    EXPECT_EQ(BoardNamesIn(RunWith(host, {"--json", "--search", "Three"}).out),
+              std::vector<std::string>{"Three"});
+    const Outcome outcome = Remove(host, {c.removed, "--yes"});
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.err, c.err);
+    EXPECT_EQ(host.dir.ReadFile("BULL/BULL1.SCR"), Board::Joined(board.ansi, c.gone));
+    EXPECT_EQ(host.dir.ReadFile("BULL/BULL1.BBS"), Board::Joined(board.plain, c.gone));
+  }
 }
 
 TEST(ListingRemoval, ANumberWithoutAListingRemovesNothing) {

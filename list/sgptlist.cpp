@@ -291,6 +291,15 @@ int RemoveListings(const ListOptions& options, const BulletinNames& names, ListH
   const std::optional<std::vector<ListedEntry>> listings =
       FindListings(pairing, options.numbers, err);
   if (!listings) return 1;
+  for (const ListedEntry& entry : *listings) {
+    const auto named = options.boardNames.find(entry.number);
+    const std::string board = Utf8FromCp437(entry.listing().boardName);
+    if (named != options.boardNames.end() && named->second != board) {
+      err << "sgptlist: listing " << entry.number << " is " << board << ", not "
+          << named->second << "; nothing removed\n";
+      return 1;
+    }
+  }
   if (confirmed && !std::equal(listings->begin(), listings->end(), confirmed->begin(),
                                confirmed->end(), SameListing)) {
     err << "sgptlist: the bulletins changed while you were asked; nothing removed; "
@@ -316,7 +325,22 @@ int RemoveListings(const ListOptions& options, const BulletinNames& names, ListH
   return 0;
 }
 
-// The numbers that follow --remove: whole numbers from 1 on.
+// A word that follows --remove: a whole number from 1 on, and after an "="
+// the board name that listing must have.
+struct ListingToRemove {
+  int number;
+  std::optional<std::string> boardName;
+};
+std::optional<int> ListingNumber(std::string_view text);
+std::optional<ListingToRemove> ListingToRemoveIn(std::string_view text) {
+  const size_t equals = text.find('=');
+  const std::optional<int> number = ListingNumber(text.substr(0, equals));
+  if (!number) return std::nullopt;
+  if (equals == std::string_view::npos) return ListingToRemove{*number, std::nullopt};
+  return ListingToRemove{*number, std::string(text.substr(equals + 1))};
+}
+
+// A whole number from 1 on.
 std::optional<int> ListingNumber(std::string_view text) {
   if (text.empty() || text.size() > 9 ||
       !std::all_of(text.begin(), text.end(),
@@ -364,9 +388,18 @@ ParsedListArguments ParseListArguments(const std::vector<std::string_view>& argu
                                                              : ListOptions::Mode::kRemove;
       if (!setMode(mode)) return {.error = kAlone};
       while (mode == ListOptions::Mode::kRemove && i + 1 < arguments.size()) {
-        const std::optional<int> number = ListingNumber(arguments[i + 1]);
-        if (!number) break;
-        options.numbers.push_back(*number);
+        const std::optional<ListingToRemove> listing =
+            ListingToRemoveIn(arguments[i + 1]);
+        if (!listing) break;
+        options.numbers.push_back(listing->number);
+        if (listing->boardName) {
+          const auto [named, added] =
+              options.boardNames.emplace(listing->number, *listing->boardName);
+          if (!added && named->second != *listing->boardName) {
+            return {.error = "listing " + std::to_string(listing->number) +
+                             " is named twice, as two boards"};
+          }
+        }
         ++i;
       }
       if (mode == ListOptions::Mode::kRemove && options.numbers.empty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -31,6 +32,9 @@ struct ListOptions {
   // without asking.
   std::vector<int> numbers;
   bool yes = false;
+  // The board name (UTF-8) a listing to remove must have, by its number
+  // (given as N=NAME): checked under the lock before anything is removed.
+  std::map<int, std::string> boardNames;
 };
 
 // The options of the arguments after the program's name, or why they are
@@ -66,7 +70,10 @@ class ListHost {
   // A new file at `path` (a host path as the SysOp typed it). Failures are
   // thrown as std::runtime_error naming the path and the reason.
   virtual std::unique_ptr<OutputFile> CreateOutput(std::string_view path) = 0;
-  // The bytes of a bulletin named as SGPT.CFG names it.
+  // The bytes of a bulletin named as SGPT.CFG names it: for one of the pair
+  // ReadPaths named, as they will be once a change in progress, or one a
+  // kill or a crash cut short, is finished, so that a listing's number means
+  // the listing a removal under the lock will find there.
   virtual ByteSource OpenBulletin(std::string_view dosPath) = 0;
   // The width of standard output when it is a terminal.
   virtual std::optional<int> OutputWidth() = 0;

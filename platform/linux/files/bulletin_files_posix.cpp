@@ -245,6 +245,33 @@ class FileByteReader : public ByteReader {
   std::string dosPath_;
 };
 
+// Whether every file the record names is one of the pair's: whoever may
+// write a bulletin may write the lock file too, and a record must not be
+// able to send the next holder to any other file.
+bool OfPair(const BulletinIntent& intent, const std::array<Target, 2>& targets) {
+  return std::ranges::all_of(intent.files, [&](const BulletinIntent::File& file) {
+    return std::ranges::any_of(targets, [&](const Target& target) {
+      if (!target.present()) return false;
+      if (intent.kind == BulletinIntent::Kind::kAppend)
+        return file.path == target.hostPath;
+      return file.path == ReplacedPath(target.hostPath) &&
+             file.bytes == HostBulletinFiles::NewVersionName(file.path);
+    });
+  });
+}
+
+// The record a lock file's bytes hold for the next holder. A commit follows
+// its rewrite's first record: the last whole one holds, so that a commit
+// torn by a power cut leaves the rewrite begun.
+std::optional<BulletinIntent> LastWholeRecord(std::string_view bytes) {
+  std::optional<BulletinIntent> intent;
+  while (std::optional<BulletinIntent> next = DecodeBulletinIntent(bytes)) {
+    bytes.remove_prefix(EncodeBulletinIntent(*next).size());
+    intent = std::move(next);
+  }
+  return intent;
+}
+
 // A bulletin of a locked pair as it stands; a missing file reads as empty.
 std::unique_ptr<ByteReader> ReadBulletin(const Target& target) {
   UniqueFd fd;
@@ -368,16 +395,8 @@ class HostLockedBulletins : public LockedBulletins {
       const std::string record = size > kMostIntentBytes
                                      ? std::string()
                                      : ReadAt(lock_.get(), 0, size, lockFile_.hostPath);
-      // A commit follows its rewrite's first record: the last whole one
-      // holds, so that a commit torn by a power cut leaves the rewrite begun.
-      std::optional<BulletinIntent> intent;
-      for (std::string_view rest = record;;) {
-        std::optional<BulletinIntent> next = DecodeBulletinIntent(rest);
-        if (!next) break;
-        rest.remove_prefix(EncodeBulletinIntent(*next).size());
-        intent = std::move(next);
-      }
-      if (intent && OfThisPair(*intent)) {
+      std::optional<BulletinIntent> intent = LastWholeRecord(record);
+      if (intent && OfPair(*intent, targets_)) {
         if (intent->kind == BulletinIntent::Kind::kAppend) {
           FinishAppend(*intent);
         } else if (intent->kind == BulletinIntent::Kind::kBeginRewrite) {
@@ -489,21 +508,6 @@ class HostLockedBulletins : public LockedBulletins {
  private:
   const Target& TargetOf(Bulletin which) const {
     return targets_[static_cast<size_t>(which)];
-  }
-
-  // Whether every file the record names is one of this pair's: whoever may
-  // write a bulletin may write the lock file too, and a record must not be
-  // able to send the next holder to any other file.
-  bool OfThisPair(const BulletinIntent& intent) const {
-    return std::ranges::all_of(intent.files, [&](const BulletinIntent::File& file) {
-      return std::ranges::any_of(targets_, [&](const Target& target) {
-        if (!target.present()) return false;
-        if (intent.kind == BulletinIntent::Kind::kAppend)
-          return file.path == target.hostPath;
-        return file.path == ReplacedPath(target.hostPath) &&
-               file.bytes == HostBulletinFiles::NewVersionName(file.path);
-      });
-    });
   }
 
   // Writes the record at `at` (a commit after its rewrite's first record)
@@ -828,17 +832,111 @@ std::string HostBulletinFiles::NewVersionName(std::string_view bulletin) {
   return std::string(bulletin) + ".sgpt-new";
 }
 
+namespace {
+
+// The pair's two bulletins by their DOS paths, and its lock file.
+struct PairFiles {
+  std::array<Target, 2> targets;
+  Target lockFile;
+  const Target& key() const { return targets[0].present() ? targets[0] : targets[1]; }
+};
+
+PairFiles FilesOf(const HostDosFiles& files, std::string_view ansiPath,
+                  std::string_view plainPath) {
+  PairFiles pair;
+  const std::array<std::string_view, 2> paths = {ansiPath, plainPath};
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (!paths[i].empty())
+      pair.targets[i] = {std::string(paths[i]), files.Resolve(paths[i])};
+  }
+  const Target& key = pair.key();
+  if (!key.present()) FailFileOperation(error_code::kBadFileName, "lock", "", "", 0);
+  pair.lockFile = {HostBulletinFiles::LockFileName(key.dosPath),
+                   HostBulletinFiles::LockFileName(key.hostPath)};
+  return pair;
+}
+
+// The first `keep` bytes of a file, then `rest`.
+class FinishedAppendReader : public ByteReader {
+ public:
+  FinishedAppendReader(std::unique_ptr<ByteReader> file, uint64_t keep, std::string rest)
+      : file_(std::move(file)), keep_(keep), rest_(std::move(rest)) {}
+  size_t Read(std::span<char> buffer) override {
+    if (keep_ > 0) {
+      const size_t got =
+          file_->Read(buffer.first(std::min<uint64_t>(buffer.size(), keep_)));
+      keep_ = got == 0 ? 0 : keep_ - got;
+      if (got > 0) return got;
+    }
+    const size_t n = std::min(buffer.size(), rest_.size() - at_);
+    std::copy_n(rest_.data() + at_, n, buffer.data());
+    at_ += n;
+    return n;
+  }
+
+ private:
+  std::unique_ptr<ByteReader> file_;
+  uint64_t keep_;
+  std::string rest_;
+  size_t at_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteReader> HostBulletinFiles::ReadFinished(std::string_view ansiPath,
+                                                            std::string_view plainPath,
+                                                            Bulletin which) const {
+  const PairFiles pair = FilesOf(files_, ansiPath, plainPath);
+  const Target& target = pair.targets[static_cast<size_t>(which)];
+  UniqueFd lock(::open(pair.lockFile.hostPath.c_str(),
+                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat st;
+  const auto [owner, group] = OwnersOf(pair.key().hostPath);
+  std::optional<BulletinIntent> intent;
+  if (lock.get() >= 0 && ::fstat(lock.get(), &st) == 0 &&
+      Distrust(st, owner, group).empty() && st.st_size > 0 &&
+      static_cast<uint64_t>(st.st_size) <= kMostIntentBytes) {
+    intent = LastWholeRecord(
+        ReadAt(lock.get(), 0, static_cast<uint64_t>(st.st_size), pair.lockFile.hostPath));
+  }
+  if (!intent || !target.present() || !OfPair(*intent, pair.targets)) {
+    return ReadBulletin(target);
+  }
+  const std::string replaced = ReplacedPath(target.hostPath);
+  for (const BulletinIntent::File& file : intent->files) {
+    if (intent->kind == BulletinIntent::Kind::kAppend && file.path == target.hostPath) {
+      // As the next holder will plan it.
+      UniqueFd fd(::open(target.hostPath.c_str(), O_RDONLY | O_CLOEXEC));
+      struct stat now {};
+      if (fd.get() >= 0 && ::fstat(fd.get(), &now) != 0) break;
+      const uint64_t size = fd.get() >= 0 ? static_cast<uint64_t>(now.st_size) : 0;
+      if (fd.get() < 0 && file.oldSize > 0) break;
+      const std::string tail = size > file.oldSize ? ReadAt(fd.get(), file.oldSize,
+                                                            file.bytes.size(), file.path)
+                                                   : std::string();
+      if (PlanAppendRepair(file.oldSize, file.bytes, size, tail).action ==
+          AppendRepair::Action::kWriteEntry) {
+        return std::make_unique<FinishedAppendReader>(ReadBulletin(target), file.oldSize,
+                                                      file.bytes);
+      }
+    } else if (intent->kind == BulletinIntent::Kind::kRewrite && file.path == replaced) {
+      struct stat version;
+      if (::lstat(file.bytes.c_str(), &version) == 0 &&
+          ReplacementRefusal(version, file.path).empty()) {
+        return ReadBulletin({target.dosPath, file.bytes});
+      }
+    }
+  }
+  return ReadBulletin(target);
+}
+
 std::unique_ptr<LockedBulletins> HostBulletinFiles::Lock(std::string_view ansiPath,
                                                          std::string_view plainPath,
                                                          const BulletinLockWait& wait) {
-  std::array<Target, 2> targets;
-  const std::array<std::string_view, 2> paths = {ansiPath, plainPath};
-  for (size_t i = 0; i < paths.size(); ++i) {
-    if (!paths[i].empty()) targets[i] = {std::string(paths[i]), files_.Resolve(paths[i])};
-  }
-  const Target& key = targets[0].present() ? targets[0] : targets[1];
-  if (!key.present()) FailFileOperation(error_code::kBadFileName, "lock", "", "", 0);
-  const Target lockFile{LockFileName(key.dosPath), LockFileName(key.hostPath)};
+  const PairFiles pair = FilesOf(files_, ansiPath, plainPath);
+  const std::array<Target, 2>& targets = pair.targets;
+  const Target& key = pair.key();
+  const Target& lockFile = pair.lockFile;
 
   LockWaiter waiter(wait);
   while (true) {

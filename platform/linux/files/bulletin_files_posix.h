@@ -28,6 +28,15 @@ class HostBulletinFiles : public BulletinFiles {
                                         std::string_view plainPath,
                                         const BulletinLockWait& wait) override;
 
+  // The bulletin `which` of the pair as it will be once a change in
+  // progress, or one a kill or a crash cut short, is finished: what the next
+  // holder of the lock will find. Read without the lock, so that a reader
+  // never holds up a save, and a number a reader shows means the listing a
+  // holder will find there. A missing file reads as empty.
+  std::unique_ptr<ByteReader> ReadFinished(std::string_view ansiPath,
+                                           std::string_view plainPath,
+                                           Bulletin which) const;
+
   // The lock file's name beside a bulletin, and the name of a new version of
   // a bulletin while a rewrite is written.
   static std::string LockFileName(std::string_view bulletin);

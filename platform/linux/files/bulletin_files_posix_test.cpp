@@ -528,6 +528,52 @@ TEST(BulletinFiles, ANewVersionOfAnotherOwnerOrThatOthersMayWriteIsNotPutInPlace
   }
 }
 
+std::string AllOf(ByteReader& reader) {
+  std::string bytes;
+  std::array<char, 7> buffer;
+  while (const size_t n = reader.Read(buffer)) bytes.append(buffer.data(), n);
+  return bytes;
+}
+
+// A reader without the lock sees the pair as the next holder will find it:
+// a save or a rewrite killed at any call, read before and after the next
+// holder's recovery, reads the same.
+TEST(BulletinFiles, ReadFinishedShowsWhatTheNextHolderFinds) {
+  enum class Killed { kSave, kRewrite };
+  for (const Killed killed : {Killed::kSave, Killed::kRewrite}) {
+    for (const auto fault :
+         {FaultyCalls::Fault::kCrash, FaultyCalls::Fault::kTornCrash}) {
+      for (int at = 1;; ++at) {
+        SCOPED_TRACE(testing::Message()
+                     << (killed == Killed::kSave ? "save" : "rewrite") << ", fault "
+                     << static_cast<int>(fault) << " at " << at);
+        Board b;
+        FaultyCalls calls(at, fault);
+        HostBulletinFiles faulty(b.files, calls);
+        try {
+          if (killed == Killed::kSave) {
+            b.Save(faulty, 1);
+          } else {
+            std::unique_ptr<LockedBulletins> held = b.Lock(faulty);
+            held->Rewrite(Bulletin::kAnsi).Write("New header\r\n");
+            held->Rewrite(Bulletin::kPlain).Write("New plain header\r\n");
+            held->Commit();
+          }
+        } catch (const Crash&) {
+        }
+        const std::string ansi = AllOf(
+            *b.bulletins.ReadFinished(Board::kAnsi, Board::kPlain, Bulletin::kAnsi));
+        const std::string plain = AllOf(
+            *b.bulletins.ReadFinished(Board::kAnsi, Board::kPlain, Bulletin::kPlain));
+        b.Lock().reset();
+        EXPECT_EQ(ansi, b.dir.ReadFile(Board::kAnsiFile));
+        EXPECT_EQ(plain, b.dir.ReadFile(Board::kPlainFile));
+        if (!calls.hit) break;
+      }
+    }
+  }
+}
+
 // A program killed at any call of a save: the next save still leaves whole
 // entries, each listing in both files or in neither, and a listing whose
 // save returned in both. The second save is itself killed at every call of

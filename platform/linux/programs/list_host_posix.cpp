@@ -67,7 +67,8 @@ BulletinPaths HostListing::ReadPaths(std::string_view configPath) {
   const size_t slash = hostPath.rfind('/');
   board_.emplace(
       "/", slash == std::string::npos ? std::string(".") : hostPath.substr(0, slash + 1));
-  return ReadBulletinPaths(here_, configPath);
+  paths_ = ReadBulletinPaths(here_, configPath);
+  return paths_;
 }
 
 DoorConfig HostListing::ReadBoard(std::string_view configPath) {
@@ -81,7 +82,14 @@ std::unique_ptr<OutputFile> HostListing::CreateOutput(std::string_view path) {
 }
 
 ByteSource HostListing::OpenBulletin(std::string_view dosPath) {
-  return board_->OpenBytes(dosPath);
+  ByteSource bytes = board_->OpenBytes(dosPath);
+  const std::string& ansi = paths_.bulletinAnsiPath;
+  const std::string& plain = paths_.bulletinAsciiPath;
+  if (ansi.empty() || (dosPath != ansi && dosPath != plain)) return bytes;
+  // A bulletin of the pair, as the next holder of its lock will find it.
+  std::shared_ptr<ByteReader> finished = HostBulletinFiles(*board_).ReadFinished(
+      ansi, plain, dosPath == ansi ? Bulletin::kAnsi : Bulletin::kPlain);
+  return [finished](std::span<char> buffer) { return finished->Read(buffer); };
 }
 
 std::optional<int> HostListing::OutputWidth() {

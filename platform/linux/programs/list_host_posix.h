@@ -31,6 +31,8 @@ class HostListing : public ListHost {
  private:
   HostDosFiles here_;
   std::optional<HostDosFiles> board_;
+  // The bulletins SGPT.CFG names, once read.
+  BulletinPaths paths_;
   SystemClock clock_;
   PollWait wait_;
   std::optional<SignalFdHangUp> hangUp_;
