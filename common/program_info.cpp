@@ -103,7 +103,7 @@ std::string DoorUsageText() {
          "                                plain bytes (a bridge speaks telnet)\n"
          "  --caller-term TYPE            SGPT_CALLER_TERM: the caller's terminal, as\n"
          "                                TERM names it (xterm, ansi-bbs)\n"
-         "  --caller-charset CHARSET      SGPT_CALLER_CHARSET: cp437 or utf-8\n"
+         "  --caller-charset CHARSET      SGPT_CALLER_CHARSET: cp437, utf-8 or ascii\n"
          "  --watch-dir DIR               SGPT_WATCH_DIR: where doors serve their\n"
          "                                consoles (else $XDG_RUNTIME_DIR/sgpt,\n"
          "                                else /tmp/sgpt-UID)\n"

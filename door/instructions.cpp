@@ -1,7 +1,10 @@
 // The SysOp's instructions, SGPT.TXT, shown with page pauses.
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "door/screens.h"
+#include "platform/term/code_page_437.h"
 
 namespace sgpt {
 namespace {
@@ -10,6 +13,17 @@ namespace {
 // pause comes after every 18 lines.
 constexpr int kPauseAfterCount = 34;
 
+// A Linux editor writes SGPT.TXT in UTF-8, a DOS one in code page 437: a file
+// whose every line is valid UTF-8 is read as UTF-8 (code page 437 text with
+// box or accented characters almost never is), any other as it stands.
+bool IsUtf8Text(DosFiles& files) {
+  std::unique_ptr<LineReader> text = files.OpenForReading("SGPT.TXT");
+  while (!text->AtEnd()) {
+    if (!Cp437OfUtf8(text->ReadLine())) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void ShowInstructions(ScreenIo& io) {
@@ -17,10 +31,13 @@ void ShowInstructions(ScreenIo& io) {
   io.ClearScreen();
   s.output.lineCount = 0;
   {
+    const bool utf8 = IsUtf8Text(io.files());
     std::unique_ptr<LineReader> text = io.files().OpenForReading("SGPT.TXT");
     while (!text->AtEnd()) {
       ++s.output.lineCount;
-      io.WriteInColour(colour::kBrightWhite, text->ReadLine());
+      std::string line = text->ReadLine();
+      if (utf8) line = Cp437OfUtf8(line).value_or(line);
+      io.WriteInColour(colour::kBrightWhite, line);
       io.EndLine();
       if (s.output.lineCount > kPauseAfterCount) {
         s.output.nonStop = false;

@@ -134,6 +134,45 @@ TEST(Paging, InstructionsReachTheCallerUnchanged) {
                           c.PressEnter() + kCrLf);
 }
 
+// SGPT.TXT from a Linux editor is UTF-8: its characters are shown as their
+// code page 437 bytes. A code page 437 file (one line not UTF-8 is enough)
+// is shown as it stands.
+TEST(Paging, AUtf8InstructionsFileIsReadAsItsCharacters) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"UTF-8",
+       "\xEF\xBB\xBF"
+       "Caf\xC3\xA9 \xE2\x80\x94 \xE2\x80\x9Cquoted\xE2\x80\x9D\n"
+       "\xE2\x95\x90\xE2\x95\x90 \xC2\xBD \xE2\x98\xBA \xE2\x80\xA6\n",
+       {"Caf\x82 - \"quoted\"", "\xCD\xCD \xAB ? ..."}},
+      {"code page 437",
+       "Caf\x82 \xCD\xCD\r\n\xC3\xA9\r\n",
+       {"Caf\x82 \xCD\xCD", "\xC3\xA9"}},
+      {"a UTF-8 character cut by the line's end",
+       "ok\nCaf\xC3\n\xA9\n",
+       {"ok", "Caf\xC3", "\xA9"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    h.SetUpRemoteCaller();
+    h.dir.WriteFile("SGPT.TXT", c.file);
+    h.door.StartUp("SGPT.CFG");
+    h.Sent().clear();
+    h.line.CallerTypes("\r");
+    ShowInstructions(h.door);
+    const CallerStream stream;
+    std::string expected = stream.Clear();
+    for (const std::string& line : c.shown)
+      expected += stream.BrightWhite() + line + kCrLf;
+    EXPECT_EQ(h.Sent(),
+              expected + CallerStream::PlaceFixed(22, 1) + stream.PressEnter() + kCrLf);
+  }
+}
+
 // The door's output for a screen reaches the line in one write, made as the
 // door waits for the caller; a long run with no wait goes a few KB at a time.
 TEST(Paging, EachScreenReachesTheLineInOneWrite) {

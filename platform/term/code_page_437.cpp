@@ -1,6 +1,9 @@
 #include "platform/term/code_page_437.h"
 
+#include <algorithm>
 #include <array>
+
+#include "platform/term/utf8.h"
 
 namespace sgpt {
 
@@ -70,6 +73,46 @@ char Cp437ToAscii(uint8_t byte) {
   if (byte >= 0x80) return kAsciiHigh[byte - 0x80];
   if (byte == 0) return ' ';
   return '?';
+}
+
+namespace {
+
+// Characters of today's editors that code page 437 has not, as the ASCII a
+// DOS editor's user would have typed.
+struct Stand {
+  char32_t character;
+  const char* ascii;
+};
+constexpr Stand kAsciiStandIns[] = {
+    {0x2013, "-"},  {0x2014, "-"},  {0x2018, "'"},   {0x2019, "'"},
+    {0x201C, "\""}, {0x201D, "\""}, {0x2026, "..."},
+};
+
+}  // namespace
+
+std::optional<std::string> Cp437OfUtf8(std::string_view utf8) {
+  std::string cp437;
+  cp437.reserve(utf8.size());
+  while (!utf8.empty()) {
+    if (static_cast<unsigned char>(utf8.front()) < 0x80) {
+      cp437 += utf8.front();
+      utf8.remove_prefix(1);
+      continue;
+    }
+    const auto character = Utf8Character(utf8);
+    if (!character || character->first == 0) return std::nullopt;
+    const auto [length, point] = *character;
+    utf8.remove_prefix(length);
+    if (const std::optional<uint8_t> byte = UnicodeToCp437High(point)) {
+      cp437 += static_cast<char>(*byte);
+    } else if (point != 0xFEFF) {
+      const auto stand =
+          std::find_if(std::begin(kAsciiStandIns), std::end(kAsciiStandIns),
+                       [point](const Stand& s) { return s.character == point; });
+      cp437 += stand != std::end(kAsciiStandIns) ? stand->ascii : "?";
+    }
+  }
+  return cp437;
 }
 
 }  // namespace sgpt

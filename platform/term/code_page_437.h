@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace sgpt {
 
@@ -19,5 +21,11 @@ std::optional<uint8_t> UnicodeToCp437High(char32_t character);
 // better: letters lose their accents, blocks become '#', line drawing '+',
 // '-' and '|', anything else '?'.
 char Cp437ToAscii(uint8_t byte);
+
+// A line of UTF-8 text in code page 437: ASCII as it is, every other
+// character as its byte 128..255, the dashes, quotes and ellipsis that code
+// page 437 has not as their ASCII forms, any other as '?', a byte order mark
+// dropped. Nothing when the line is not valid UTF-8.
+std::optional<std::string> Cp437OfUtf8(std::string_view utf8);
 
 }  // namespace sgpt

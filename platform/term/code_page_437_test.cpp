@@ -53,5 +53,26 @@ TEST(CodePage437Test, AsciiStandInsArePrintable) {
   }
 }
 
+TEST(CodePage437Test, Utf8TextInCodePage437) {
+  struct Case {
+    std::string utf8;
+    std::optional<std::string> cp437;
+  } cases[] = {
+      {"plain ASCII", "plain ASCII"},
+      {"Caf\xC3\xA9", "Caf\x82"},
+      {"\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97", "\xC9\xCD\xBB"},
+      {"\xC2\xA0\xC3\xBF", "\xFF\x98"},
+      {"\xE2\x80\x93\xE2\x80\x98\xE2\x80\x99\xE2\x80\xA6", "-''..."},
+      {"\xEF\xBB\xBFx", "x"},
+      {"\xE2\x98\xBA\xF0\x9F\x98\x80", "??"},
+      {"\x1B[1m", "\x1B[1m"},
+      {"Caf\x82", std::nullopt},
+      {"\xC3", std::nullopt},
+      {"\xC0\xAF", std::nullopt},
+      {"\xED\xA0\x80", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Cp437OfUtf8(c.utf8), c.cp437) << c.utf8;
+}
+
 }  // namespace
 }  // namespace sgpt
