@@ -254,67 +254,30 @@ TEST(DoorVisit, EachTerminalAsItAnswersSeesWholeScreensAndSavesWhatWasMeant) {
     Clears clears;
     Decodes decodes;
     bool answers;
-    CallerTerminalHint hint;
+    // What the line says of the terminal, as a source and a name: a table
+    // of strings in its hints trips GCC 12's maybe-uninitialized in Release.
+    Source hintSource;
+    const char* hintName;
     const char* graphics;
     std::string typed;
     std::string stored;
     const char* decision;
   };
   const Case cases[] = {
-      {"UTF-8 VT on a serial line",
-       Clears::kOnSequenceOnly,
-       Decodes::kUtf8,
-       true,
-       {},
-       "GR",
-       "Caf\xC3\xA9\x1B[D\x1B[C Owls \xC2\xBD \xE2\x96\x88",
-       meant,
-       "VT, UTF-8, measured"},
-      {"8-bit code page 437 VT announcing xterm",
-       Clears::kOnSequenceOnly,
-       Decodes::kCp437,
-       true,
-       {Source::kTelnet, "xterm"},
-       "GR",
-       cp437Name,
-       meant,
+      {"UTF-8 VT on a serial line", Clears::kOnSequenceOnly, Decodes::kUtf8, true,
+       Source::kNone, "", "GR", "Caf\xC3\xA9\x1B[D\x1B[C Owls \xC2\xBD \xE2\x96\x88",
+       meant, "VT, UTF-8, measured"},
+      {"8-bit code page 437 VT announcing xterm", Clears::kOnSequenceOnly,
+       Decodes::kCp437, true, Source::kTelnet, "xterm", "GR", cp437Name, meant,
        "VT, code page 437, measured"},
-      {"7-bit VT100",
-       Clears::kOnSequenceOnly,
-       Decodes::kSevenBit,
-       true,
-       {Source::kTelnet, "vt100"},
-       "GR",
-       "Cafe\x1B[D Owls 1/2 #",
-       "Cafe Owls 1/2 #",
-       "VT, ASCII, measured"},
-      {"ANSI-BBS on code page 437",
-       Clears::kOnFormFeed,
-       Decodes::kCp437,
-       true,
-       {},
-       "GR",
-       cp437Name,
-       meant,
-       "ANSI-BBS, code page 437, measured"},
-      {"never answering",
-       Clears::kOnFormFeed,
-       Decodes::kCp437,
-       false,
-       {},
-       "GR",
-       cp437Name,
-       meant,
-       "ANSI-BBS, code page 437, by default"},
-      {"announcing NG",
-       Clears::kOnFormFeed,
-       Decodes::kCp437,
-       true,
-       {},
-       "NG",
-       cp437Name,
-       meant,
-       "ANSI-BBS, code page 437, by default"},
+      {"7-bit VT100", Clears::kOnSequenceOnly, Decodes::kSevenBit, true, Source::kTelnet,
+       "vt100", "GR", "Cafe\x1B[D Owls 1/2 #", "Cafe Owls 1/2 #", "VT, ASCII, measured"},
+      {"ANSI-BBS on code page 437", Clears::kOnFormFeed, Decodes::kCp437, true,
+       Source::kNone, "", "GR", cp437Name, meant, "ANSI-BBS, code page 437, measured"},
+      {"never answering", Clears::kOnFormFeed, Decodes::kCp437, false, Source::kNone, "",
+       "GR", cp437Name, meant, "ANSI-BBS, code page 437, by default"},
+      {"announcing NG", Clears::kOnFormFeed, Decodes::kCp437, true, Source::kNone, "",
+       "NG", cp437Name, meant, "ANSI-BBS, code page 437, by default"},
   };
   const std::string answers =
       "n\rEastvale, ST\r24 hours\r555-0100\rSam Sysop\rFiles and doors\rSince "
@@ -328,7 +291,7 @@ TEST(DoorVisit, EachTerminalAsItAnswersSeesWholeScreensAndSavesWhatWasMeant) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DoorHarness h(CallerTerminalSettings{});
-    h.line.terminalHint = c.hint;
+    h.line.terminalHint = {c.hintSource, c.hintName};
     h.SetUpRemoteCaller(c.graphics);
     h.dir.MakeDir("BULL");
     CallerTerminalModel terminal(c.clears, c.decodes, c.answers);
