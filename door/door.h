@@ -206,18 +206,11 @@ class Door : public ScreenIo, private CallerByteSource {
   // checks: locally in the colour set, to the caller after pendingAnsi;
   // empties both.
   void ShowColoured();
-  // Each sets its local colour on black, replaces pendingAnsi with its own
-  // sequence (empty in monochrome) and shows OutText through ShowColoured.
-  void ShowRed();
-  void ShowWhite();
-  void ShowLightBlue();
-  void ShowLightGreen();
-  void ShowLightRed();
-  void ShowYellow();
-  void ShowBrightWhite();
-  // The local colour `foreground` on black, the caller's `sequence`, then
-  // OutText through ShowColoured.
-  void ShowIn(colour::PcColour foreground, const std::string& sequence);
+  // The colour routine of `foreground` (bright white's for a colour without
+  // one of its own): sets its local colour on black, replaces pendingAnsi
+  // with its sequence (empty in monochrome) and shows OutText through
+  // ShowColoured.
+  void ShowInColour(colour::PcColour foreground);
   // The colour routines' sequences: ANSI colour codes, or all empty (mono).
   void SetupColour();
   void SetupMono();

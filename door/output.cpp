@@ -94,26 +94,15 @@ void Door::ShowColoured() {
   s.output.pendingAnsi.clear();
 }
 
-void Door::ShowIn(colour::PcColour foreground, const std::string& sequence) {
-  platform_.screen.SetColour(foreground, colour::kBlack);
-  session.output.pendingAnsi = sequence;
+void Door::ShowInColour(colour::PcColour foreground) {
+  // A colour without a routine of its own is written bright white.
+  const Palette* palette = &kBrightWhite;
+  for (const Palette& candidate : kPalettes) {
+    if (candidate.foreground == foreground) palette = &candidate;
+  }
+  platform_.screen.SetColour(palette->foreground, colour::kBlack);
+  session.output.pendingAnsi = session.output.*palette->field;
   ShowColoured();
-}
-
-void Door::ShowRed() { ShowIn(kRed.foreground, session.output.*kRed.field); }
-void Door::ShowWhite() { ShowIn(kWhite.foreground, session.output.*kWhite.field); }
-void Door::ShowLightBlue() {
-  ShowIn(kLightBlue.foreground, session.output.*kLightBlue.field);
-}
-void Door::ShowLightGreen() {
-  ShowIn(kLightGreen.foreground, session.output.*kLightGreen.field);
-}
-void Door::ShowLightRed() {
-  ShowIn(kLightRed.foreground, session.output.*kLightRed.field);
-}
-void Door::ShowYellow() { ShowIn(kYellow.foreground, session.output.*kYellow.field); }
-void Door::ShowBrightWhite() {
-  ShowIn(kBrightWhite.foreground, session.output.*kBrightWhite.field);
 }
 
 void Door::SetupColour() {
@@ -130,12 +119,7 @@ void Door::SetupMono() {
 
 void Door::WriteInColour(colour::PcColour foreground, std::string_view text) {
   session.output.OutText = std::string(text);
-  // A colour without a routine of its own is written bright white.
-  const Palette* palette = &kBrightWhite;
-  for (const Palette& candidate : kPalettes) {
-    if (candidate.foreground == foreground) palette = &candidate;
-  }
-  ShowIn(palette->foreground, session.output.*palette->field);
+  ShowInColour(foreground);
 }
 
 void Door::EndLine() {

@@ -180,9 +180,9 @@ void Door::ChatWithCaller() {
     }
     s.output.OutText.clear();
     if (fromCaller) {
-      ShowLightRed();
+      ShowInColour(colour::kLightRed);
     } else {
-      ShowLightBlue();
+      ShowInColour(colour::kLightBlue);
     }
     WriteLocal(typed);
     SendToModem(typed);

@@ -67,7 +67,7 @@ void Door::RefreshMinutes() {
 void Door::CheckTimeLimit() {
   Session& s = session;
   if (!timeLimitFixed_ || TimeOfDaySeconds() <= s.time.endSeconds) return;
-  ShowLightRed();
+  ShowInColour(colour::kLightRed);
   const std::string message = "TIME LIMIT EXCEEDED!";
   WriteLocalLine(message);
   if (!s.localMode) {
@@ -139,7 +139,7 @@ void Door::DrawStatusBar() {
   screen.SetWindow(1, kTextAreaBottom);
   // The blanks still in OutText go out in yellow and end a line on both
   // screens.
-  ShowYellow();
+  ShowInColour(colour::kYellow);
   EndLine();
   screen.MoveTo(1, 1);
   screen.SetCursorVisible(true);
