@@ -12,6 +12,9 @@ SGPTLIST = os.path.join(BUILD, "sgptlist")
 
 BOARD = "The Lamplight BBS"
 
+# Speeds up or shifts the programs' clock (faketime).
+LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+
 
 def config(drop_file="DOOR.SYS", bulletins=("BULL\\BULL1.SCR", "BULL\\BULL1.BBS")):
     """An SGPT.CFG for a Wildcat 3 board whose SysOp is Sam Spade."""

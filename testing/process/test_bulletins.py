@@ -16,8 +16,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from test_door import (CONFIG, Listing, door_sys, expected_entry,  # noqa: E402
-                       read_file, split_entries)
+from door_visit import Listing, expected_entry, read_file, split_entries  # noqa: E402
+from fixtures import CONFIG, door_sys  # noqa: E402
 
 from fixtures import SGPT as PROGRAM  # noqa: E402
 # How long the doors are killed for, in seconds.

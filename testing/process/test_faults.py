@@ -21,11 +21,12 @@ import unittest.mock
 import pexpect
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import test_door  # noqa: E402
+import door_visit  # noqa: E402
 from terminal_screen import TerminalScreen  # noqa: E402
-from test_door import (CONFIG, MENU_ROWS, PRESS_ENTER,  # noqa: E402
-                       Listing, centred, door_sys, expected_entry, read_file,
-                       save_and_leave, split_entries, walk_to_thanks)
+from door_visit import (MENU_ROWS, PRESS_ENTER, Listing, centred,  # noqa: E402
+                        expected_entry, read_file, save_and_leave, split_entries,
+                        walk_to_thanks)
+from fixtures import CONFIG, door_sys  # noqa: E402
 
 import fixtures  # noqa: E402
 from fixtures import SGPT as PROGRAM, SGPTSET as SETUP  # noqa: E402
@@ -52,7 +53,7 @@ def limit_memory():
     resource.setrlimit(resource.RLIMIT_AS, (MEMORY_LIMIT, MEMORY_LIMIT))
 
 
-class WatchedDoor(test_door.Door):
+class WatchedDoor(door_visit.Door):
     """sgpt at an 80 x 25 xterm; keeps every byte it wrote and the
     terminal's modes as the door left them."""
 
@@ -288,10 +289,10 @@ class StatusBarAndNumbersTest(FaultTest):
         listing = BigRate(**{**LISTING.__dict__, "highest": 99999999999999999999})
         # The preview's rate line runs past column 80; the screen shows what
         # fits.
-        whole_rows = test_door.preview_rows
+        whole_rows = door_visit.preview_rows
         cut_rows = lambda l: {r: text[:80] for r, text in whole_rows(l).items()}
         with tempfile.TemporaryDirectory() as directory, \
-                unittest.mock.patch.object(test_door, "preview_rows", cut_rows):
+                unittest.mock.patch.object(door_visit, "preview_rows", cut_rows):
             make_directory(directory)
             door = WatchedDoor(directory)
             walk_to_thanks(door, listing)
@@ -383,18 +384,18 @@ class SignalTest(FaultTest):
 class ManyDoorsTest(FaultTest):
     def test_fifty_doors_saving_at_once_leave_fifty_whole_entries(self):
         count = 50
-        listings = test_door.numbered_listings(count)
+        listings = door_visit.numbered_listings(count)
         with tempfile.TemporaryDirectory() as directory:
             make_directory(directory)
             doors = [WatchedDoor(directory) for _ in range(count)]
             for door in doors:
                 door.timeout = 120
-            statuses, failures = test_door.save_together(doors, listings, timeout=240)
+            statuses, failures = door_visit.save_together(doors, listings, timeout=240)
             self.assertEqual(failures, [])
             self.assertEqual(statuses, [0] * count)
             for door in doors:
                 self.assert_terminal_restored(door)
-            test_door.assert_whole_entries(self, directory, listings)
+            door_visit.assert_whole_entries(self, directory, listings)
 
 
 if __name__ == "__main__":

@@ -4,7 +4,6 @@ Up, Down and Alt-D, in a console session (a DOOR.SYS naming COM0:) and with
 a caller on COM1 at a second pseudo-terminal, who sends the same sequences
 to no effect but on their own input."""
 
-import curses
 import os
 import select
 import shutil
@@ -18,62 +17,14 @@ import unittest
 import pexpect
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pc_keys import (ALT_D, DOWN, DOWN_KEYPAD, F10, F2, F7, F8, make_fake_shell, UP,  # noqa: E402
+                     UP_KEYPAD)
 from pty_program import PtyProgram  # noqa: E402
-from test_door import BOARD, make_door_directory, row  # noqa: E402
-from test_setup import Terminal as SetupTerminal  # noqa: E402
+from door_visit import Door, make_door_directory, row  # noqa: E402
+from fixtures import BOARD  # noqa: E402
+from setup_terminal import Terminal as SetupTerminal  # noqa: E402
 
 from fixtures import SGPT as PROGRAM  # noqa: E402
-
-curses.setupterm("xterm")
-
-
-def key(name):
-    return curses.tigetstr(name).decode()
-
-
-F2, F7, F8, F10 = key("kf2"), key("kf7"), key("kf8"), key("kf10")
-# The entry's Up and Down are the keypad-transmit forms; with the keypad left
-# in its ordinary mode, as the door leaves it, xterm sends ESC [ A and B.
-UP_KEYPAD, DOWN_KEYPAD = key("kcuu1"), key("kcud1")
-UP, DOWN = "\x1b[A", "\x1b[B"
-ALT_D = "\x1bd"  # xterm with metaSendsEscape, as most terminals send Alt
-
-# A "shell" that notes its blocked and ignored signals, says where it is, and
-# waits for the SysOp's line before it exits. Not sh: some shells clear their
-# signal mask themselves.
-FAKE_SHELL = """#!/usr/bin/awk -f
-BEGIN {
-  while ((getline line < "/proc/self/status") > 0)
-    if (line ~ /^Sig(Blk|Ign):/) print line > (ENVIRON["SHELL"] ".signals")
-  close(ENVIRON["SHELL"] ".signals")
-  print "IN THE FAKE SHELL"
-  fflush()
-  getline answer < "/dev/stdin"
-}
-"""
-
-
-def make_fake_shell(directory):
-    path = os.path.join(directory, "fakesh")
-    with open(path, "w") as file:
-        file.write(FAKE_SHELL)
-    os.chmod(path, stat.S_IRWXU)
-    return path
-
-
-class Door(PtyProgram):
-    def __init__(self, directory, env=None):
-        super().__init__(PROGRAM, ["SGPT.CFG"], directory, timeout=30, env=env)
-
-    def wait_for_row(self, what, number, text):
-        self.wait_until(what, lambda s: s.row_text(number) == row(text))
-
-    def figure(self):
-        return self.screen.text_at(24, 76, 4)
-
-    def wait_for_figure(self, figure):
-        self.wait_until(f"the figure {figure!r}",
-                        lambda s: s.text_at(24, 76, 4) == figure.ljust(4))
 
 
 class SysopKeysAtTerminalTest(unittest.TestCase):

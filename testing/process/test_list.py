@@ -17,9 +17,10 @@ import unittest
 import pexpect
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from test_door import (CONFIG, Door, Listing, expected_entry,  # noqa: E402
-                       make_door_directory, read_file, save_and_leave, split_entries,
-                       walk_to_thanks)
+from door_visit import (Door, Listing, expected_entry,  # noqa: E402
+                        make_door_directory, read_file, save_and_leave, split_entries,
+                        walk_to_thanks)
+from fixtures import CONFIG  # noqa: E402
 
 from fixtures import SGPTLIST as PROGRAM  # noqa: E402
 LISTINGS = [

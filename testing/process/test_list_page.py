@@ -14,7 +14,8 @@ import unittest
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from test_door import CONFIG, Listing, expected_entry  # noqa: E402
+from door_visit import Listing, expected_entry  # noqa: E402
+from fixtures import CONFIG  # noqa: E402
 
 from fixtures import SGPTLIST as PROGRAM  # noqa: E402
 

@@ -21,10 +21,10 @@ import pexpect
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pty_program import PtyProgram  # noqa: E402
 from terminal_screen import TerminalScreen  # noqa: E402
-from fixtures import SGPT, SGPTLIST, SGPTSET, SOURCE, clean_env, door_sys  # noqa: E402
+from fixtures import (clean_env, door_sys, LIBFAKETIME, SGPT, SGPTLIST, SGPTSET,  # noqa: E402
+                      SOURCE)
 import fixtures  # noqa: E402
 
-LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 LEAVE_ALTERNATE_SCREEN = b"\x1b[?1049l"
 
 

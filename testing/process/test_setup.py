@@ -11,6 +11,7 @@ import unittest
 import pexpect
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from setup_terminal import Terminal  # noqa: E402
 from pty_program import PtyProgram  # noqa: E402
 
 from fixtures import SGPTSET as PROGRAM  # noqa: E402
@@ -40,26 +41,6 @@ def script_lines():
 def read_file(directory, name):
     with open(os.path.join(directory, name), "rb") as file:
         return file.read()
-
-
-class Terminal(PtyProgram):
-    """sgptset at an 80 x 25 xterm, with a model of what it shows."""
-
-    def __init__(self, directory):
-        super().__init__(PROGRAM, [], directory, timeout=30)
-
-    def wait_for(self, row, column, text):
-        self.wait_until(repr(text),
-                        lambda s: s.text_at(row, column, len(text)) == text)
-
-    def answer(self, row, column, text):
-        """Waits until the question's answer field is there, then types."""
-        self.wait_for(row, column, "===>")
-        self.child.send(text + "\r")
-
-    def press_any_key(self):
-        self.wait_for(22, 1, "Press any key to continue...")
-        self.child.send(" ")
 
 
 class SetupAtTerminalTest(unittest.TestCase):

@@ -16,8 +16,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pty_program import PtyProgram  # noqa: E402
-from test_door32 import door32_sys, make_directory  # noqa: E402
-from test_program import LIBFAKETIME  # noqa: E402
+from telnet_board import door32_sys, make_directory  # noqa: E402
+from fixtures import LIBFAKETIME  # noqa: E402
 
 from fixtures import SGPT as PROGRAM  # noqa: E402
 PRESS_ENTER = b"] to continue..."

@@ -15,8 +15,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pty_program import PtyProgram  # noqa: E402
-import test_line  # noqa: E402
-from test_line import CONFIG, PtyCaller, Stream, door_sys  # noqa: E402
+from line_stream import CRLF, PtyCaller, Stream, door_sys, wait_until_received  # noqa: E402
+from fixtures import CONFIG  # noqa: E402
 
 from fixtures import SGPT as PROGRAM  # noqa: E402
 # How long the door waits on a console that takes nothing.
@@ -27,7 +27,7 @@ TERMINAL_LINE = b"sgpt: the caller's terminal: ANSI-BBS, code page 437, by defau
 
 
 class StalledConsoleTest(unittest.TestCase):
-    wait_for = test_line.LineTest.wait_for
+    wait_for = staticmethod(wait_until_received)
 
     def start_with_stderr(self):
         """The door with the caller on COM1 and its stderr in a file."""
@@ -105,7 +105,7 @@ class StalledConsoleTest(unittest.TestCase):
         caller.send(b"\r")
         self.wait_for(caller, stream.menu(), timeout=STALL_LIMIT + 15)
         caller.send(b"3\r")
-        self.wait_for(caller, b"3" + test_line.CRLF + stream.quit())
+        self.wait_for(caller, b"3" + CRLF + stream.quit())
         self.assert_ends_at_once_on_sigterm(door)
 
     def test_sigterm_while_the_console_takes_nothing_ends_at_once(self):

@@ -26,7 +26,7 @@ MORE_PROMPT = "More: (Enter) or (C)ontinue, or (N)onstop?"
 TIMEOUT = 30
 
 
-class Door:
+class DoorIgnoringHangUp:
     """sgpt LOCAL at a pseudo-terminal of its own, started with SIGHUP
     ignored, read through a screen model."""
 
@@ -121,7 +121,7 @@ class WaitTest(unittest.TestCase):
         }
         for place, go in places.items():
             with self.subTest(place=place):
-                door = Door(self.directory)
+                door = DoorIgnoringHangUp(self.directory)
                 try:
                     door.to_menu()
                     go(door)
@@ -134,7 +134,7 @@ class WaitTest(unittest.TestCase):
                 self.assertLess(cpu, 0.5)
 
     def test_a_door_waiting_at_the_menu_sleeps(self):
-        door = Door(self.directory)
+        door = DoorIgnoringHangUp(self.directory)
         try:
             door.to_menu()
             before = cpu_seconds(door.pid)

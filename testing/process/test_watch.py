@@ -23,9 +23,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pty_program import PtyProgram  # noqa: E402
 from fixtures import BOARD, CONFIG, SGPT  # noqa: E402,F401
 import fixtures  # noqa: E402
-from test_door import row  # noqa: E402
-from test_program import LIBFAKETIME  # noqa: E402
-from test_keys import ALT_D, F7, F8, F10, UP, make_fake_shell  # noqa: E402
+from door_visit import row  # noqa: E402
+from fixtures import LIBFAKETIME  # noqa: E402
+from pc_keys import ALT_D, F7, F8, F10, UP, make_fake_shell  # noqa: E402
 
 PROGRAM = SGPT
 LEAVE = "\x1d"  # Ctrl-]

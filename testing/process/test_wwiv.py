@@ -15,10 +15,10 @@ import pexpect
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pty_program import PtyProgram  # noqa: E402
-from test_board import Caller, make_directory, socket_caller, visit_stream  # noqa: E402
-from test_door import row  # noqa: E402
-from test_door32 import BOARD, TelnetCaller, bbs_connection  # noqa: E402
-from test_line import Stream  # noqa: E402
+from board_caller import Caller, make_directory, socket_caller, visit_stream  # noqa: E402
+from door_visit import row  # noqa: E402
+from telnet_board import BOARD, TelnetCaller, bbs_connection  # noqa: E402
+from line_stream import Stream  # noqa: E402
 
 from fixtures import SGPT as PROGRAM  # noqa: E402
 
