@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -245,13 +247,56 @@ void ReplaceInPlace(std::string_view dosPath, const std::string& hostPath,
   }
 }
 
+// Whether `name` is a new version of the file `base` that Replacement
+// writes, "<base>.new<PID>-<N>", of a process that has ended.
+bool IsLeftoverOfEndedRun(std::string_view name, std::string_view base) {
+  const std::string prefix = std::string(base) + ".new";
+  if (!name.starts_with(prefix)) return false;
+  name.remove_prefix(prefix.size());
+  const size_t dash = name.find('-');
+  if (dash == std::string_view::npos || dash == 0 || dash + 1 == name.size())
+    return false;
+  long pid = 0;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + dash, pid);
+  if (error != std::errc() || end != name.data() + dash || pid <= 0) return false;
+  if (!std::all_of(name.begin() + dash + 1, name.end(),
+                   [](char c) { return c >= '0' && c <= '9'; })) {
+    return false;
+  }
+  // A process that lives, ours or another user's, may still be writing it.
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes the new versions of `target` that runs killed in their write
+// left beside it, as far as they are this user's own files.
+void RemoveLeftoversOf(const std::string& target) {
+  const size_t slash = target.rfind('/');
+  const std::string directory = slash == std::string::npos ? "."
+                                : slash == 0               ? "/"
+                                                           : target.substr(0, slash);
+  const std::string base = target.substr(slash == std::string::npos ? 0 : slash + 1);
+  DIR* listing = ::opendir(directory.c_str());
+  if (listing == nullptr) return;
+  while (dirent* entry = ::readdir(listing)) {
+    if (!IsLeftoverOfEndedRun(entry->d_name, base)) continue;
+    const std::string path = directory + "/" + entry->d_name;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == ::geteuid())
+      ::unlink(path.c_str());
+  }
+  ::closedir(listing);
+}
+
 // A new version of a file, written under a name of its own beside it and
-// removed again unless it was renamed into place.
+// removed again unless it was renamed into place. The leftovers of runs
+// that were killed in their write go first.
 class Replacement {
  public:
   Replacement(DiskCalls& calls, std::string_view dosPath, std::string target)
       : calls_(calls), dosPath_(dosPath), target_(std::move(target)) {
-    // A name a crashed run left behind is passed over.
+    RemoveLeftoversOf(target_);
+    // A name a run of this process id left behind is passed over.
     const std::string base = target_ + ".new" + std::to_string(::getpid()) + "-";
     for (int attempt = 0; fd_.get() < 0; ++attempt) {
       path_ = base + std::to_string(attempt);

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -394,18 +395,88 @@ TEST_F(HostDosFilesTest, CreateOrReplaceWritesTheWholeFileUnderItsMatchedName) {
 }
 
 // The new file takes the old one's permissions; a link is followed and
-// stays a link.
+// stays a link, one that leads nowhere yet too.
 TEST_F(HostDosFilesTest, AReplacedFileKeepsItsPermissionsAndItsLinks) {
   ASSERT_EQ(chmod(Host("door/sgpt.cfg").c_str(), 0640), 0);
   ASSERT_EQ(symlink(Host("door/sgpt.cfg").c_str(), Host("door/link.cfg").c_str()), 0);
+  ASSERT_EQ(symlink("made.cfg", Host("door/dangling.cfg").c_str()), 0);
   files_.CreateOrReplace("SGPT.CFG", "new\r\n");
   files_.CreateOrReplace("LINK.CFG", "newer\r\n");
+  files_.CreateOrReplace("DANGLING.CFG", "made\r\n");
   EXPECT_EQ(dir_.ReadFile("door/sgpt.cfg"), "newer\r\n");
+  EXPECT_EQ(dir_.ReadFile("door/made.cfg"), "made\r\n");
   struct stat st;
   ASSERT_EQ(stat(Host("door/sgpt.cfg").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u) << std::oct << st.st_mode;
-  ASSERT_EQ(lstat(Host("door/link.cfg").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  for (const char* link : {"door/link.cfg", "door/dangling.cfg"}) {
+    ASSERT_EQ(lstat(Host(link).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+  }
+}
+
+// A run killed in its write leaves its new version behind: the next one
+// removes those of processes that have ended, and only those.
+TEST_F(HostDosFilesTest, AReplacementRemovesTheLeftoversOfRunsThatEnded) {
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+  const std::string gone = std::to_string(ended);
+  const std::string live = std::to_string(getpid());
+  const struct {
+    std::string name;
+    bool stays;
+  } cases[] = {
+      {"sgpt.cfg.new" + gone + "-0", false},
+      {"sgpt.cfg.new" + gone + "-12", false},
+      // This process's own: its name is passed over, and the write goes on.
+      {"sgpt.cfg.new" + live + "-0", true},
+      {"sgpt.cfg.new1-0", true},  // a process that lives
+      {"sgpt.cfg.new" + gone + "-x", true},
+      {"sgpt.cfg.new" + gone, true},
+      {"sgpt.cfg.new-0", true},
+      {"door5.bat.new" + gone + "-0", true},  // another file's
+  };
+  for (const auto& c : cases) dir_.WriteFile("door/" + c.name, "left");
+  ASSERT_EQ(symlink("sgpt.cfg", Host("door/sgpt.cfg.new" + gone + "-1").c_str()), 0);
+  const bool root = geteuid() == 0;
+  // Another user's file of that name is theirs to remove.
+  if (root) {
+    dir_.WriteFile("door/sgpt.cfg.new" + gone + "-2", "theirs");
+    ASSERT_EQ(chown(Host("door/sgpt.cfg.new" + gone + "-2").c_str(), 65534, 65534), 0);
+  }
+  files_.CreateOrReplace("SGPT.CFG", "new\r\n");
+  EXPECT_EQ(dir_.ReadFile("door/sgpt.cfg"), "new\r\n");
+  std::vector<std::string> staying = {"sgpt.cfg", "sgpt.cfg.new" + gone + "-1"};
+  if (root) staying.push_back("sgpt.cfg.new" + gone + "-2");
+  for (const auto& c : cases) {
+    if (c.stays) staying.push_back(c.name);
+  }
+  std::sort(staying.begin(), staying.end());
+  EXPECT_EQ(dir_.Names("door"), staying);
+}
+
+// The check of a read-only file shows only when not root, whom the
+// permissions never stop.
+TEST_F(HostDosFilesTest, AReadOnlyFileStaysAsItWasForAUserWhoMayNotWriteIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  constexpr unsigned kNobody = 65534;
+  const std::string kOld = "2\r\nThe Old Board\r\n";
+  dir_.WriteFile("door/sgpt.cfg", kOld);
+  ASSERT_EQ(chmod(Host("door/sgpt.cfg").c_str(), 0444), 0);
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0711), 0);
+  for (const char* owned : {"door", "door/sgpt.cfg"})
+    ASSERT_EQ(chown(Host(owned).c_str(), kNobody, kNobody), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(99);
+    _exit(ErrorCodeOf([&] { files_.CreateOrReplace("SGPT.CFG", "new\r\n"); }));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), error_code::kPermissionDenied);
+  EXPECT_EQ(dir_.ReadFile("door/sgpt.cfg"), kOld);
+  EXPECT_EQ(dir_.Names("door"), (std::vector<std::string>{"sgpt.cfg"}));
 }
 
 // Fails the call `at` (counted over writes, syncs and renames) with `err`.
