@@ -130,7 +130,8 @@ std::string SetupUsageText() {
 }
 
 std::string ListUsageText() {
-  return "Usage: sgptlist [--search TEXT] [--json | --html [FILE]] [SGPT.CFG]\n"
+  return "Usage: sgptlist [--search TEXT] [--probe [--probe-timeout SECONDS]]\n"
+         "                [--json | --html [FILE]] [SGPT.CFG]\n"
          "       sgptlist [--search TEXT] --export syncterm|csv [SGPT.CFG]\n"
          "       sgptlist --check [SGPT.CFG]\n"
          "       sgptlist --remove N... [--yes] [SGPT.CFG]\n"
@@ -148,6 +149,9 @@ std::string ListUsageText() {
          "  --export syncterm  a SyncTERM dialing directory of the listings that\n"
          "                 give an internet address (telnet or ssh)\n"
          "  --export csv   every listing's fields as CSV, for a spreadsheet\n"
+         "  --probe        tries each board that gives an internet address and\n"
+         "                 says whether it answers (table, --json, --html)\n"
+         "  --probe-timeout SECONDS  how long one board may take (default 5)\n"
          "  --check        reports torn entries, entries in one file only and a\n"
          "                 file that cannot be read\n"
          "  --remove N...  removes the listings numbered N from both bulletins,\n"

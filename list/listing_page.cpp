@@ -5,6 +5,7 @@
 
 #include "common/text_routines.h"
 #include "list/listing_text.h"
+#include "list/probe_text.h"
 
 namespace sgpt {
 namespace {
@@ -23,6 +24,9 @@ constexpr std::string_view kStyle =
     ".e div{min-height:1.25em;white-space:break-spaces;overflow-wrap:anywhere}"
     ".e div.r{white-space:pre;overflow:hidden}"
     ".r{color:#0000AA}.k{color:#AAAAAA}.v{color:#00AA00}"
+    // A probe's mark: light green for a board that answers, light red for
+    // one that refuses or cannot be reached, yellow for one that is silent.
+    ".m.u{color:#55FF55}.m.d{color:#FF5555}.m.q{color:#FFFF55}"
     ".c{display:inline-block;max-width:100%;vertical-align:top}"
     // On a phone's width the labelled values stand one under the other, and
     // the blanks between two columns have no use; from a desktop window's
@@ -99,12 +103,31 @@ std::string ListingPage::Opening() const {
   return page;
 }
 
-std::string ListingPage::Listing(const ListedEntry& entry) const {
+std::string ListingPage::Listing(const ListedEntry& entry, const ProbeResult* probe,
+                                 std::string_view probedAt) const {
   const BulletinListing& l = entry.listing();
   const std::string rule =
       "<div class=\"r\">" + Utf8FromCp437(std::string(79, '\xC4')) + "</div>\n";
-  std::string html = "<article class=\"e\" id=\"listing-" + std::to_string(entry.number) +
-                     "\">\n" + rule;
+  std::string html =
+      "<article class=\"e\" id=\"listing-" + std::to_string(entry.number) + "\">\n";
+  if (probe) {
+    const bool up = probe->state == ProbeResult::State::kAnswering;
+    const bool down = probe->state == ProbeResult::State::kRefusing ||
+                      probe->state == ProbeResult::State::kNotResolving ||
+                      probe->state == ProbeResult::State::kClosed ||
+                      probe->state == ProbeResult::State::kFailed;
+    html += std::string("<div class=\"m ") +
+            (up     ? "u"
+             : down ? "d"
+                    : "q") +
+            "\">" +
+            (up     ? "\u25CF "
+             : down ? "\u2715 "
+                    : "? ") +
+            HtmlEscaped(ProbeSentence(*probe)) + "; probed " + HtmlEscaped(probedAt) +
+            "</div>\n";
+  }
+  html += rule;
   html += TwoColumns("BBS Name:  ", l.boardName, 25,
                      "Phone Number (Node 1):  ", l.phoneNode1, 14);
   html += TwoColumns("BBS Location:  ", l.location, 20,

@@ -5,6 +5,7 @@
 
 #include "list/entry_pairing.h"
 #include "platform/pc/clock.h"
+#include "services/board_probe.h"
 
 namespace sgpt {
 
@@ -29,8 +30,10 @@ class ListingPage {
 
   // From the doctype to the start of the listings.
   std::string Opening() const;
-  // One listing, numbered as the table numbers it.
-  std::string Listing(const ListedEntry& entry) const;
+  // One listing, numbered as the table numbers it; with a probe's result,
+  // a mark above it says what its board did and when it was probed.
+  std::string Listing(const ListedEntry& entry, const ProbeResult* probe = nullptr,
+                      std::string_view probedAt = {}) const;
   // The count of listings shown and the end of the page.
   std::string Closing(int shown) const;
 

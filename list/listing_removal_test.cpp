@@ -72,6 +72,15 @@ class ScratchHost : public ListHost {
         kAnsi, kPlain, dosPath == kAnsi ? Bulletin::kAnsi : Bulletin::kPlain);
     return [finished](std::span<char> buffer) { return finished->Read(buffer); };
   }
+  // Nothing here probes.
+  class NoProber : public BoardProber {
+    std::vector<ProbeResult> Probe(std::span<const ProbeTarget>,
+                                   const ProbeLimits&) override {
+      ADD_FAILURE() << "a probe";
+      return {};
+    }
+  } noProber;
+  BoardProber& Prober() override { return noProber; }
   std::optional<int> OutputWidth() override { return std::nullopt; }
   std::unique_ptr<LockedBulletins> Lock(const BulletinNames& names) override {
     return bulletins.Lock(names.ansi, names.plain, {clock, wait, hangUp});

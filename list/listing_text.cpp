@@ -275,10 +275,13 @@ std::string ListingTable::Header() const {
                "Baud Rates", "Note"});
 }
 
-std::string ListingTable::Row(const ListedEntry& entry) const {
+std::string ListingTable::Row(const ListedEntry& entry, std::string_view probe) const {
   const BulletinListing& l = entry.listing();
+  std::string note = ListingNote(entry, twoFiles_);
+  if (!note.empty() && !probe.empty()) note += ", ";
+  note += probe;
   return Line({std::to_string(entry.number), l.boardName, l.location, l.phoneNode1,
-               l.sysopName, l.software, RatesText(l), ListingNote(entry, twoFiles_)});
+               l.sysopName, l.software, RatesText(l), note});
 }
 
 std::string ListingJson(const ListedEntry& entry) {

@@ -39,7 +39,8 @@ class ListingTable {
  public:
   ListingTable(std::optional<int> width, bool twoFiles);
   std::string Header() const;
-  std::string Row(const ListedEntry& entry) const;
+  // `probe` (a probe's mark) goes in the note column after the note.
+  std::string Row(const ListedEntry& entry, std::string_view probe = {}) const;
 
   // A column: the field it shows (its place in a row's cells) and its width.
   struct Column {

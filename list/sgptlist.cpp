@@ -2,14 +2,19 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <utility>
 
+#include "list/board_address.h"
 #include "list/entry_pairing.h"
 #include "list/entry_removal.h"
 #include "list/listing_export.h"
 #include "list/listing_page.h"
 #include "list/listing_text.h"
+#include "list/probe_text.h"
 #include "platform/pc/dos_error.h"
 #include "platform/pc/dos_error_text.h"
 
@@ -59,11 +64,71 @@ std::optional<BulletinNames> ReadNames(const ListOptions& options, ListHost& hos
   return names;
 }
 
+// What a probe found, by listing number, and when it ran.
+struct Probes {
+  std::map<int, ProbeResult> results;
+  std::string probedAt;
+
+  const ProbeResult* Of(const ListedEntry& entry) const {
+    auto found = results.find(entry.number);
+    return found == results.end() ? nullptr : &found->second;
+  }
+};
+
+std::string TimeText(const LocalDateTime& t) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day,
+                t.hour, t.minute);
+  return text;
+}
+
+// Tries every shown listing that gives an internet address, all in one run
+// before anything is written, so that the output is whole or not there.
+template <typename Shown>
+Probes ProbeListings(const ListOptions& options, const BulletinNames& names,
+                     ListHost& host, const Shown& shown) {
+  Probes probes;
+  probes.probedAt = TimeText(host.Now());
+  std::vector<int> numbers;
+  std::vector<ProbeTarget> targets;
+  EntryPairing pairing(SourceOf(host, names.ansi), SourceOf(host, names.plain));
+  while (std::optional<ListedEntry> entry = pairing.Next()) {
+    if (!shown(*entry)) continue;
+    if (std::optional<BoardAddress> address = AddressOf(entry->listing())) {
+      numbers.push_back(entry->number);
+      targets.push_back({address->host, address->port,
+                         address->protocol == BoardAddress::Protocol::kSsh});
+    }
+  }
+  ProbeLimits limits;
+  if (options.probeTimeout) {
+    limits.perBoard = *options.probeTimeout;
+    limits.wholeRun = std::max(
+        limits.wholeRun, std::chrono::milliseconds(3 * options.probeTimeout->count()));
+  }
+  const std::vector<ProbeResult> results = host.Prober().Probe(targets, limits);
+  for (size_t i = 0; i < numbers.size() && i < results.size(); ++i)
+    probes.results[numbers[i]] = results[i];
+  return probes;
+}
+
+// The probe's count by outcome, for the end of the table.
+std::string ProbeSummary(const Probes& probes) {
+  std::map<ProbeResult::State, int> counts;
+  for (const auto& [number, result] : probes.results) ++counts[result.state];
+  std::string text = "Probed " + probes.probedAt + ": " +
+                     std::to_string(probes.results.size()) +
+                     (probes.results.size() == 1 ? " board" : " boards");
+  for (const auto& [state, count] : counts)
+    text += ", " + std::to_string(count) + " " + ProbeStateName(state);
+  return text + "\n";
+}
+
 // The page, to its file or to `out`; the file is put in place only once
 // the page is whole.
 template <typename Shown>
 int ListPage(const ListOptions& options, EntryPairing& pairing, const Shown& shown,
-             ListHost& host, std::ostream& out) {
+             ListHost& host, const Probes* probes, std::ostream& out) {
   const ListingPage page(host.ReadBoard(options.configPath).bbsName, host.Now());
   std::unique_ptr<OutputFile> file;
   if (options.pagePath) file = host.CreateOutput(*options.pagePath);
@@ -78,7 +143,8 @@ int ListPage(const ListOptions& options, EntryPairing& pairing, const Shown& sho
   int count = 0;
   while (std::optional<ListedEntry> entry = pairing.Next()) {
     if (!shown(*entry)) continue;
-    write(page.Listing(*entry));
+    write(page.Listing(*entry, probes ? probes->Of(*entry) : nullptr,
+                       probes ? probes->probedAt : ""));
     ++count;
   }
   write(page.Closing(count));
@@ -119,8 +185,11 @@ int ListListings(const ListOptions& options, const BulletinNames& names, ListHos
   auto shown = [&](const ListedEntry& entry) {
     return !options.search || (search && ListingHolds(entry.listing(), *search));
   };
+  std::optional<Probes> probes;
+  if (options.probe) probes = ProbeListings(options, names, host, shown);
+  const Probes* probed = probes ? &*probes : nullptr;
   if (options.mode == ListOptions::Mode::kHtml)
-    return ListPage(options, pairing, shown, host, out);
+    return ListPage(options, pairing, shown, host, probed, out);
   if (options.mode == ListOptions::Mode::kExport) {
     return Export(options, names, pairing, shown, out, err);
   }
@@ -129,7 +198,20 @@ int ListListings(const ListOptions& options, const BulletinNames& names, ListHos
     const char* separator = "\n";
     while (std::optional<ListedEntry> entry = pairing.Next()) {
       if (!shown(*entry)) continue;
-      out << separator << "  " << ListingJson(*entry);
+      std::string json = ListingJson(*entry);
+      if (probed) {
+        json.pop_back();
+        const ProbeResult* result = probed->Of(*entry);
+        if (result) {
+          std::string probe = ProbeJson(*result);
+          probe.pop_back();
+          json +=
+              ", \"probe\": " + probe + ", \"probedAt\": \"" + probed->probedAt + "\"}}";
+        } else {
+          json += ", \"probe\": null}";
+        }
+      }
+      out << separator << "  " << json;
       separator = ",\n";
     }
     out << (*separator == ',' ? "\n]\n" : "]\n");
@@ -138,8 +220,11 @@ int ListListings(const ListOptions& options, const BulletinNames& names, ListHos
   const ListingTable table(host.OutputWidth(), !names.plain.empty());
   out << table.Header();
   while (std::optional<ListedEntry> entry = pairing.Next()) {
-    if (shown(*entry)) out << table.Row(*entry);
+    if (!shown(*entry)) continue;
+    const ProbeResult* result = probed ? probed->Of(*entry) : nullptr;
+    out << table.Row(*entry, result ? ProbeMark(*result) : "");
   }
+  if (probed) out << ProbeSummary(*probed);
   return 0;
 }
 
@@ -366,6 +451,19 @@ bool IsPageName(std::string_view word) {
   return endsWith(".html") || endsWith(".htm");
 }
 
+// Seconds as typed ("5", "2.5"), from a tenth of a second to five minutes.
+std::optional<std::chrono::milliseconds> Seconds(std::string_view text) {
+  if (text.empty() || text.size() > 8 ||
+      !std::all_of(text.begin(), text.end(),
+                   [](char c) { return (c >= '0' && c <= '9') || c == '.'; }) ||
+      std::count(text.begin(), text.end(), '.') > 1 || text.front() == '.' ||
+      text.back() == '.')
+    return std::nullopt;
+  const double seconds = std::stod(std::string(text));
+  if (seconds < 0.1 || seconds > 300) return std::nullopt;
+  return std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000 + 0.5));
+}
+
 constexpr const char* kAlone = "--json, --html, --export, --check and --remove go alone";
 
 }  // namespace
@@ -429,6 +527,20 @@ ParsedListArguments ParseListArguments(const std::vector<std::string_view>& argu
       } else {
         return {.error = "--export takes syncterm or csv"};
       }
+    } else if (argument == "--probe") {
+      options.probe = true;
+    } else if (argument == "--probe-timeout" ||
+               argument.starts_with("--probe-timeout=")) {
+      std::string_view value;
+      if (argument != "--probe-timeout") {
+        value = argument.substr(16);
+      } else if (i + 1 < arguments.size()) {
+        value = arguments[++i];
+      }
+      const std::optional<std::chrono::milliseconds> timeout = Seconds(value);
+      if (!timeout) return {.error = "--probe-timeout takes seconds, from 0.1 to 300"};
+      options.probeTimeout = timeout;
+      options.probe = true;
     } else if (argument == "--yes") {
       options.yes = true;
     } else if (argument == "--search" || argument.starts_with("--search=")) {
@@ -450,6 +562,11 @@ ParsedListArguments ParseListArguments(const std::vector<std::string_view>& argu
   if (options.search && (options.mode == ListOptions::Mode::kCheck ||
                          options.mode == ListOptions::Mode::kRemove)) {
     return {.error = "--search goes with the table, --json, --html or --export"};
+  }
+  if (options.probe && options.mode != ListOptions::Mode::kTable &&
+      options.mode != ListOptions::Mode::kJson &&
+      options.mode != ListOptions::Mode::kHtml) {
+    return {.error = "--probe goes with the table, --json or --html"};
   }
   if (options.yes && options.mode != ListOptions::Mode::kRemove) {
     return {.error = "--yes goes with --remove"};

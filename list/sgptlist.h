@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -12,6 +13,7 @@
 #include "list/bulletin_reader.h"
 #include "list/listing_text.h"
 #include "platform/pc/clock.h"
+#include "services/board_probe.h"
 #include "services/bulletin_files.h"
 
 namespace sgpt {
@@ -35,6 +37,10 @@ struct ListOptions {
   // The board name (UTF-8) a listing to remove must have, by its number
   // (given as N=NAME): checked under the lock before anything is removed.
   std::map<int, std::string> boardNames;
+  // Whether to try the boards that give an internet address, and how long
+  // one board may take (the prober's default when not given).
+  bool probe = false;
+  std::optional<std::chrono::milliseconds> probeTimeout;
 };
 
 // The options of the arguments after the program's name, or why they are
@@ -81,6 +87,8 @@ class ListHost {
   // waiting for it as long as a door would; nothing when the wait was
   // interrupted.
   virtual std::unique_ptr<LockedBulletins> Lock(const BulletinNames& names) = 0;
+  // Tries boards over the network.
+  virtual BoardProber& Prober() = 0;
   // Asks the SysOp at the terminal; nothing when there is no terminal to
   // ask at.
   virtual std::optional<bool> Confirm(std::string_view question) = 0;

@@ -40,6 +40,24 @@ class FakeListHost : public ListHost {
   std::unique_ptr<OutputFile> CreateOutput(std::string_view path) override {
     return std::make_unique<MadeFile>(*this, std::string(path));
   }
+  // Answers a probe with `probed`, one result after the other, and keeps
+  // what it was asked.
+  class FakeProber : public BoardProber {
+   public:
+    std::vector<ProbeResult> Probe(std::span<const ProbeTarget> targets,
+                                   const ProbeLimits& limits) override {
+      asked.assign(targets.begin(), targets.end());
+      askedLimits = limits;
+      std::vector<ProbeResult> results(targets.size());
+      for (size_t i = 0; i < targets.size() && i < probed.size(); ++i)
+        results[i] = probed[i];
+      return results;
+    }
+    std::vector<ProbeResult> probed;
+    std::vector<ProbeTarget> asked;
+    ProbeLimits askedLimits;
+  } prober;
+  BoardProber& Prober() override { return prober; }
   ByteSource OpenBulletin(std::string_view dosPath) override {
     auto file = files.find(std::string(dosPath));
     if (file == files.end()) {
@@ -292,6 +310,73 @@ TEST(SgptList, ExportsTheListingsForDialersAndSpreadsheets) {
             "comment2,software,lowestBaud,highestBaud,note\r\n"
             "2,Dusk Till Dawn,\"Eastvale, ST\",24 hours,555-0100,555-0101,Sam Sysop,"
             "Files and doors,Since 1989,Wildcat,2400,19200,\r\n");
+}
+
+}  // namespace
+}  // namespace sgpt
+
+namespace sgpt {
+namespace {
+
+TEST(SgptList, AProbeMarksEveryListingWithAnAddressInTheTableTheJsonAndThePage) {
+  FakeListHost host;
+  ListingRecord owl = SampleListing("Night Owl");
+  owl.phoneNode1 = "bbs.example.org:2323";
+  host.Save(owl);
+  host.Save(SampleListing("Dusk Till Dawn"));
+  ListingRecord nest = SampleListing("The Owl's Nest");
+  nest.phoneNode2 = "ssh://nest.example.org";
+  host.Save(nest);
+  ProbeResult up{.state = ProbeResult::State::kAnswering,
+                 .connectTime = std::chrono::milliseconds(4),
+                 .firstBytesTime = std::chrono::milliseconds(8),
+                 .telnetNegotiated = true};
+  ProbeResult refused{.state = ProbeResult::State::kRefusing};
+  host.prober.probed = {up, refused};
+
+  RunResult run = RunWith(host, {"--probe", "--probe-timeout", "2.5"});
+  EXPECT_EQ(run.status, 0);
+  ASSERT_EQ(host.prober.asked.size(), 2u);
+  EXPECT_EQ(host.prober.asked[0].host, "bbs.example.org");
+  EXPECT_EQ(host.prober.asked[0].port, 2323);
+  EXPECT_FALSE(host.prober.asked[0].ssh);
+  EXPECT_EQ(host.prober.asked[1].host, "nest.example.org");
+  EXPECT_TRUE(host.prober.asked[1].ssh);
+  EXPECT_EQ(host.prober.askedLimits.perBoard, std::chrono::milliseconds(2500));
+  std::istringstream lines(run.out);
+  std::vector<std::string> table;
+  for (std::string line; std::getline(lines, line);) table.push_back(line);
+  ASSERT_EQ(table.size(), 5u);
+  EXPECT_TRUE(table[1].ends_with("  up 12 ms")) << table[1];
+  EXPECT_TRUE(table[2].ends_with("2,400 to 19,200")) << table[2];
+  EXPECT_TRUE(table[3].ends_with("  refused")) << table[3];
+  EXPECT_EQ(table[4], "Probed 2027-01-04 03:15: 2 boards, 1 answering, 1 refusing");
+
+  run = RunWith(host, {"--probe", "--json", "--search", "owl"});
+  EXPECT_NE(
+      run.out.find("\"highestBaud\": 19200, \"probe\": {\"state\": \"answering\", "
+                   "\"connectMs\": 4, \"firstBytesMs\": 8, \"telnetNegotiated\": true, "
+                   "\"detail\": \"\", \"probedAt\": \"2027-01-04 03:15\"}}"),
+      std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\"probe\": {\"state\": \"refusing\", \"detail\": \"\", "
+                         "\"probedAt\": \"2027-01-04 03:15\"}}"),
+            std::string::npos)
+      << run.out;
+  run = RunWith(host, {"--probe", "--json", "--search", "dusk"});
+  EXPECT_NE(run.out.find("\"probe\": null}"), std::string::npos) << run.out;
+
+  run = RunWith(host, {"--probe", "--html"});
+  EXPECT_NE(
+      run.out.find("<div class=\"m u\">\u25CF answering in 12 ms (connected in 4 ms, "
+                   "telnet, negotiated); probed 2027-01-04 03:15</div>\n"),
+      std::string::npos);
+  EXPECT_NE(run.out.find("<div class=\"m d\">\u2715 refusing connections; probed "
+                         "2027-01-04 03:15</div>\n"),
+            std::string::npos);
+  EXPECT_FALSE(ParseListArguments({"--probe", "--check"}).options);
+  EXPECT_FALSE(ParseListArguments({"--probe-timeout", "0"}).options);
+  EXPECT_FALSE(ParseListArguments({"--probe-timeout", "x"}).options);
 }
 
 }  // namespace

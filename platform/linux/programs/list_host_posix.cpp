@@ -112,6 +112,11 @@ std::unique_ptr<LockedBulletins> HostListing::Lock(const BulletinNames& names) {
        [](const std::string& notice) { std::cerr << "sgptlist: " << notice << "\n"; }});
 }
 
+BoardProber& HostListing::Prober() {
+  if (!prober_) prober_.emplace(clock_, std::make_shared<SystemResolver>());
+  return *prober_;
+}
+
 std::optional<bool> HostListing::Confirm(std::string_view question) {
   if (!::isatty(STDIN_FILENO)) return std::nullopt;
   std::cout << question << std::flush;

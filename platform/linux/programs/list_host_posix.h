@@ -9,6 +9,7 @@
 #include "platform/linux/files/bulletin_files_posix.h"
 #include "platform/linux/files/dos_files_posix.h"
 #include "platform/linux/hang_up_posix.h"
+#include "platform/linux/line/board_prober_posix.h"
 #include "platform/linux/wait_posix.h"
 
 namespace sgpt {
@@ -27,6 +28,7 @@ class HostListing : public ListHost {
   std::optional<int> OutputWidth() override;
   std::unique_ptr<LockedBulletins> Lock(const BulletinNames& names) override;
   std::optional<bool> Confirm(std::string_view question) override;
+  BoardProber& Prober() override;
 
  private:
   HostDosFiles here_;
@@ -37,6 +39,7 @@ class HostListing : public ListHost {
   PollWait wait_;
   std::optional<SignalFdHangUp> hangUp_;
   std::optional<HostBulletinFiles> bulletins_;
+  std::optional<PosixBoardProber> prober_;
 };
 
 }  // namespace sgpt
