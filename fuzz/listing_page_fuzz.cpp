@@ -5,6 +5,7 @@
 //
 // fuzz-sources: list/listing_page.cpp list/listing_text.cpp common/text_routines.cpp
 // fuzz-sources: platform/term/code_page_437.cpp list/bulletin_reader.cpp
+// fuzz-sources: common/bulletin_entry.cpp list/probe_text.cpp
 
 #include <cstddef>
 #include <cstdint>
@@ -91,6 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Tokens plain = Tokenize(plainPage.Opening() + plainPage.Listing(plainEntry) +
                                 plainPage.Closing(1));
   Require(got.tags == plain.tags, "the page's elements and attributes alone");
+
+  // A board's own words (an SSH version line) in a probe's mark are text too.
+  const ProbeResult probe{.state = ProbeResult::State::kAnswering,
+                          .detail = listing.comment1};
+  const ProbeResult plainProbe{.state = ProbeResult::State::kAnswering, .detail = "x"};
+  Require(Tokenize(page.Listing(entry, &probe, board)).tags ==
+              Tokenize(plainPage.Listing(plainEntry, &plainProbe, "")).tags,
+          "a probe's mark adds the page's elements alone");
 
   const Tokens shown = Tokenize(page.Listing(entry));
   const BulletinListing& l = listing;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/bulletin_entry.h"
 #include "common/text_routines.h"
 #include "list/listing_text.h"
 #include "list/probe_text.h"
@@ -10,8 +11,9 @@
 namespace sgpt {
 namespace {
 
-// The bulletin's colours as a PC shows them: ESC[34;40m (blue), ESC[37;40m
-// (white, which a PC shows light grey) and ESC[32;40m (green) on black.
+// The entry's colours (ColoursOf) as a PC shows them: ESC[34;40m (blue),
+// ESC[37;40m (white, which a PC shows light grey) and ESC[32;40m (green) on
+// black.
 // The page's parts by class: r a rule, k a label, v a value, c a labelled
 // value that wraps as one, g the blanks between two of them.
 constexpr std::string_view kStyle =
@@ -39,15 +41,37 @@ std::string Span(std::string_view cls, std::string_view cp437) {
          "</span>";
 }
 
-// A line of two labelled values, padded as the door pads the left one.
-std::string TwoColumns(std::string_view leftLabel, std::string_view left, size_t width,
-                       std::string_view rightLabel, std::string_view right,
-                       size_t rightWidth) {
-  return "<div><span class=\"c\">" + Span("k", leftLabel) +
-         Span("v", PadRight(left, width)) +
-         "<span class=\"g\">    </span></span><span class=\"c\">" +
-         Span("k", rightLabel) + Span("v", PadRight(right, rightWidth)) +
-         "</span></div>\n";
+// A line of two labelled values, padded as the door pads them.
+std::string TwoColumns(const EntryColumns& columns, std::string_view left,
+                       std::string_view right) {
+  return "<div><span class=\"c\">" + Span("k", columns.leftLabel) +
+         Span("v", PadRight(left, columns.width)) + "<span class=\"g\">" +
+         std::string(kColumnGap) + "</span></span><span class=\"c\">" +
+         Span("k", columns.rightLabel) + Span("v", right) + "</span></div>\n";
+}
+
+// A probe's mark: its class (u a board that answers, d one that refuses or
+// cannot be reached, q one whose state is not known) and its glyph.
+struct Mark {
+  std::string_view cls;
+  std::string_view glyph;
+};
+
+Mark MarkOf(ProbeResult::State state) {
+  using State = ProbeResult::State;
+  switch (state) {
+    case State::kAnswering:
+      return {"u", "\u25CF"};  // ●
+    case State::kRefusing:
+    case State::kNotResolving:
+    case State::kClosed:
+    case State::kFailed:
+      return {"d", "\u2715"};  // ✕
+    case State::kSilent:
+    case State::kNotProbed:
+      break;
+  }
+  return {"q", "?"};
 }
 
 std::string TimeText(const LocalDateTime& t) {
@@ -106,37 +130,22 @@ std::string ListingPage::Opening() const {
 std::string ListingPage::Listing(const ListedEntry& entry, const ProbeResult* probe,
                                  std::string_view probedAt) const {
   const BulletinListing& l = entry.listing();
-  const std::string rule =
-      "<div class=\"r\">" + Utf8FromCp437(std::string(79, '\xC4')) + "</div>\n";
+  const std::string rule = "<div class=\"r\">" + Utf8FromCp437(EntryRule()) + "</div>\n";
   std::string html =
       "<article class=\"e\" id=\"listing-" + std::to_string(entry.number) + "\">\n";
   if (probe) {
-    const bool up = probe->state == ProbeResult::State::kAnswering;
-    const bool down = probe->state == ProbeResult::State::kRefusing ||
-                      probe->state == ProbeResult::State::kNotResolving ||
-                      probe->state == ProbeResult::State::kClosed ||
-                      probe->state == ProbeResult::State::kFailed;
-    html += std::string("<div class=\"m ") +
-            (up     ? "u"
-             : down ? "d"
-                    : "q") +
-            "\">" +
-            (up     ? "\u25CF "
-             : down ? "\u2715 "
-                    : "? ") +
-            HtmlEscaped(ProbeSentence(*probe)) + "; probed " + HtmlEscaped(probedAt) +
-            "</div>\n";
+    const Mark mark = MarkOf(probe->state);
+    html += "<div class=\"m " + std::string(mark.cls) + "\">" + std::string(mark.glyph) +
+            " " + HtmlEscaped(ProbeSentence(*probe)) + "; probed " +
+            HtmlEscaped(probedAt) + "</div>\n";
   }
   html += rule;
-  html += TwoColumns("BBS Name:  ", l.boardName, 25,
-                     "Phone Number (Node 1):  ", l.phoneNode1, 14);
-  html += TwoColumns("BBS Location:  ", l.location, 20,
-                     "Phone Number (Node 2):  ", l.phoneNode2, 14);
-  html +=
-      TwoColumns("SysOp's Name:  ", l.sysopName, 20, "BBS Software:  ", l.software, 20);
-  html += TwoColumns("Hours of Operation:  ", l.hours, 14,
-                     "Baud Rates Supported:  ", l.lowestBaud + " to " + l.highestBaud, 0);
-  html += "<div>" + Span("k", "Special Comments:") + "</div>\n";
+  html += TwoColumns(kNameLine, l.boardName, PadRight(l.phoneNode1, kPhoneWidth));
+  html += TwoColumns(kLocationLine, l.location, PadRight(l.phoneNode2, kPhoneWidth));
+  html += TwoColumns(kSysopLine, l.sysopName, PadRight(l.software, kSoftwareWidth));
+  html += TwoColumns(kHoursLine, l.hours,
+                     l.lowestBaud + std::string(kRatesBetween) + l.highestBaud);
+  html += "<div>" + Span("k", kCommentsLabel) + "</div>\n";
   html += "<div>" + Span("v", l.comment1) + "</div>\n";
   html += "<div>" + Span("v", l.comment2) + "</div>\n";
   html += rule + "</article>\n";

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <map>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>

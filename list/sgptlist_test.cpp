@@ -320,11 +320,11 @@ namespace {
 
 TEST(SgptList, AProbeMarksEveryListingWithAnAddressInTheTableTheJsonAndThePage) {
   FakeListHost host;
-  ListingRecord owl = SampleListing("Night Owl");
+  BulletinListing owl = SampleListing("Night Owl");
   owl.phoneNode1 = "bbs.example.org:2323";
   host.Save(owl);
   host.Save(SampleListing("Dusk Till Dawn"));
-  ListingRecord nest = SampleListing("The Owl's Nest");
+  BulletinListing nest = SampleListing("The Owl's Nest");
   nest.phoneNode2 = "ssh://nest.example.org";
   host.Save(nest);
   ProbeResult up{.state = ProbeResult::State::kAnswering,
