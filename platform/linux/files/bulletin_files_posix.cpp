@@ -1,7 +1,6 @@
 #include "platform/linux/files/bulletin_files_posix.h"
 
 #include <fcntl.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 
 #include "platform/linux/files/disk_calls_posix.h"
 #include "platform/linux/files/dos_files_posix.h"
+#include "platform/linux/files/lock_wait_posix.h"
 #include "platform/linux/unique_fd_posix.h"
 #include "platform/linux/write_all_posix.h"
 #include "platform/pc/dos_error.h"
@@ -27,12 +27,6 @@ namespace sgpt {
 
 namespace {
 
-// The lock is polled, so that the wait can watch the hang-up signal; a
-// change to the lock file (its holder clearing it and letting go) ends a
-// pause early, and the pause grows to a tenth of a second, which a SysOp
-// never notices, for a holder that lets go without touching the file.
-constexpr std::chrono::milliseconds kFirstPause{2};
-constexpr std::chrono::milliseconds kLongestPause{100};
 // A lock file longer than this holds no record of ours.
 constexpr size_t kMostIntentBytes = size_t{1} << 20;
 
@@ -140,91 +134,6 @@ UniqueFd OpenForAppend(std::string_view dosPath, const std::string& hostPath,
   created = !Exists(hostPath);
   return OpenChecked("append to", dosPath, hostPath, O_RDWR | O_CREAT | O_APPEND, st);
 }
-
-// Waits for the exclusive lock of whole files, all with one limit counted
-// from the start of the first wait.
-class LockWaiter {
- public:
-  explicit LockWaiter(const BulletinLockWait& wait)
-      : wait_(wait), start_(wait.clock.Monotonic()) {}
-
-  // False when the host hung up, or the caller's line lost its carrier,
-  // while the lock was held by another.
-  bool Take(int fd, std::string_view dosPath, const std::string& hostPath) {
-    std::chrono::milliseconds pause = kFirstPause;
-    bool watching = false;
-    while (!TryLock(fd)) {
-      if (!waited_ && wait_.beforeWaiting) wait_.beforeWaiting();
-      waited_ = true;
-      if (wait_.hangUp.Raised() || (wait_.carrierLost && wait_.carrierLost()))
-        return false;
-      if (wait_.clock.Monotonic() - start_ >= wait_.limit) {
-        FailFileOperation(error_code::kPathFileAccess, "wait for the lock of", dosPath,
-                          hostPath, EAGAIN);
-      }
-      if (!watching) Watch(fd);
-      watching = true;
-      const int watched[] = {wait_.hangUp.WaitDescriptor(), changes_.get()};
-      const WaitResult result = wait_.wait.WaitForInput(watched, pause);
-      if (result.Readable(0)) wait_.hangUp.NoteInputReady();
-      // A change may come just before the lock is free (a holder killed
-      // between its last write and its close): the next pause is short.
-      pause = result.Readable(1) && DrainChanges() ? kFirstPause
-                                                   : std::min(pause * 2, kLongestPause);
-    }
-    return true;
-  }
-
- private:
-  // Watches the file open at `fd` (not whatever its name holds by now), in
-  // place of the one watched before. Without a watch the wait only polls.
-  void Watch(int fd) {
-    if (changes_.get() < 0)
-      changes_ = UniqueFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-    if (changes_.get() < 0) return;
-    if (watch_ >= 0) ::inotify_rm_watch(changes_.get(), watch_);
-    const std::string open = "/proc/self/fd/" + std::to_string(fd);
-    watch_ = ::inotify_add_watch(
-        changes_.get(), open.c_str(),
-        IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF);
-  }
-
-  // Reads every pending change, so that the next wait sleeps until a new
-  // one; true when there was any.
-  bool DrainChanges() {
-    alignas(inotify_event) std::array<char, 4096> events;
-    bool any = false;
-    while (true) {
-      const ssize_t n = ::read(changes_.get(), events.data(), events.size());
-      if (n > 0) {
-        any = true;
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      return any;
-    }
-  }
-
-  // A file system that cannot lock at all lets the holder through, as it
-  // always did.
-  static bool TryLock(int fd) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    while (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
-      if (errno == EINTR) continue;
-      return errno != EAGAIN && errno != EACCES;
-    }
-    return true;
-  }
-
-  BulletinLockWait wait_;
-  bool waited_ = false;
-  std::chrono::nanoseconds start_;
-  // Made at the first wait, so that a lock taken at once costs nothing more.
-  UniqueFd changes_;
-  int watch_ = -1;
-};
 
 // Streams a bulletin that was opened under the lock.
 class FileByteReader : public ByteReader {

@@ -78,6 +78,12 @@ std::string Entry(std::string_view text, bool ansi) {
   return "\r\n\r\n" + std::string(ansi ? "\x1B[34;40m" : "") + std::string(text) + "\r\n";
 }
 
+// Whether `fd` has input within `milliseconds`.
+bool ReadableWithin(int fd, int milliseconds) {
+  pollfd watch{fd, POLLIN, 0};
+  return ::poll(&watch, 1, milliseconds) == 1 && (watch.revents & POLLIN) != 0;
+}
+
 // One board's bulletin pair in a scratch directory, the plain one in a
 // directory of its own, each holding a line of the SysOp's.
 struct Board {
@@ -94,6 +100,9 @@ struct Board {
     wait.onWait = [this] {
       clock.Advance(1);
       if (onWait) onWait(wait.waits);
+      // The kernel hands a lock over to a thread of the wait's: a moment of
+      // real time lets it, as a real wait would.
+      if (wait.descriptors.size() == 2) ReadableWithin(wait.descriptors[1], 10);
     };
   }
 
@@ -188,7 +197,10 @@ TEST(BulletinFiles, TheWaitForAHeldLockEndsAtTheLimitAHangUpALostCarrierOrTheRel
         b.clock.Set(b.clock.TimeOfDaySeconds() + 3600);
       if (ends == Ends::kHangUp) b.hangUp.raised = true;
       if (ends == Ends::kCarrier) b.carrierLost = true;
-      if (ends == Ends::kRelease) other.reset();
+      if (ends == Ends::kRelease) {
+        other.reset();
+        EXPECT_TRUE(ReadableWithin(b.wait.descriptors[1], 2000));
+      }
     };
     std::unique_ptr<LockedBulletins> mine;
     try {
@@ -212,21 +224,16 @@ TEST(BulletinFiles, TheWaitForAHeldLockEndsAtTheLimitAHangUpALostCarrierOrTheRel
   }
 }
 
-// Whether `fd` has input now, without waiting.
-bool ReadableNow(int fd) {
-  pollfd watch{fd, POLLIN, 0};
-  return ::poll(&watch, 1, 0) == 1 && (watch.revents & POLLIN) != 0;
-}
-
-// The wait watches the lock file beside the hang-up descriptor: a holder's
-// letting go makes it ready, so that the real wait ends then and not at the
-// pause's end, whether the holder is a door or another program whose
-// descriptor is simply closed. A change that leaves the lock held is read
-// and followed by a short pause; while nothing changes the watch stays
-// quiet, so that the wait sleeps.
-TEST(BulletinFiles, AWaitersWatchWakesItWhenTheHolderLetsGo) {
+// The kernel hands the lock over: the wait's thread has it the moment the
+// holder lets go, whether the holder is a door or another program whose
+// descriptor is simply closed, and says so on the descriptor the wait
+// watches beside the hang-up's. A change to the file that leaves the lock
+// held wakes nothing. With a caller's line the wait asks after its carrier
+// every tenth of a second; without one (sgptlist) it sleeps to the limit.
+TEST(BulletinFiles, TheKernelHandsTheLockOverTheMomentTheHolderLetsGo) {
   for (const bool door : {true, false}) {
-    SCOPED_TRACE(door ? "a door holds the lock" : "another program holds it");
+    SCOPED_TRACE(door ? "a door holds the lock, a door waits"
+                      : "another program holds it, sgptlist waits");
     Board b;
     b.hangUp.descriptor = 42;
     std::unique_ptr<LockedBulletins> holder;
@@ -241,14 +248,11 @@ TEST(BulletinFiles, AWaitersWatchWakesItWhenTheHolderLetsGo) {
       lock.l_whence = SEEK_SET;
       ASSERT_EQ(::fcntl(program.get(), F_OFD_SETLK, &lock), 0);
     }
-    std::vector<bool> quietBefore;
-    std::vector<bool> readyAfter;
+    std::vector<bool> ready;
     b.onWait = [&](int waits) {
       ASSERT_EQ(b.wait.descriptors.size(), 2u);
-      const int watch = b.wait.descriptors[1];
-      quietBefore.push_back(!ReadableNow(watch));
+      const int handedOver = b.wait.descriptors[1];
       if (waits == 2) {
-        // The holder's file changes, the lock still held.
         ASSERT_EQ(
             ::utimensat(AT_FDCWD, b.dir.PathOf("BULL/B.SCR.lock").c_str(), nullptr, 0),
             0);
@@ -257,18 +261,19 @@ TEST(BulletinFiles, AWaitersWatchWakesItWhenTheHolderLetsGo) {
         holder.reset();
         program = UniqueFd();
       }
-      readyAfter.push_back(ReadableNow(watch));
-      b.wait.result = WaitResult();
-      if (readyAfter.back()) b.wait.result.SetReadable(1);
+      ready.push_back(ReadableWithin(handedOver, waits == 3 ? 2000 : 20));
     };
-    std::unique_ptr<LockedBulletins> mine = b.Lock();
+    using std::chrono::milliseconds;
+    std::unique_ptr<LockedBulletins> mine =
+        door ? b.Lock()
+             : b.bulletins.Lock(Board::kAnsi, Board::kPlain, {b.clock, b.wait, b.hangUp});
     ASSERT_NE(mine, nullptr);
     EXPECT_EQ(b.wait.waits, 3);
-    EXPECT_EQ(quietBefore, std::vector<bool>({true, true, true}));
-    EXPECT_EQ(readyAfter, std::vector<bool>({false, true, true}));
-    using std::chrono::milliseconds;
-    EXPECT_EQ(b.wait.timeouts, std::vector<milliseconds>(
-                                   {milliseconds(2), milliseconds(4), milliseconds(2)}));
+    EXPECT_EQ(ready, std::vector<bool>({false, false, true}));
+    EXPECT_EQ(b.wait.timeouts,
+              door ? std::vector<milliseconds>(3, milliseconds(100))
+                   : std::vector<milliseconds>({milliseconds(30000), milliseconds(29000),
+                                                milliseconds(28000)}));
   }
 }
 
