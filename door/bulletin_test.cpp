@@ -8,6 +8,8 @@
 
 #include "door/screens.h"
 #include "testing/door_harness.h"
+#include "testing/fake_clock.h"
+#include "testing/fake_wait.h"
 
 namespace sgpt {
 namespace {
@@ -166,6 +168,35 @@ TEST(BulletinVisit, ALockHeldElsewhereEndsTheSaveOnAHangUpALostCarrierOrAtTheLim
       EXPECT_EQ(h.door.exitReport().errorFile, "BULL\\B.SCR.lock");
     }
   }
+}
+
+// The lock goes once the listing is saved: another node's save never waits
+// while this caller sits at the last "Press [ENTER]".
+TEST(BulletinVisit, TheLockIsGivenUpOnceTheListingIsSaved) {
+  DoorHarness h;
+  h.SetUpConsoleCaller("BULL\\B.SCR", "BULL\\B.BBS");
+  h.keyboard.PushText("\r\r1\r");
+  h.keyboard.PushText("Night Owl\rn\rEastvale, ST\r24 hours\r555-0100\rSam Sysop\r");
+  h.keyboard.PushText("Files and doors\rSince 1989\rWildcat\r2400\r19200\r");
+  // All but the Enter at the "Returning to" screen.
+  h.keyboard.PushText("y\r\r\r");
+  FakeClock otherClock;
+  FakeWait otherWait;
+  otherWait.onWait = [&] { otherClock.Advance(31); };
+  bool tried = false;
+  const std::function<void()> passTime = h.wait.onWait;
+  h.wait.onWait = [&] {
+    passTime();
+    if (tried || h.Row(12).find("Returning to") == std::string::npos) return;
+    tried = true;
+    EXPECT_NO_THROW(h.bulletins.Lock("BULL\\B.SCR", "BULL\\B.BBS",
+                                     {otherClock, otherWait, h.hangUp}));
+    EXPECT_EQ(otherWait.waits, 0);
+    h.keyboard.PushText("\r");
+  };
+  EXPECT_EQ(h.Run("SGPT.CFG"), 0);
+  EXPECT_TRUE(tried);
+  EXPECT_TRUE(h.dir.Exists("BULL/B.SCR"));
 }
 
 // With the lock free the save is no wait: the cleared screen goes out in

@@ -93,7 +93,29 @@ std::vector<Case> Cases() {
                         b = SampleListing("Dusk Till Dawn");
   const std::string plainB = BulletinEntry(b, false);
   const std::string ansiB = BulletinEntry(b, true);
+  const std::string dashes80(80, '\xC4'), dashes40(40, '\xC4');
+  // A SysOp's editor took the blanks after a label's colon away, or added
+  // some.
+  auto edited = [](std::string entry, const std::string& from, const std::string& to) {
+    entry.replace(entry.find(from), from.size(), to);
+    return entry;
+  };
+  BulletinListing noPhone = a;
+  noPhone.phoneNode1 = "";
+  const std::string trimmedLabel =
+      edited(BulletinEntry(noPhone, false),
+             "Phone Number (Node 1):" + std::string(16, ' '), "Phone Number (Node 1):");
+  const std::string blanksAfterLabel =
+      edited(BulletinEntry(a, false), "Special Comments:", "Special Comments:   ");
   return {
+      {"a SysOp's line of 80 dashes at the end, after an empty line",
+       {Entry(a, false), Text("\r\n" + dashes80 + "\r\n")}},
+      {"a SysOp's closing line of dashes shorter than the rule",
+       {Entry(a, false), Text("\r\n" + dashes40 + "\r\n")}},
+      {"a SysOp's line of dashes just before an entry",
+       {Entry(a, false), Text("\r\n" + dashes40), Entry(b, false)}},
+      {"an empty value's trailing blanks taken away, blanks after a label added",
+       {{trimmedLabel, ShownListing(noPhone)}, {blanksAfterLabel, ShownListing(a)}}},
       {"plain entries after a SysOp header, with text between and after",
        {Text(kHeader), Entry(a, false), Text("\r\nCall us!\r\n"), Entry(b, false),
         Text("-- end --\r\n")}},

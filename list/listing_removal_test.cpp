@@ -56,7 +56,7 @@ class ScratchHost : public ListHost {
 
   static constexpr const char* kAnsi = "C:\\BULL\\BULL1.SCR";
   static constexpr const char* kPlain = "C:\\BULL\\BULL1.BBS";
-  BulletinPaths ReadPaths(std::string_view) override { return {kAnsi, kPlain}; }
+  BulletinPaths ReadPaths(std::string_view) override { return {kAnsi, plainPath}; }
   DoorConfig ReadBoard(std::string_view) override { return {.bbsName = "Scratch BBS"}; }
   LocalDateTime Now() override { return clock.Now(); }
   // Nothing here makes a page.
@@ -69,7 +69,7 @@ class ScratchHost : public ListHost {
   ByteSource OpenBulletin(std::string_view dosPath) override {
     files.OpenBytes(dosPath);
     std::shared_ptr<ByteReader> finished = bulletins.ReadFinished(
-        kAnsi, kPlain, dosPath == kAnsi ? Bulletin::kAnsi : Bulletin::kPlain);
+        kAnsi, plainPath, dosPath == kAnsi ? Bulletin::kAnsi : Bulletin::kPlain);
     return [finished](std::span<char> buffer) { return finished->Read(buffer); };
   }
   // Nothing here probes.
@@ -90,6 +90,7 @@ class ScratchHost : public ListHost {
     return answer ? answer() : std::nullopt;
   }
 
+  std::string plainPath = kPlain;
   TempDir dir;
   HostDosFiles files;
   FillingDisk disk;
@@ -287,15 +288,38 @@ TEST(ListingRemoval, ListingsAreNumberedAsTheyWillBeOnceAChangeCutShortIsFinishe
   }
 }
 
+// A number without a listing removes nothing, and the message names the
+// first such number asked for.
 TEST(ListingRemoval, ANumberWithoutAListingRemovesNothing) {
+  const std::pair<std::vector<std::string_view>, int> cases[] = {
+      {{"2", "9"}, 9}, {{"7", "6"}, 6}, {{"6", "2", "8"}, 6}};
+  for (const auto& [numbers, missing] : cases) {
+    SCOPED_TRACE(missing);
+    ScratchHost host;
+    const Board board;
+    board.WriteTo(host.dir);
+    std::vector<std::string_view> arguments = numbers;
+    arguments.push_back("--yes");
+    const Outcome outcome = Remove(host, arguments);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "sgptlist: there is no listing " + std::to_string(missing) +
+                               "; the bulletins hold 5; nothing removed\n");
+    EXPECT_EQ(host.dir.ReadFile("BULL/BULL1.SCR"), Board::Joined(board.ansi));
+  }
+}
+
+// With line 8 empty the door saves to the ANSI bulletin alone, and so a
+// removal changes that one alone.
+TEST(ListingRemoval, WithOneBulletinConfiguredItAloneChanges) {
   ScratchHost host;
+  host.plainPath = "";
   const Board board;
-  board.WriteTo(host.dir);
-  const Outcome outcome = Remove(host, {"2", "9", "--yes"});
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.err,
-            "sgptlist: there is no listing 9; the bulletins hold 5; nothing removed\n");
-  EXPECT_EQ(host.dir.ReadFile("BULL/BULL1.SCR"), Board::Joined(board.ansi));
+  host.dir.WriteFile("BULL/BULL1.SCR", Board::Joined(board.ansi));
+  const Outcome outcome = Remove(host, {"2", "--yes"});
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(host.dir.ReadFile("BULL/BULL1.SCR"), Board::Joined(board.ansi, {2}));
+  EXPECT_EQ(Names(host.dir), (std::vector<std::string>{"BULL1.SCR", "BULL1.SCR.lock"}));
 }
 
 TEST(ListingRemoval, AFullDiskLeavesBothFilesAsTheyWere) {

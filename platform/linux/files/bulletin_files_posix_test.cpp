@@ -579,6 +579,121 @@ TEST(BulletinFiles, ReadFinishedShowsWhatTheNextHolderFinds) {
   }
 }
 
+// A new lock file takes the bulletin's permissions and group, so that
+// every user who may write the bulletin may lock it; nobody else may write
+// it, which would make its record no instruction.
+TEST(BulletinFiles, ANewLockFileTakesTheBulletinsPermissionsAndGroup) {
+  if (!MayGiveFilesAway()) GTEST_SKIP() << "giving files to another group needs root";
+  const std::pair<mode_t, mode_t> cases[] = {{0664, 0664}, {0640, 0640}, {0644, 0644},
+                                             {0600, 0600}, {0666, 0664}, {0444, 0644}};
+  for (const auto& [bulletin, lock] : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << bulletin);
+    Board b;
+    GiveTo(b.dir.PathOf(Board::kAnsiFile), ::geteuid(), kOtherGroup, bulletin);
+    b.Lock().reset();
+    struct stat st;
+    ASSERT_EQ(::stat(b.dir.PathOf("BULL/B.SCR.lock").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, lock);
+    EXPECT_EQ(st.st_gid, kOtherGroup);
+  }
+}
+
+// The files of the pair as a change leaves them: a removal replaces the file
+// a link names and keeps the link; a failed append removes only a bulletin
+// it made; a recovery that had nothing to write still clears the record.
+TEST(BulletinFiles, TheBulletinsAndTheirLockAsEachChangeLeavesThem) {
+  {
+    SCOPED_TRACE("a removal through a link");
+    Board b;
+    b.dir.WriteFile("BULL/real.scr", b.dir.ReadFile(Board::kAnsiFile));
+    ASSERT_EQ(::unlink(b.dir.PathOf(Board::kAnsiFile).c_str()), 0);
+    ASSERT_EQ(::symlink("real.scr", b.dir.PathOf(Board::kAnsiFile).c_str()), 0);
+    std::unique_ptr<LockedBulletins> held = b.Lock();
+    held->Rewrite(Bulletin::kAnsi).Write("New header\r\n");
+    held->Commit();
+    held.reset();
+    struct stat st;
+    ASSERT_EQ(::lstat(b.dir.PathOf(Board::kAnsiFile).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(b.dir.ReadFile("BULL/real.scr"), "New header\r\n");
+  }
+  for (const bool existed : {true, false}) {
+    SCOPED_TRACE(existed ? "a failed append to an empty bulletin"
+                         : "a failed append to a bulletin it made");
+    Board b;
+    ASSERT_EQ(::unlink(b.dir.PathOf(Board::kPlainFile).c_str()), 0);
+    if (existed) b.dir.WriteFile(Board::kPlainFile, "");
+    // The disk is full at the plain file's write.
+    std::string failed;
+    for (int at = 1; failed != Board::kPlain; ++at) {
+      ASSERT_LT(at, 20);
+      FaultyCalls calls(at, FaultyCalls::Fault::kDiskFull);
+      HostBulletinFiles full(b.files, calls);
+      try {
+        b.Save(full, 1);
+      } catch (const DosError& error) {
+        failed = error.path();
+      }
+    }
+    EXPECT_EQ(b.dir.Exists(Board::kPlainFile), existed);
+    EXPECT_EQ(b.dir.ReadFile(Board::kAnsiFile), Board::kEarlierAnsi);
+  }
+  {
+    SCOPED_TRACE("a record whose change is whole");
+    Board b;
+    b.Save(b.bulletins, 1);
+    const std::string ansi = b.dir.PathOf(Board::kAnsiFile);
+    const std::string plain = b.dir.PathOf(Board::kPlainFile);
+    b.dir.WriteFile(
+        "BULL/B.SCR.lock",
+        EncodeBulletinIntent(
+            {BulletinIntent::Kind::kAppend,
+             {{ansi, std::string(Board::kEarlierAnsi).size(), Entry("listing 1", true)},
+              {plain, std::string(Board::kEarlierPlain).size(),
+               Entry("listing 1", false)}}}));
+    b.Lock().reset();
+    EXPECT_EQ(b.dir.ReadFile("BULL/B.SCR.lock"), "");
+    EXPECT_EQ(b.ListingsInBoth({1}), std::vector<int>{1});
+  }
+}
+
+// A second fault while a first is undone: the plain file's write fails and
+// then so does every cut back of a bulletin. The record stays, so the next save finishes
+// the listing in both files rather than leave it in one.
+TEST(BulletinFiles, AnUndoThatFailsLeavesTheRecordForTheNextSave) {
+  class TwoFaults : public BulletinDiskCalls {
+   public:
+    ssize_t Write(int fd, const char* bytes, size_t size) override {
+      if (++writes == 2) {
+        errno = ENOSPC;
+        return -1;
+      }
+      return BulletinDiskCalls::Write(fd, bytes, size);
+    }
+    int Sync(int) override { return 0; }
+    // Every cut back of a bulletin fails; the lock file's does not.
+    int Truncate(int fd, off_t size) override {
+      char path[4096] = {};
+      const std::string link = "/proc/self/fd/" + std::to_string(fd);
+      if (writes < 2 || ::readlink(link.c_str(), path, sizeof path - 1) <= 0 ||
+          std::string_view(path).ends_with(".lock")) {
+        return BulletinDiskCalls::Truncate(fd, size);
+      }
+      errno = EIO;
+      return -1;
+    }
+    int writes = 0;
+  };
+  Board b;
+  TwoFaults calls;
+  HostBulletinFiles failing(b.files, calls);
+  EXPECT_THROW(b.Save(failing, 1), DosError);
+  ASSERT_EQ(b.dir.ReadFile(Board::kAnsiFile),
+            Board::kEarlierAnsi + Entry("listing 1", true));
+  b.Save(b.bulletins, 2);
+  EXPECT_EQ(b.ListingsInBoth({1, 2}), std::vector<int>({1, 2}));
+}
+
 // A program killed at any call of a save: the next save still leaves whole
 // entries, each listing in both files or in neither, and a listing whose
 // save returned in both. The second save is itself killed at every call of
