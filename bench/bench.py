@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The door's figures in one table: paging against a reference pager, peak
-memory with a large SGPT.TXT, wake-ups and CPU while idle at the menu, and
+memory with a large SGPT.TXT, memory per idle node at 50 nodes (PSS, with
+where it lies), wake-ups and CPU while idle at the menu, and
 the time from exec to the title screen, the keystroke echo of a remote
 caller, and sgptlist on large bulletins; then the remote callers' paths
 (bench/remote.py).
@@ -21,6 +22,7 @@ import tempfile
 from door_terminal import SOURCE_DIR, program_path, spread
 import keystroke_echo
 import listing
+import nodes
 import paging
 import remote
 import resources
@@ -97,6 +99,7 @@ def main():
 
         rows.extend(keystroke_echo.table_rows(build, directory))
         rows.extend(listing.table_rows(build, directory))
+        rows.extend(nodes.table_rows(build))
         rows.extend(remote.table_rows(build))
 
     print(f"make bench, {datetime.date.today().isoformat()}, {program}")

@@ -198,7 +198,9 @@ class FileLineReader : public LineReader {
   UniqueFd fd_;
   std::string dosPath_;
   std::string hostPath_;
-  std::array<char, 65536> buffer_{};
+  // Left unfilled: only what read() puts there is ever looked at, and a
+  // zero-filled buffer would keep 64 kB of every door's memory resident.
+  std::array<char, 65536> buffer_;
   size_t begin_ = 0;
   size_t end_ = 0;
   bool ended_ = false;
