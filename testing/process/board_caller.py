@@ -1,10 +1,7 @@
-"""The caller of a board's door over whatever connection, the stream of a
-visit that returns to the board at once, and the directory a board's door
-starts in."""
+"""A board's door: the stream of a visit that returns to the board at once,
+and the directory the door starts in."""
 
 import os
-import select
-import time
 
 from fixtures import PROBE
 from line_stream import CRLF
@@ -27,45 +24,3 @@ def visit_stream(stream):
     probe first, as no setting names the caller's terminal."""
     return (PROBE + stream.clear() + stream.title() + CRLF + stream.intro() + CRLF +
             stream.menu() + b"3" + CRLF + stream.quit() + b"Y" + CRLF + stream.closing())
-
-
-class Caller:
-    """The caller's end of whatever connection: what it received, and its
-    answers to the visit's prompts."""
-
-    def __init__(self, receive, send):
-        self.receive = receive
-        self.send = send
-        self.received = b""
-
-    def wait_for(self, data, timeout=20):
-        deadline = time.monotonic() + timeout
-        while not self.received.endswith(data):
-            remaining = deadline - time.monotonic()
-            if remaining <= 0:
-                raise AssertionError(f"never received {data[-60:]!r}; "
-                                     f"last bytes {self.received[-200:]!r}")
-            chunk = self.receive(min(remaining, 0.2))
-            if chunk is None:
-                raise AssertionError(f"the connection ended before {data[-60:]!r}")
-            self.received += chunk
-
-    def visit_and_return(self, stream):
-        self.wait_for(stream.title())
-        self.send(b"\r")
-        self.wait_for(stream.intro())
-        self.send(b"\r")
-        self.wait_for(stream.menu())
-        self.send(b"3\r")
-        self.wait_for(stream.quit())
-        self.send(b"Y\r")
-        self.wait_for(stream.closing())
-
-
-def socket_caller(sock):
-    def receive(timeout):
-        if not select.select([sock], [], [], timeout)[0]:
-            return b""
-        data = sock.recv(65536)
-        return data or None
-    return Caller(receive, sock.sendall)

@@ -15,11 +15,12 @@ import unittest
 import pexpect
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from board_caller import Caller, make_directory, socket_caller, visit_stream  # noqa: E402
+from board_caller import make_directory, visit_stream  # noqa: E402
+from callers import Caller, pty_caller, socket_caller, stdio_caller  # noqa: E402
 from pty_program import PtyProgram  # noqa: E402
 from door_visit import row  # noqa: E402
 from telnet_board import BOARD, config, door32_sys  # noqa: E402
-from line_stream import CRLF, PtyCaller, Stream, door_sys  # noqa: E402
+from line_stream import CRLF, Stream, door_sys  # noqa: E402
 
 from fixtures import PROBE, SGPT as PROGRAM  # noqa: E402
 F10 = "\x1b[21~"
@@ -89,14 +90,7 @@ class StandardIoHandleTest(unittest.TestCase):
             door = PtyProgram(PROGRAM, ["SGPT.CFG"], directory, timeout=30,
                               env={"SGPT_COM1": None, "TERM": "ansi"})
             try:
-                def receive(timeout):
-                    try:
-                        return door.child.read_nonblocking(65536, timeout)
-                    except pexpect.TIMEOUT:
-                        return b""
-                    except pexpect.EOF:
-                        return None
-                caller = Caller(receive, door.child.send)
+                caller = stdio_caller(door.child)
                 stream = Stream(True, BOARD.decode("latin-1"))
                 caller.visit_and_return(stream)
                 self.assertEqual(door.finish(), 0)
@@ -117,7 +111,7 @@ class SharedConfigurationTest(unittest.TestCase):
                 os.makedirs(os.path.dirname(drop))
                 with open(drop, "wb") as file:
                     file.write(door_sys("GR").replace(b"Jane Caller", name.encode()))
-                caller = PtyCaller()
+                caller = pty_caller()
                 self.addCleanup(caller.close)
                 door = PtyProgram(PROGRAM, ["--drop-file", drop, "--line", caller.path,
                                             "SGPT.CFG"], directory, timeout=30)

@@ -20,6 +20,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pc_keys import (ALT_D, DOWN, DOWN_KEYPAD, F10, F2, F7, F8, make_fake_shell, UP,  # noqa: E402
                      UP_KEYPAD)
 from pty_program import PtyProgram  # noqa: E402
+from callers import pty_caller  # noqa: E402
 from door_visit import Door, make_door_directory, row  # noqa: E402
 from fixtures import BOARD  # noqa: E402
 from setup_terminal import Terminal as SetupTerminal  # noqa: E402
@@ -170,52 +171,6 @@ class SysopKeysAtTerminalTest(unittest.TestCase):
         self.assertEqual(door.finish(), 5)
 
 
-class Caller:
-    """The caller's end of COM1: a pseudo-terminal whose other side the door
-    opens through SGPT_COM1. Everything the door sends is collected."""
-
-    def __init__(self):
-        # The test keeps the device side open too, so that reading this side
-        # does not fail before the door has opened it.
-        self.master, self.slave = os.openpty()
-        self.device = os.ttyname(self.slave)
-        self.received = b""
-        self.lock = threading.Lock()
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
-
-    def _read(self):
-        while True:
-            ready, _, _ = select.select([self.master], [], [], 0.2)
-            if not ready:
-                continue
-            try:
-                data = os.read(self.master, 4096)
-            except OSError:
-                return
-            if not data:
-                return
-            with self.lock:
-                self.received += data
-
-    def send(self, data):
-        os.write(self.master, data)
-
-    def wait_for(self, what, data, timeout=30):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            with self.lock:
-                if data in self.received:
-                    return
-            time.sleep(0.05)
-        raise AssertionError(f"the caller never got {what}: {self.received!r}")
-
-    def take(self):
-        with self.lock:
-            data, self.received = self.received, b""
-        return data
-
-
 LIGHT_RED, LIGHT_BLUE = b"\x1b[1;31;40m", b"\x1b[1;34;40m"
 
 
@@ -229,44 +184,44 @@ class SysopKeysWithACallerTest(unittest.TestCase):
             drop = file.read()
         with open(path, "wb") as file:
             file.write(drop.replace(b"COM0:", b"COM1:", 1))
-        self.caller = Caller()
+        self.caller = pty_caller()
+        self.caller.read_in_background()
         # Alt-D, were it taken from the caller, would leave the shell's note.
         self.shell = make_fake_shell(self.directory)
         self.door = Door(self.directory,
-                         env={"SGPT_COM1": self.caller.device, "SHELL": self.shell})
+                         env={"SGPT_COM1": self.caller.path, "SHELL": self.shell})
         self.door.wait_for_row("the title screen", 22, "    Press [ENTER] to continue...")
-        self.caller.wait_for("the title screen", b"Press [")
+        self.caller.wait_for_part("the title screen", b"Press [")
 
     def tearDown(self):
         if self.door.child.isalive():
             self.door.child.terminate(force=True)
-        os.close(self.caller.master)
-        os.close(self.caller.slave)
+        self.caller.close()
 
     def test_chat_record_and_send_back_with_a_caller(self):
         door, caller = self.door, self.caller
         caller.take()
         door.child.send(F7)
         door.wait_until("the chat", lambda s: "Sysop, press F8 to exit." in s.dump())
-        caller.wait_for("the chat", b"Sysop CHAT active...\r\n\r\n")
+        caller.wait_for_part("the chat", b"Sysop CHAT active...\r\n\r\n")
         caller.take()
         caller.send(b"hi\x1b")  # the caller's ESC is echoed, it ends nothing
-        caller.wait_for("the caller's echo", LIGHT_RED + b"h" + LIGHT_RED + b"i" +
-                        LIGHT_RED + b"\x1b")
+        caller.wait_for_part("the caller's echo", LIGHT_RED + b"h" + LIGHT_RED + b"i" +
+                             LIGHT_RED + b"\x1b")
         door.wait_until("the caller's typing", lambda s: "hi" in s.dump())
         door.child.send("yo")
-        caller.wait_for("the SysOp's typing", LIGHT_BLUE + b"y" + LIGHT_BLUE + b"o")
+        caller.wait_for_part("the SysOp's typing", LIGHT_BLUE + b"y" + LIGHT_BLUE + b"o")
         door.child.send(F8)
-        caller.wait_for("the end of the chat", b"\r\n\x1b[1;32;40mSysop CHAT Deactivated."
-                        b"  Press <ENTER> to continue...\r\n\r\n")
+        caller.wait_for_part("the end of the chat", b"\r\n\x1b[1;32;40mSysop CHAT Deactivated."
+                             b"  Press <ENTER> to continue...\r\n\r\n")
 
         caller.take()
         door.child.send(F2)
         door.wait_for_row("the record", 14, "[Press any Key]")
-        caller.wait_for("the record notice",
-                        b"\n\nPlease wait while Sam views your user record.\r\n")
+        caller.wait_for_part("the record notice",
+                             b"\n\nPlease wait while Sam views your user record.\r\n")
         door.child.send(" ")
-        caller.wait_for("the return", b"\aSysop is finished.  The Signpost will now resume.\r\n")
+        caller.wait_for_part("the return", b"\aSysop is finished.  The Signpost will now resume.\r\n")
 
         # The same sequences from the caller are no SysOp keys, and the door
         # passes them over as keys it has no use for.
@@ -280,12 +235,12 @@ class SysopKeysWithACallerTest(unittest.TestCase):
         self.assertFalse(os.path.exists(self.shell + ".signals"))
         # ESC d (Alt-D) starts no sequence: its ESC is dropped and the d typed.
         # The local screen can be drawn before the caller's reader has the echo.
-        caller.wait_for("only the d echoed", b"d\r\n\x0c")
+        caller.wait_for_part("only the d echoed", b"d\r\n\x0c")
         self.assertTrue(caller.received.startswith(b"d\r\n\x0c"), caller.received[:40])
 
         door.child.send(F10)
-        caller.wait_for("the send-back", b"Sysop has requested that you return to \x1b[1;33;40m"
-                        + BOARD.encode() + b"\r\n")
+        caller.wait_for_part("the send-back", b"Sysop has requested that you return to \x1b[1;33;40m"
+                             + BOARD.encode() + b"\r\n")
         self.assertEqual(door.finish(), 5)
 
 

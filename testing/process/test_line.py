@@ -18,8 +18,8 @@ import unittest
 import pexpect
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from line_stream import (CRLF, door_sys, ESC, PtyCaller, SocketCaller, StdioCaller,  # noqa: E402
-                         Stream, wait_until_received)
+from callers import Caller, pty_caller, socket_pair_caller, stdio_caller  # noqa: E402
+from line_stream import CRLF, door_sys, ESC, Stream  # noqa: E402
 from pty_program import PtyProgram  # noqa: E402
 from fixtures import BOARD, CONFIG, PROBE, SGPT  # noqa: E402,F401
 import fixtures  # noqa: E402
@@ -41,16 +41,16 @@ class LineTest(unittest.TestCase):
         if stdio:
             door = PtyProgram(PROGRAM, ["SGPT.CFG"], directory.name, timeout=30,
                               env={"SGPT_COM1": "-", "TERM": "ansi", **(env or {})})
-            caller = StdioCaller(door.child)
+            caller = stdio_caller(door.child)
         else:
-            caller = PtyCaller()
+            caller = pty_caller()
             self.addCleanup(caller.close)
             door = PtyProgram(PROGRAM, ["SGPT.CFG"], directory.name, timeout=30,
                               env={f"SGPT_COM{port}": caller.path, **(env or {})})
         self.addCleanup(lambda: door.child.close(force=True))
         return door, caller
 
-    wait_for = staticmethod(wait_until_received)
+    wait_for = staticmethod(Caller.wait_for)
 
     def walk_to_menu(self, caller, stream, terminal=lambda b: b):
         self.wait_for(caller, terminal(stream.title()))
@@ -139,7 +139,7 @@ class LineTest(unittest.TestCase):
         for name, data in (("SGPT.CFG", CONFIG), ("DOOR.SYS", door_sys("GR"))):
             with open(os.path.join(directory.name, name), "wb") as file:
                 file.write(data)
-        caller = SocketCaller()
+        caller = socket_pair_caller()
         door = subprocess.Popen([PROGRAM, "SGPT.CFG"], cwd=directory.name,
                                 env=dict(os.environ, SGPT_COM1="-", TERM="ansi"),
                                 stdin=caller.doors,

@@ -14,8 +14,9 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from callers import Caller, pty_caller  # noqa: E402
 from pty_program import PtyProgram  # noqa: E402
-from line_stream import CRLF, PtyCaller, Stream, door_sys, wait_until_received  # noqa: E402
+from line_stream import CRLF, Stream, door_sys  # noqa: E402
 from fixtures import CONFIG  # noqa: E402
 
 from fixtures import SGPT as PROGRAM  # noqa: E402
@@ -27,7 +28,7 @@ TERMINAL_LINE = b"sgpt: the caller's terminal: ANSI-BBS, code page 437, by defau
 
 
 class StalledConsoleTest(unittest.TestCase):
-    wait_for = staticmethod(wait_until_received)
+    wait_for = staticmethod(Caller.wait_for)
 
     def start_with_stderr(self):
         """The door with the caller on COM1 and its stderr in a file."""
@@ -38,7 +39,7 @@ class StalledConsoleTest(unittest.TestCase):
             with open(os.path.join(directory, name), "wb") as file:
                 file.write(data)
         os.mkdir(os.path.join(directory, "BULL"))
-        caller = PtyCaller()
+        caller = pty_caller()
         self.addCleanup(caller.close)
         door = PtyProgram("/bin/sh", ["-c", 'exec "$0" SGPT.CFG 2>stderr.txt', PROGRAM],
                           directory, timeout=30, env={"SGPT_COM1": caller.path})

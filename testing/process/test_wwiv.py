@@ -15,7 +15,8 @@ import pexpect
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pty_program import PtyProgram  # noqa: E402
-from board_caller import Caller, make_directory, socket_caller, visit_stream  # noqa: E402
+from board_caller import make_directory, visit_stream  # noqa: E402
+from callers import Caller, pty_caller, socket_caller, stdio_caller  # noqa: E402
 from door_visit import row  # noqa: E402
 from telnet_board import BOARD, TelnetCaller, bbs_connection  # noqa: E402
 from line_stream import Stream  # noqa: E402
@@ -150,15 +151,7 @@ class WwivTest(unittest.TestCase):
         door = self.start(["--drop-file", os.path.join(self.node, "door.sys"), "--line", "-"],
                           {"TERM": None})
 
-        def receive(timeout):
-            try:
-                return door.child.read_nonblocking(65536, timeout)
-            except pexpect.TIMEOUT:
-                return b""
-            except pexpect.EOF:
-                return None
-
-        caller = Caller(receive, door.child.send)
+        caller = stdio_caller(door.child)
         caller.visit_and_return(self.stream)
         self.assertEqual(door.finish(), 0)
         self.assertEqual(caller.received, visit_stream(self.stream))
