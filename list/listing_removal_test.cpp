@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/bulletin_entry.h"
 #include "list/sgptlist.h"
 #include "platform/linux/files/bulletin_files_posix.h"
 #include "platform/linux/files/dos_files_posix.h"
@@ -66,6 +67,7 @@ class ScratchHost : public ListHost {
   }
   // As sgptlist's own host reads them: the pair as the next holder of its
   // lock will find it.
+  ByteSource OpenImport(std::string_view path) override { return files.OpenBytes(path); }
   ByteSource OpenBulletin(std::string_view dosPath) override {
     files.OpenBytes(dosPath);
     std::shared_ptr<ByteReader> finished = bulletins.ReadFinished(
@@ -372,6 +374,131 @@ TEST(ListingCheck, ReadsUnderTheLockWhereASaveCutShortIsFinished) {
     EXPECT_EQ(outcome.status, 0) << outcome.out;
     EXPECT_TRUE(outcome.out.ends_with("all whole and in both files\n")) << outcome.out;
     ASSERT_LT(at, 20);
+  }
+}
+
+}  // namespace
+}  // namespace sgpt
+
+namespace sgpt {
+namespace {
+
+Outcome Import(ScratchHost& host, std::vector<std::string_view> arguments) {
+  arguments.insert(arguments.begin(), "--import");
+  return RunWith(host, arguments);
+}
+
+BulletinListing Named(const char* name, const char* phone) {
+  BulletinListing l = SampleListing(name);
+  l.phoneNode1 = phone;
+  return l;
+}
+
+// Another board's ANSI bulletin: a listing this board has (Two), two new
+// ones (the second twice), one torn, and Three under another number (a
+// listing of its own).
+std::string OtherBoardsBulletin() {
+  return "\x1B[1;36mTheir boards\x1B[0m\r\n" + BulletinEntry(SampleListing("two"), true) +
+         BulletinEntry(Named("Five", "bbs.example.org:2323"), true) +
+         BulletinEntry(Named("Three", "555-0199"), true) +
+         LfOnly(BulletinEntry(Named("Five", "BBS.example.org:2323"), true)) +
+         BulletinEntry(SampleListing("Six"), true) +
+         BulletinEntry(SampleListing("Cut"), true).substr(0, 200);
+}
+
+TEST(ListingImport, AppendsTheListingsNotYetListedAsTheDoorWritesThem) {
+  ScratchHost host;
+  const Board board;
+  board.WriteTo(host.dir);
+  host.dir.WriteFile("OTHER.SCR", OtherBoardsBulletin());
+  Outcome outcome = Import(host, {"OTHER.SCR", "--dry-run"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(host.dir.ReadFile("BULL/BULL1.SCR"), Board::Joined(board.ansi));
+  EXPECT_TRUE(outcome.out.ends_with("3 listings would be added, 3 skipped.\n"))
+      << outcome.out;
+
+  outcome = Import(host, {"OTHER.SCR"});
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out,
+            "Skipped \"two\" (555-0100): already listed as entry 2.\n"
+            "Skipped \"Five\" (BBS.example.org:2323): in OTHER.SCR twice.\n"
+            "Skipped \"Cut\" (555-0100): torn in the file.\n"
+            "Added \"Five\" (bbs.example.org:2323).\n"
+            "Added \"Three\" (555-0199).\n"
+            "Added \"Six\" (555-0100).\n"
+            "3 listings added, 3 skipped.\n");
+  const BulletinListing added[] = {Named("Five", "bbs.example.org:2323"),
+                                   Named("Three", "555-0199"), SampleListing("Six")};
+  std::string ansi = Board::Joined(board.ansi), plain = Board::Joined(board.plain);
+  for (const BulletinListing& l : added) {
+    ansi += RenderBulletinEntry(l, EntryForm::kAnsi);
+    plain += RenderBulletinEntry(l, EntryForm::kPlain);
+  }
+  EXPECT_EQ(host.dir.ReadFile("BULL/BULL1.SCR"), ansi);
+  EXPECT_EQ(host.dir.ReadFile("BULL/BULL1.BBS"), plain);
+  // Once added, they are listed: a second import adds nothing.
+  outcome = Import(host, {"OTHER.SCR"});
+  EXPECT_TRUE(outcome.out.ends_with("0 listings added, 6 skipped.\n")) << outcome.out;
+  EXPECT_EQ(host.dir.ReadFile("BULL/BULL1.SCR"), ansi);
+}
+
+TEST(ListingImport, ADialingDirectoryGivesEachBoardItsAddress) {
+  ScratchHost host;
+  const Board board;
+  board.WriteTo(host.dir);
+  host.dir.WriteFile("syncterm.lst",
+                     "; exported\n[Night Owl]\n\tAddress        = owl.example.org\n"
+                     "\tPort           = 2323\n\tConnectionType = Telnet\n\n"
+                     "[Caf\xC3\xA9 \xE2\x98\x95]\nAddress=cafe.example.org\nPort=22\n"
+                     "ConnectionType=SSH\n"
+                     "[Old Line]\nAddress=555-0123\nConnectionType=Modem\n"
+                     "[Rlogin Place]\nAddress=rl.example.org\nConnectionType=RLogin\n"
+                     "[Plain]\r\nAddress=plain.example.org\r\n");
+  const Outcome outcome = Import(host, {"syncterm.lst"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(
+      outcome.out,
+      "Skipped \"Rlogin Place\" (): a connection of type RLogin, which the form has no "
+      "way to give.\n"
+      "Added \"Night Owl\" (owl.example.org:2323).\n"
+      "Added \"Caf\u00E9 ?\" (ssh://cafe.example.org).\n"
+      "Added \"Old Line\" (555-0123).\n"
+      "Added \"Plain\" (plain.example.org).\n"
+      "4 listings added, 1 skipped.\n");
+  BulletinListing cafe;
+  cafe.boardName = "Caf\x82 ?";
+  cafe.phoneNode1 = "ssh://cafe.example.org";
+  EXPECT_TRUE(host.dir.ReadFile("BULL/BULL1.SCR")
+                  .ends_with(
+                      RenderBulletinEntry(cafe, EntryForm::kAnsi) +
+                      [] {
+                        BulletinListing l;
+                        l.boardName = "Old Line";
+                        l.phoneNode1 = "555-0123";
+                        return RenderBulletinEntry(l, EntryForm::kAnsi);
+                      }() +
+                      [] {
+                        BulletinListing l;
+                        l.boardName = "Plain";
+                        l.phoneNode1 = "plain.example.org";
+                        return RenderBulletinEntry(l, EntryForm::kAnsi);
+                      }()));
+}
+
+TEST(ListingImport, AFullDiskLeavesBothFilesAsTheyWere) {
+  const Board board;
+  for (size_t room : {0, 100, 1500, 3000}) {
+    SCOPED_TRACE(room);
+    ScratchHost host;
+    board.WriteTo(host.dir);
+    host.dir.WriteFile("OTHER.SCR", OtherBoardsBulletin());
+    host.disk.room = room;
+    const Outcome outcome = Import(host, {"OTHER.SCR"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(outcome.err.ends_with(": Disk full\n")) << outcome.err;
+    EXPECT_EQ(host.dir.ReadFile("BULL/BULL1.SCR"), Board::Joined(board.ansi));
+    EXPECT_EQ(host.dir.ReadFile("BULL/BULL1.BBS"), Board::Joined(board.plain));
   }
 }
 

@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 
+#include "common/bulletin_entry.h"
 #include "list/board_address.h"
 #include "list/entry_pairing.h"
 #include "list/entry_removal.h"
 #include "list/listing_export.h"
+#include "list/listing_import.h"
 #include "list/listing_page.h"
 #include "list/listing_text.h"
 #include "list/probe_text.h"
@@ -410,6 +413,77 @@ int RemoveListings(const ListOptions& options, const BulletinNames& names, ListH
   return 0;
 }
 
+// Appends the listings of another board's list that the bulletins do not
+// hold yet, all in one append under the doors' lock (whole in both files or
+// in neither, as a door's save), each entry as the door writes one; says
+// which were added and which skipped, and why. With --dry-run nothing is
+// locked or written.
+int ImportListings(const ListOptions& options, const BulletinNames& names, ListHost& host,
+                   std::ostream& out, std::ostream& err) {
+  std::string start(4096, '\0');
+  {
+    ByteSource peek = host.OpenImport(options.importPath);
+    size_t got = 0;
+    while (got < start.size()) {
+      const size_t n = peek(std::span<char>(start.data() + got, start.size() - got));
+      if (n == 0) break;
+      got += n;
+    }
+    start.resize(got);
+  }
+  const std::vector<OfferedListing> offered =
+      IsDialingDirectory(start)
+          ? ReadDialingDirectory(host.OpenImport(options.importPath))
+          : ReadOtherBulletin(host.OpenImport(options.importPath));
+  std::unique_ptr<LockedBulletins> locked;
+  if (!options.dryRun) {
+    locked = host.Lock(names);
+    if (!locked) {
+      err << "sgptlist: interrupted while waiting for the bulletins; nothing added\n";
+      return 1;
+    }
+  }
+  auto source = [&](const std::string& name, Bulletin which) -> EntrySource {
+    if (name.empty()) return {};
+    return locked ? LockedSource(*locked, which) : SourceOf(host, name);
+  };
+  std::map<ListingKey, int> listed;
+  EntryPairing pairing(source(names.ansi, Bulletin::kAnsi),
+                       source(names.plain, Bulletin::kPlain));
+  while (std::optional<ListedEntry> entry = pairing.Next())
+    listed.emplace(KeyOf(entry->listing()), entry->number);
+  std::set<ListingKey> taken;
+  std::string ansi, plain;
+  std::vector<std::string> added;
+  int skipped = 0;
+  for (const OfferedListing& o : offered) {
+    const std::string title = "\"" + Utf8FromCp437(o.listing.boardName) + "\" (" +
+                              Utf8FromCp437(o.listing.phoneNode1) + ")";
+    const ListingKey key = KeyOf(o.listing);
+    std::string why = o.unusable;
+    if (why.empty() && listed.contains(key)) {
+      why = "already listed as entry " + std::to_string(listed[key]);
+    } else if (why.empty() && !taken.insert(key).second) {
+      why = "in " + options.importPath + " twice";
+    }
+    if (!why.empty()) {
+      out << "Skipped " << title << ": " << why << ".\n";
+      ++skipped;
+      continue;
+    }
+    ansi += RenderBulletinEntry(o.listing, EntryForm::kAnsi);
+    if (!names.plain.empty()) plain += RenderBulletinEntry(o.listing, EntryForm::kPlain);
+    added.push_back(title);
+  }
+  if (locked && !added.empty()) locked->Append(ansi, plain);
+  for (const std::string& title : added)
+    out << (options.dryRun ? "Would add " : "Added ") << title << ".\n";
+  out << added.size() << (added.size() == 1 ? " listing " : " listings ")
+      << (options.dryRun ? "would be added" : "added") << ", " << skipped
+      << " skipped.\n";
+  return 0;
+}
+
 // A word that follows --remove: a whole number from 1 on, and after an "="
 // the board name that listing must have.
 struct ListingToRemove {
@@ -464,7 +538,8 @@ std::optional<std::chrono::milliseconds> Seconds(std::string_view text) {
   return std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000 + 0.5));
 }
 
-constexpr const char* kAlone = "--json, --html, --export, --check and --remove go alone";
+constexpr const char* kAlone =
+    "--json, --html, --export, --import, --check and --remove go alone";
 
 }  // namespace
 
@@ -527,6 +602,17 @@ ParsedListArguments ParseListArguments(const std::vector<std::string_view>& argu
       } else {
         return {.error = "--export takes syncterm or csv"};
       }
+    } else if (argument == "--import" || argument.starts_with("--import=")) {
+      if (!setMode(ListOptions::Mode::kImport)) return {.error = kAlone};
+      if (argument != "--import") {
+        options.importPath = std::string(argument.substr(9));
+      } else if (i + 1 < arguments.size()) {
+        options.importPath = std::string(arguments[++i]);
+      }
+      if (options.importPath.empty())
+        return {.error = "--import needs the list to import"};
+    } else if (argument == "--dry-run") {
+      options.dryRun = true;
     } else if (argument == "--probe") {
       options.probe = true;
     } else if (argument == "--probe-timeout" ||
@@ -568,6 +654,12 @@ ParsedListArguments ParseListArguments(const std::vector<std::string_view>& argu
       options.mode != ListOptions::Mode::kHtml) {
     return {.error = "--probe goes with the table, --json or --html"};
   }
+  if (options.dryRun && options.mode != ListOptions::Mode::kImport) {
+    return {.error = "--dry-run goes with --import"};
+  }
+  if (options.search && options.mode == ListOptions::Mode::kImport) {
+    return {.error = "--search goes with the table, --json, --html or --export"};
+  }
   if (options.yes && options.mode != ListOptions::Mode::kRemove) {
     return {.error = "--yes goes with --remove"};
   }
@@ -586,6 +678,9 @@ int RunList(const ListOptions& options, ListHost& host, std::ostream& out,
       return CheckListings(*names, host, out);
     if (options.mode == ListOptions::Mode::kRemove) {
       return RemoveListings(options, *names, host, out, err);
+    }
+    if (options.mode == ListOptions::Mode::kImport) {
+      return ImportListings(options, *names, host, out, err);
     }
     return ListListings(options, *names, host, out, err);
   } catch (const DosError& error) {

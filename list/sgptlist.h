@@ -20,7 +20,11 @@ namespace sgpt {
 
 // What a command line of sgptlist asks for.
 struct ListOptions {
-  enum class Mode { kTable, kJson, kHtml, kExport, kCheck, kRemove };
+  enum class Mode { kTable, kJson, kHtml, kExport, kImport, kCheck, kRemove };
+  // The other board's list --import reads, and whether only to say what it
+  // would add.
+  std::string importPath;
+  bool dryRun = false;
   // What --export writes.
   enum class Export { kSyncterm, kCsv };
   Export exportFormat = Export::kSyncterm;
@@ -76,6 +80,9 @@ class ListHost {
   // A new file at `path` (a host path as the SysOp typed it). Failures are
   // thrown as std::runtime_error naming the path and the reason.
   virtual std::unique_ptr<OutputFile> CreateOutput(std::string_view path) = 0;
+  // The bytes of a file named on the command line (a list to import), by
+  // its path from the current directory.
+  virtual ByteSource OpenImport(std::string_view path) = 0;
   // The bytes of a bulletin named as SGPT.CFG names it: for one of the pair
   // ReadPaths named, as they will be once a change in progress, or one a
   // kill or a crash cut short, is finished, so that a listing's number means

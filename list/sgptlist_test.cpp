@@ -58,6 +58,7 @@ class FakeListHost : public ListHost {
     ProbeLimits askedLimits;
   } prober;
   BoardProber& Prober() override { return prober; }
+  ByteSource OpenImport(std::string_view path) override { return OpenBulletin(path); }
   ByteSource OpenBulletin(std::string_view dosPath) override {
     auto file = files.find(std::string(dosPath));
     if (file == files.end()) {

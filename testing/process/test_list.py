@@ -166,7 +166,7 @@ class ListTest(unittest.TestCase):
         result = self.run_list("--json", "--check")
         self.assertEqual(result.returncode, 2)
         self.assertTrue(result.stderr.startswith(
-            b"sgptlist: --json, --html, --export, --check and --remove go alone\nUsage: sgptlist "),
+            b"sgptlist: --json, --html, --export, --import, --check and --remove go alone\nUsage: sgptlist "),
             result.stderr)
 
 

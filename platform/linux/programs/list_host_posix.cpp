@@ -81,6 +81,10 @@ std::unique_ptr<OutputFile> HostListing::CreateOutput(std::string_view path) {
   return std::make_unique<ReplacingFile>(std::string(path));
 }
 
+ByteSource HostListing::OpenImport(std::string_view path) {
+  return here_.OpenBytes(path);
+}
+
 ByteSource HostListing::OpenBulletin(std::string_view dosPath) {
   ByteSource bytes = board_->OpenBytes(dosPath);
   const std::string& ansi = paths_.bulletinAnsiPath;

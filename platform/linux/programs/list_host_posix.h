@@ -24,6 +24,7 @@ class HostListing : public ListHost {
   DoorConfig ReadBoard(std::string_view configPath) override;
   LocalDateTime Now() override;
   std::unique_ptr<OutputFile> CreateOutput(std::string_view path) override;
+  ByteSource OpenImport(std::string_view path) override;
   ByteSource OpenBulletin(std::string_view dosPath) override;
   std::optional<int> OutputWidth() override;
   std::unique_ptr<LockedBulletins> Lock(const BulletinNames& names) override;
