@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "testing/door_harness.h"
 
@@ -339,6 +343,67 @@ TEST(SerialLine, ErrorHandlerDoesNotWaitForCts) {
   h.door.WriteInColour(colour::kBrightWhite, "x");
   EXPECT_EQ(h.wait.waits, 0);
   EXPECT_EQ(h.Sent(), CallerStream().BrightWhite() + "x");
+}
+
+}  // namespace
+}  // namespace sgpt
+
+namespace sgpt {
+namespace {
+
+// The caller's terminal is awaited at start-up a second at most, counted on
+// the clock, and no longer than its answers and a telnet client's terminal
+// type take to come. Each wait lets 100 ms pass.
+TEST(CallerTerminalWait, ASecondAtMostAndNotOnceEveryAnswerIsIn) {
+  using std::chrono::milliseconds;
+  const std::string reports = "\x1B[1;1R\x1B[1;2R\x1B[2;2R";
+  struct Case {
+    const char* name;
+    bool telnetNameLate;  // the client's terminal type comes at the third wait
+    int answerAt;         // the wait at which the reports come; 0: never
+    std::vector<milliseconds> waits;
+  };
+  const Case cases[] = {
+      {"answered at once", false, 1, {milliseconds(1000)}},
+      {"answered late",
+       false,
+       4,
+       {milliseconds(1000), milliseconds(900), milliseconds(800), milliseconds(700)}},
+      {"never answered",
+       false,
+       0,
+       {milliseconds(1000), milliseconds(900), milliseconds(800), milliseconds(700),
+        milliseconds(600), milliseconds(500), milliseconds(400), milliseconds(300),
+        milliseconds(200), milliseconds(100)}},
+      {"answered before the terminal type",
+       true,
+       1,
+       {milliseconds(1000), milliseconds(900), milliseconds(800)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h(CallerTerminalSettings{});
+    h.SetUpRemoteCaller();
+    if (c.telnetNameLate)
+      h.line.terminalHint = {CallerTerminalHint::Source::kTelnet, "", false};
+    std::vector<milliseconds> waits;
+    bool typed = false;
+    h.wait.onWait = [&] {
+      if (h.line.sent == kTerminalProbe) {
+        waits.push_back(h.wait.timeouts.back());
+        if (static_cast<int>(waits.size()) == c.answerAt) h.line.CallerTypes(reports);
+        if (c.telnetNameLate && waits.size() == 3)
+          h.line.terminalHint = {CallerTerminalHint::Source::kTelnet, "xterm", true};
+      } else if (!std::exchange(typed, true)) {
+        h.line.CallerTypes("\r\r3\rY\r");
+      }
+      h.clock.Advance(milliseconds(100));
+    };
+    EXPECT_EQ(h.Run("SGPT.CFG"), 0);
+    EXPECT_EQ(waits, c.waits);
+    EXPECT_EQ(h.callerLine.TerminalDecisionText(),
+              c.answerAt ? "VT, UTF-8, measured" : "ANSI-BBS, code page 437, by default");
+  }
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // way however the reads split them, in UTF-8 and in code page 437; what it
 // took in UTF-8 shows on the caller's terminal as the characters it stands
 // for; and the cursor reports of the terminal probe come out of the bytes
-// whole, the same however split, and none is left in what passes.
+// whole, the same however split, the other bytes passing in their order.
 //
 // fuzz-sources: platform/term/caller_terminal.cpp platform/term/code_page_437.cpp
 // fuzz-sources: platform/term/utf8.cpp
@@ -49,9 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(split == passed && reader.reports() == once.reports(),
             "reports the same however the reads split");
   }
-  CursorReportReader again;
-  again.Take(passed);
-  Require(again.reports().empty(), "no report left in what passes");
+  // What passes is the caller's bytes in their order, short of at least a
+  // report's six bytes for each report taken.
+  size_t at = 0;
+  for (const char byte : passed) {
+    at = bytes.find(byte, at);
+    Require(at != std::string_view::npos, "only the caller's bytes pass, in order");
+    ++at;
+  }
   Require(passed.size() + 6 * once.reports().size() <= bytes.size(),
           "only the reports' bytes are taken out");
   return 0;

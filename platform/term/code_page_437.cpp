@@ -108,7 +108,7 @@ std::optional<std::string> Cp437OfUtf8(std::string_view utf8) {
     } else if (point != 0xFEFF) {
       const auto stand =
           std::find_if(std::begin(kAsciiStandIns), std::end(kAsciiStandIns),
-                       [point](const Stand& s) { return s.character == point; });
+                       [found = point](const Stand& s) { return s.character == found; });
       cp437 += stand != std::end(kAsciiStandIns) ? stand->ascii : "?";
     }
   }

@@ -105,6 +105,42 @@ class LineTest(unittest.TestCase):
                 received, expected = self.visit_and_return("GR", stdio, env, terminal)
                 self.assertEqual(received, expected)
 
+    def test_a_serial_caller_whose_terminal_answers_is_served_as_it_measured(self):
+        """The caller's terminal answers the door's question as a UTF-8 VT
+        terminal does: every screen then comes cleared and in UTF-8, and the
+        SysOp is told on stderr what the door made of it."""
+        directory = tempfile.TemporaryDirectory()
+        self.addCleanup(directory.cleanup)
+        for name, data in (("SGPT.CFG", CONFIG), ("DOOR.SYS", door_sys("GR"))):
+            with open(os.path.join(directory.name, name), "wb") as file:
+                file.write(data)
+        caller = PtyCaller()
+        self.addCleanup(caller.close)
+        env = {k: v for k, v in os.environ.items() if not k.startswith("SGPT_")}
+        door = subprocess.Popen([PROGRAM, "SGPT.CFG"], cwd=directory.name,
+                                env=dict(env, SGPT_COM1=caller.path),
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE)
+        self.addCleanup(door.kill)
+        self.wait_for(caller, PROBE)
+        caller.send(b"\x1b[5;1R\x1b[5;2R\x1b[6;2R")
+
+        def vt_utf8(data):
+            return data.replace(b"\f", b"\f\x1b[H\x1b[2J").decode("cp437").encode()
+
+        stream = Stream(True)
+        self.walk_to_menu(caller, stream, vt_utf8)
+        caller.send(b"3\r")
+        self.wait_for(caller, vt_utf8(b"3" + CRLF + stream.quit()))
+        caller.send(b"Y\r")
+        self.wait_for(caller, vt_utf8(stream.closing()))
+        _, stderr = door.communicate(timeout=20)
+        self.assertEqual(door.returncode, 0)
+        self.assertEqual(caller.received, PROBE + vt_utf8(
+            stream.clear() + stream.title() + CRLF + stream.intro() + CRLF + stream.menu() +
+            b"3" + CRLF + stream.quit() + b"Y" + CRLF + stream.closing()))
+        self.assertEqual(stderr, b"sgpt: the caller's terminal: VT, UTF-8, measured\n")
+
     def test_monochrome_caller_receives_only_the_fixed_cursor_positions(self):
         received, expected = self.visit_and_return("NG", stdio=False)
         self.assertEqual(received, expected)
