@@ -94,14 +94,24 @@ TEST_F(UnreadTerminal, ASlowReaderGetsEverything) {
   size_t received = 0;
   FakeClock clock;
   FakeWait wait;
-  // Takes a little every nine seconds, just inside the limit.
+  // Reads what the terminal holds every nine seconds, just inside the limit.
+  // The kernel moves bytes on inside the pair a moment after each read, so
+  // the reader goes on until a pause brings nothing more: then the pair is
+  // empty and the door's next write finds room. (A pseudo-terminal shows
+  // POLLOUT only once it is nearly empty, so that is not waited for.)
   wait.onWait = [&] {
-    char buffer[4096];
-    const ssize_t got = read(pty_.master, buffer, sizeof buffer);
-    if (got > 0) received += static_cast<size_t>(got);
-    // The room comes when the kernel has moved the bytes on.
-    pollfd room{wait.output, POLLOUT, 0};
-    poll(&room, 1, 1000);
+    for (int idle = 0; idle < 3;) {
+      pollfd ready{pty_.master, POLLIN, 0};
+      if (poll(&ready, 1, 5) != 1) {
+        ++idle;
+        continue;
+      }
+      char buffer[4096];
+      const ssize_t got = read(pty_.master, buffer, sizeof buffer);
+      if (got <= 0) break;
+      received += static_cast<size_t>(got);
+      idle = 0;
+    }
     clock.Advance(9s);
   };
   TerminalOutput output(pty_.slave, clock, {nullptr, 10s, &wait});
