@@ -20,6 +20,7 @@
 #include "platform/linux/files/disk_calls_posix.h"
 #include "platform/pc/dos_error.h"
 #include "platform/pc/dos_files.h"
+#include "testing/as_user.h"
 #include "testing/error_code_of.h"
 #include "testing/temp_dir.h"
 
@@ -442,7 +443,8 @@ TEST_F(HostDosFilesTest, AReplacementRemovesTheLeftoversOfRunsThatEnded) {
   // Another user's file of that name is theirs to remove.
   if (root) {
     dir_.WriteFile("door/sgpt.cfg.new" + gone + "-2", "theirs");
-    ASSERT_EQ(chown(Host("door/sgpt.cfg.new" + gone + "-2").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(Host("door/sgpt.cfg.new" + gone + "-2").c_str(), kNobody, kNobody),
+              0);
   }
   files_.CreateOrReplace("SGPT.CFG", "new\r\n");
   EXPECT_EQ(dir_.ReadFile("door/sgpt.cfg"), "new\r\n");
@@ -459,22 +461,18 @@ TEST_F(HostDosFilesTest, AReplacementRemovesTheLeftoversOfRunsThatEnded) {
 // permissions never stop.
 TEST_F(HostDosFilesTest, AReadOnlyFileStaysAsItWasForAUserWhoMayNotWriteIt) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
-  constexpr unsigned kNobody = 65534;
   const std::string kOld = "2\r\nThe Old Board\r\n";
   dir_.WriteFile("door/sgpt.cfg", kOld);
   ASSERT_EQ(chmod(Host("door/sgpt.cfg").c_str(), 0444), 0);
   ASSERT_EQ(chmod(dir_.path().c_str(), 0711), 0);
   for (const char* owned : {"door", "door/sgpt.cfg"})
     ASSERT_EQ(chown(Host(owned).c_str(), kNobody, kNobody), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(99);
-    _exit(ErrorCodeOf([&] { files_.CreateOrReplace("SGPT.CFG", "new\r\n"); }));
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), error_code::kPermissionDenied);
+  EXPECT_EQ(
+      AsUser(kNobody,
+             [&] {
+               return ErrorCodeOf([&] { files_.CreateOrReplace("SGPT.CFG", "new\r\n"); });
+             }),
+      error_code::kPermissionDenied);
   EXPECT_EQ(dir_.ReadFile("door/sgpt.cfg"), kOld);
   EXPECT_EQ(dir_.Names("door"), (std::vector<std::string>{"sgpt.cfg"}));
 }

@@ -18,6 +18,7 @@
 #include "platform/linux/watch/console_server_posix.h"
 #include "platform/linux/watch/watch_directory_posix.h"
 #include "services/watch_protocol.h"
+#include "testing/as_user.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_command_shell.h"
 #include "testing/fake_keyboard.h"
@@ -26,8 +27,6 @@
 
 namespace sgpt {
 namespace {
-
-constexpr unsigned kNobody = 65534;
 
 // What a listing printed on its two streams, and its status.
 struct Listed {

@@ -8,30 +8,14 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "testing/as_user.h"
 #include "testing/temp_dir.h"
 
 namespace sgpt {
 namespace {
-
-constexpr unsigned kNobody = 65534;
-
-// Runs `body` in a child process as user `uid` (the tests run as root:
-// what another user meets shows only so); its result is the child's exit
-// status.
-int AsUser(unsigned uid, const std::function<int()>& body) {
-  const pid_t child = fork();
-  if (child == 0) {
-    if (setgid(uid) != 0 || setuid(uid) != 0) _exit(99);
-    _exit(body());
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
 
 void BindSocket(const std::string& path) {
   const int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
