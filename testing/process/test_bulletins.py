@@ -19,7 +19,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from door_visit import Listing, expected_entry, read_file, split_entries  # noqa: E402
 from fixtures import CONFIG, door_sys  # noqa: E402
 
-from fixtures import SGPT as PROGRAM  # noqa: E402
+from fixtures import SGPT as PROGRAM, SGPTLIST  # noqa: E402
 # How long the doors are killed for, in seconds.
 STORM_SECONDS = float(os.environ.get("SGPT_STORM_SECONDS", "3"))
 STORM_DOORS = 12
@@ -347,6 +347,36 @@ class AnotherUsersFilesTest(unittest.TestCase):
                              expected_entry(listing(2), False))
             self.assertEqual(sorted(os.listdir(bull)), ["BULL1.BBS", "BULL1.SCR"])
             self.assertIn("NOTE", read_file(directory, "DPERR.LOG").decode())
+
+    def test_a_removal_that_would_give_a_bulletin_to_another_owner_is_refused(self):
+        with tempfile.TemporaryDirectory() as directory:
+            make_directory(directory)
+            os.chmod(directory, 0o755)
+            bull = os.path.join(directory, "BULL")
+            # The other user may write the bulletins (their group) and the
+            # directory, but a new version it makes cannot be given to
+            # their owner.
+            os.chown(bull, OTHER_USER, OTHER_USER)
+            files = {}
+            for name, ansi in (("BULL1.SCR", True), ("BULL1.BBS", False)):
+                files[name] = (expected_entry(listing(1), ansi) +
+                               expected_entry(listing(2), ansi))
+                with open(os.path.join(bull, name), "wb") as file:
+                    file.write(files[name])
+                os.chown(os.path.join(bull, name), 0, OTHER_USER)
+                os.chmod(os.path.join(bull, name), 0o664)
+            removal = subprocess.run(
+                as_other_user([SGPTLIST, "--remove", "1", "--yes"]), cwd=directory,
+                capture_output=True, env=dict(os.environ), timeout=60)
+            self.assertEqual(removal.returncode, 1, removal.stderr)
+            self.assertEqual(removal.stderr.decode(),
+                             "sgptlist: BULL\\BULL1.SCR: Permission denied\n")
+            for name, data in files.items():
+                self.assertEqual(read_file(bull, name), data)
+                self.assertEqual(os.stat(os.path.join(bull, name)).st_uid, 0)
+            self.assertEqual(sorted(os.listdir(bull)),
+                             ["BULL1.BBS", "BULL1.SCR", "BULL1.SCR.lock"])
+            self.assertEqual(read_file(bull, "BULL1.SCR.lock"), b"")
 
 
 if __name__ == "__main__":
