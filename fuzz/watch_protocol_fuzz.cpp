@@ -5,7 +5,7 @@
 // one from 1 on, and the opening of that version reads as the same.
 //
 // fuzz-sources: services/watch_protocol.cpp platform/term/code_page_437.cpp
-// fuzz-sources: platform/pc/text_screen.cpp
+// fuzz-sources: platform/pc/text_screen.cpp platform/term/utf8.cpp
 // fuzz-args: -max_len=8192
 
 #include <cstddef>
