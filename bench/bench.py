@@ -3,7 +3,8 @@
 memory with a large SGPT.TXT, memory per idle node at 50 nodes (PSS, with
 where it lies), wake-ups and CPU while idle at the menu, and
 the time from exec to the title screen, the keystroke echo of a remote
-caller, and sgptlist on large bulletins; then the remote callers' paths
+caller, and sgptlist on large bulletins (its table, page, exports and a
+probe of 500 loopback boards); then the remote callers' paths
 (bench/remote.py).
 
 Usage: bench/bench.py [BUILD_DIR]   (default: $SGPT_BUILD_DIR, then build/)
@@ -99,6 +100,8 @@ def main():
 
         rows.extend(keystroke_echo.table_rows(build, directory))
         rows.extend(listing.table_rows(build, directory))
+        rows.extend(listing.outputs_rows(build, directory))
+        rows.extend(listing.probe_rows(build, directory))
         rows.extend(nodes.table_rows(build))
         rows.extend(remote.table_rows(build))
 

@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
 """sgptlist on large bulletins: the time to list, search, check and write
 JSON for 10,000 listings, and its peak memory for bulletins of 1,000 and
-50,000 listings, which must be the same (the reader streams).
+50,000 listings, which must be the same (the reader streams); the time and
+peak memory of the web page and the exports of 10,000 listings, and of a
+probe of 500 boards listening on loopback.
 
 Usage: bench/listing.py [BUILD_DIR]   (default: $SGPT_BUILD_DIR, then build/)
 Prints figures; it fails only when sgptlist misbehaves, never on a figure."""
 
 import os
+import selectors
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 from door_terminal import program_path, spread
@@ -25,7 +30,7 @@ CONFIG = (b"2\r\nThe Bench BBS\r\nSam\r\nSpade\r\nDOOR.SYS\r\nNO\r\n"
           b"BULL1.SCR\r\nBULL1.BBS\r\n\r\n")
 
 
-def entry(i, ansi):
+def entry(i, ansi, phone=None):
     """Listing i as the door writes it, with values of every length."""
     blue, white, green = (BLUE, WHITE, GREEN) if ansi else (b"", b"", b"")
 
@@ -36,7 +41,7 @@ def entry(i, ansi):
     lines = [
         blue + RULE,
         white + b"BBS Name:  " + green + pad(name, 25) + b"    " + white +
-        b"Phone Number (Node 1):  " + green + pad(f"555-{i % 10000:04}", 14),
+        b"Phone Number (Node 1):  " + green + pad(phone or f"555-{i % 10000:04}", 14),
         white + b"BBS Location:  " + green + pad(f"Town {i % 97}, ST", 20) + b"    " + white +
         b"Phone Number (Node 2):  " + green + pad("" if i % 3 else f"555-{i:05}", 14),
         white + b"SysOp's Name:  " + green + pad(f"Sysop {i}", 20) + b"    " + white +
@@ -51,7 +56,7 @@ def entry(i, ansi):
     return b"\r\n\r\n" + b"".join(line + b"\r\n" for line in lines)
 
 
-def board(directory, count):
+def board(directory, count, phones=None):
     with open(os.path.join(directory, "SGPT.CFG"), "wb") as file:
         file.write(CONFIG)
     sizes = 0
@@ -59,7 +64,7 @@ def board(directory, count):
         with open(os.path.join(directory, name), "wb") as file:
             file.write(b"Our boards\r\n")
             for i in range(count):
-                file.write(entry(i, ansi))
+                file.write(entry(i, ansi, phones[i] if phones else None))
             sizes += file.tell()
     return sizes
 
@@ -107,10 +112,88 @@ def table_rows(build, directory):
     return rows
 
 
+class LoopbackBoards:
+    """Boards listening on 127.0.0.1, served by one thread: each greets a
+    caller with a telnet negotiation, or, when silent, says nothing."""
+
+    def __init__(self, count, silent=0):
+        self.selector = selectors.DefaultSelector()
+        self.ports = []
+        for i in range(count):
+            listener = socket.socket()
+            listener.bind(("127.0.0.1", 0))
+            listener.listen(8)
+            listener.setblocking(False)
+            self.selector.register(listener, selectors.EVENT_READ, i < silent)
+            self.ports.append(listener.getsockname()[1])
+        self.stopped = False
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    def serve(self):
+        while not self.stopped:
+            for key, _ in self.selector.select(0.05):
+                if key.data == "caller":
+                    if not key.fileobj.recv(64):
+                        self.selector.unregister(key.fileobj)
+                        key.fileobj.close()
+                    continue
+                caller, _ = key.fileobj.accept()
+                if not key.data:
+                    caller.sendall(b"\xff\xfb\x01\xff\xfb\x03Welcome\r\n")
+                caller.setblocking(False)
+                self.selector.register(caller, selectors.EVENT_READ, "caller")
+
+    def close(self):
+        self.stopped = True
+        self.thread.join()
+        for key in list(self.selector.get_map().values()):
+            key.fileobj.close()
+
+
+def outputs_rows(build, directory):
+    """The page and the exports of 10,000 listings: time and peak memory."""
+    program = os.path.join(build, "sgptlist")
+    rows = []
+    with tempfile.TemporaryDirectory(dir=directory) as scratch:
+        size = board(scratch, LISTINGS)
+        for what, args in (("--html", ["--html"]), ("--export syncterm", ["--export", "syncterm"]),
+                           ("--export csv", ["--export", "csv"])):
+            runs = [run(program, args, scratch) for _ in range(RUNS)]
+            rows.append((f"sgptlist {what}, {LISTINGS:,} listings ({size / 1e6:.1f} MB), "
+                         f"{RUNS} runs", spread([t for t, _ in runs], lambda s: f"{s * 1000:.0f} ms"),
+                         f"peak {max(kb for _, kb in runs) / 1024:.1f} MB", "",
+                         f"< {TIME_GOAL:g} s", "met" if max(t for t, _ in runs) < TIME_GOAL else "missed"))
+    return rows
+
+
+def probe_rows(build, directory):
+    """A probe of 500 boards on loopback, all answering, then with 50 of
+    them silent (the default 5 seconds for those)."""
+    program = os.path.join(build, "sgptlist")
+    rows = []
+    for silent in (0, 50):
+        boards = LoopbackBoards(500, silent)
+        try:
+            with tempfile.TemporaryDirectory(dir=directory) as scratch:
+                board(scratch, 500, [f"127.0.0.1:{port}" for port in boards.ports])
+                runs = [run(program, ["--probe", "--json"], scratch) for _ in range(3)]
+        finally:
+            boards.close()
+        what = "all answering" if silent == 0 else f"{silent} silent"
+        rows.append((f"sgptlist --probe of 500 loopback boards, {what}, 3 runs",
+                     spread([t for t, _ in runs], lambda s: f"{s * 1000:.0f} ms"),
+                     f"peak {max(kb for _, kb in runs) / 1024:.1f} MB", "", "< 60 s",
+                     "met" if max(t for t, _ in runs) < 60 else "missed"))
+    return rows
+
+
 def main():
     program = program_path(sys.argv, "sgptlist")
     with tempfile.TemporaryDirectory() as directory:
         rows = table_rows(os.path.dirname(program), directory)
+        rows += outputs_rows(os.path.dirname(program), directory)
+        rows += probe_rows(os.path.dirname(program), directory)
     for row in rows:
         print(" | ".join(str(cell) for cell in row))
 
