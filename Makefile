@@ -79,7 +79,8 @@ QEMU_arm64 := qemu-aarch64
 QEMU_armhf := qemu-arm
 cross:
 	@$(NEED) cross-$(ARCH)
-	cmake -S . -B build-$(ARCH) -DCMAKE_TOOLCHAIN_FILE=cmake/cross-$(ARCH).cmake \
+	cmake -S . -B build-$(ARCH) -DCMAKE_TOOLCHAIN_FILE=cmake/cross-debian.cmake \
+	  -DSGPT_CROSS_ARCH=$(ARCH) \
 	  -DCMAKE_BUILD_TYPE=Release -DSGPT_WERROR=$(WERROR) >/dev/null
 	cmake --build build-$(ARCH) -j $(JOBS)
 
