@@ -114,7 +114,7 @@ class LineTest(unittest.TestCase):
         for name, data in (("SGPT.CFG", CONFIG), ("DOOR.SYS", door_sys("GR"))):
             with open(os.path.join(directory.name, name), "wb") as file:
                 file.write(data)
-        caller = PtyCaller()
+        caller = pty_caller()
         self.addCleanup(caller.close)
         env = {k: v for k, v in os.environ.items() if not k.startswith("SGPT_")}
         door = subprocess.Popen([PROGRAM, "SGPT.CFG"], cwd=directory.name,
