@@ -30,9 +30,12 @@ namespace sgpt {
 //   intent record in the lock file and synced; only then are the bulletins
 //   touched; the record is cleared once the change is synced. Whoever takes
 //   the lock next first finishes what a killed or crashed holder left:
-//   an append is completed in both files (a torn tail is completed, never
-//   left under a new entry), a rewrite is put in place in both. A record
-//   that was itself torn is discarded: nothing had been touched yet. So
+//   an append is written again whole in both files at the size the record
+//   gives, each file cut at the entry's end (a power cut may leave part of
+//   it, or zeros, where it goes), a rewrite is put in place in both. A
+//   record that was itself torn is discarded: nothing had been touched yet.
+//   What a record relies on (an entry, a new version and its name) is synced
+//   before the record is cleared or written. So
 //   each bulletin always holds whole entries, and a listing is in both or in
 //   neither; once Append has returned it is in both, on disk.
 // - A failure that is not a crash (a full disk, a refused write) undoes the
@@ -45,11 +48,14 @@ namespace sgpt {
 //      before the lock was taken: what it rewrites must be what is there
 //      under the lock.
 //   3. Write each new file through Rewrite (a temporary file beside the
-//      bulletin, with the bulletin's permissions and owner), then Commit:
-//      the temporary files are synced, the intent record names them, and
-//      they are renamed over the bulletins. A crash after the record is
-//      synced leaves the rename for the next holder to finish; one before it
-//      leaves the old files, and the next holder removes the temporary ones.
+//      bulletin, with the bulletin's permissions and owner; the first call
+//      records the names of the temporary files before it makes one), then
+//      Commit: the temporary files are synced, names and all, a record
+//      after the first names them, and they are renamed over the bulletins.
+//      A crash after that record is synced leaves the rename for the next
+//      holder to finish; one before it leaves the old files, and the next
+//      holder removes the temporary files the first record names, and no
+//      other file.
 //   4. Never write the bulletins any other way, and never give the lock up
 //      between reading and committing.
 // Both bulletins are named by DOS paths as SGPT.CFG holds them; symbolic

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/linux/files/bulletin_files_posix.h"
+#include "platform/pc/dos_error.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_hang_up.h"
 #include "testing/fake_wait.h"
@@ -107,6 +108,11 @@ class RecordingCalls : public BulletinDiskCalls {
   explicit RecordingCalls(std::string top) : top_(std::move(top)) {}
 
   ssize_t Write(int fd, const char* bytes, size_t size) override {
+    if (!full.empty() && PathOf(fd) == full) {
+      Note(Call::Kind::kWrite, PathOf(fd), false, false);
+      errno = ENOSPC;
+      return -1;
+    }
     const ssize_t n = BulletinDiskCalls::Write(fd, bytes, size);
     Note(Call::Kind::kWrite, PathOf(fd));
     return n;
@@ -139,6 +145,8 @@ class RecordingCalls : public BulletinDiskCalls {
   }
 
   std::vector<Call> calls;
+  // A file (relative to the top) every write to which finds the disk full.
+  std::string full;
 
  private:
   std::string Relative(const std::string& path) const {
@@ -339,6 +347,16 @@ struct Change {
   std::vector<int> candidates;  // every listing that may be there
   std::vector<int> after;       // the listings once it returned
   std::function<void(LockedBulletins&)> run;
+  // A file whose writes find the disk full: the change fails, and its
+  // failure, once reported, is never undone either; before that, a power
+  // cut may leave it to be finished, with the listings of `finished`.
+  std::string full;
+  std::vector<int> finished;
+  // What the listings may be after a power cut before the change returned.
+  bool MayBeCutShort(const std::vector<int>& listings) const {
+    return listings == before || listings == after ||
+           (!full.empty() && listings == finished);
+  }
 };
 
 std::vector<Change> Changes() {
@@ -350,6 +368,16 @@ std::vector<Change> Changes() {
   return {
       {"a save", "SysOp's header\r\n", {1}, {1, 2}, {1, 2}, save(2)},
       {"a first save", "", {}, {1}, {1}, save(1)},
+      {"a save that finds the disk full",
+       "SysOp's header\r\n",
+       {1},
+       {1, 2},
+       {1},
+       [](LockedBulletins& held) {
+         EXPECT_THROW(held.Append(Entry(2, true), Entry(2, false)), DosError);
+       },
+       kPlainFile,
+       {1, 2}},
       {"a removal",
        "SysOp's header\r\n",
        {1, 2, 3},
@@ -392,8 +420,10 @@ std::optional<std::vector<int>> Recovered(const TempDir& dir, const Change& chan
 
 // The calls of `run` on the pair in `dir`, recorded.
 std::vector<Call> Record(const TempDir& dir,
-                         const std::function<void(LockedBulletins&)>& run) {
+                         const std::function<void(LockedBulletins&)>& run,
+                         const std::string& full = "") {
   RecordingCalls calls(dir.path());
+  calls.full = full;
   Pair pair(dir, calls);
   std::unique_ptr<LockedBulletins> held = pair.Lock();
   if (run) run(*held);
@@ -407,7 +437,7 @@ TEST(BulletinPowerLoss, EveryStateAPowerCutLeavesIsRecoveredToWholePairedListing
     TempDir recorded;
     LayBefore(recorded, change);
     const Tree before = TreeOf(recorded.path());
-    const std::vector<Call> calls = Record(recorded, change.run);
+    const std::vector<Call> calls = Record(recorded, change.run, change.full);
     ASSERT_EQ(ListingsInBoth(recorded, change.header, change.candidates), change.after);
     int states = 0, broken = 0, undone = 0;
     for (const PowerCut& cut : PowerCuts(before, calls)) {
@@ -427,8 +457,7 @@ TEST(BulletinPowerLoss, EveryStateAPowerCutLeavesIsRecoveredToWholePairedListing
         undone += *listings != change.after;
         EXPECT_EQ(*listings, change.after);
       } else {
-        EXPECT_TRUE(*listings == change.before || *listings == change.after)
-            << testing::PrintToString(*listings);
+        EXPECT_TRUE(change.MayBeCutShort(*listings)) << testing::PrintToString(*listings);
       }
     }
     std::printf(
@@ -446,7 +475,7 @@ TEST(BulletinPowerLoss, ARecoveryCutShortIsRecoveredInTurn) {
     TempDir recorded;
     LayBefore(recorded, change);
     const Tree before = TreeOf(recorded.path());
-    const std::vector<Call> calls = Record(recorded, change.run);
+    const std::vector<Call> calls = Record(recorded, change.run, change.full);
     int states = 0, broken = 0;
     for (const PowerCut& first : PowerCuts(before, calls)) {
       TempDir& interrupted = recorded;
@@ -476,7 +505,7 @@ TEST(BulletinPowerLoss, ARecoveryCutShortIsRecoveredInTurn) {
         } else if (first.at == calls.size()) {
           EXPECT_EQ(*listings, change.after);
         } else {
-          EXPECT_TRUE(*listings == change.before || *listings == change.after);
+          EXPECT_TRUE(change.MayBeCutShort(*listings));
         }
       }
     }
@@ -494,7 +523,7 @@ TEST(BulletinPowerLoss, TheRecordIsSyncedBeforeAnyBulletinChanges) {
     SCOPED_TRACE(change.what);
     TempDir dir;
     LayBefore(dir, change);
-    const std::vector<Call> calls = Record(dir, change.run);
+    const std::vector<Call> calls = Record(dir, change.run, change.full);
     bool recordWritten = false;
     bool recordSynced = false;
     bool bulletinChanged = false;
@@ -519,7 +548,7 @@ TEST(BulletinPowerLoss, TheRecordIsSyncedBeforeAnyBulletinChanges) {
           } else if (lock) {
             EXPECT_EQ(unsyncedFiles, std::set<std::string>()) << "cleared too soon";
             EXPECT_EQ(unsyncedDirectories, std::set<std::string>()) << "cleared too soon";
-          } else {
+          } else if (call.done) {
             unsyncedFiles.insert(call.path);
             if (newVersion) unsyncedDirectories.insert(ParentOf(call.path));
           }
