@@ -9,15 +9,15 @@ Usage: bench/listing.py [BUILD_DIR]   (default: $SGPT_BUILD_DIR, then build/)
 Prints figures; it fails only when sgptlist misbehaves, never on a figure."""
 
 import os
-import selectors
-import socket
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
-from door_terminal import program_path, spread
+from door_terminal import SOURCE_DIR, program_path, spread
+
+sys.path.insert(0, os.path.join(SOURCE_DIR, "testing", "process"))
+from loopback_boards import LoopbackBoards  # noqa: E402
 
 RUNS = 11
 LISTINGS = 10_000
@@ -112,45 +112,6 @@ def table_rows(build, directory):
     return rows
 
 
-class LoopbackBoards:
-    """Boards listening on 127.0.0.1, served by one thread: each greets a
-    caller with a telnet negotiation, or, when silent, says nothing."""
-
-    def __init__(self, count, silent=0):
-        self.selector = selectors.DefaultSelector()
-        self.ports = []
-        for i in range(count):
-            listener = socket.socket()
-            listener.bind(("127.0.0.1", 0))
-            listener.listen(8)
-            listener.setblocking(False)
-            self.selector.register(listener, selectors.EVENT_READ, i < silent)
-            self.ports.append(listener.getsockname()[1])
-        self.stopped = False
-        self.thread = threading.Thread(target=self.serve, daemon=True)
-        self.thread.start()
-
-    def serve(self):
-        while not self.stopped:
-            for key, _ in self.selector.select(0.05):
-                if key.data == "caller":
-                    if not key.fileobj.recv(64):
-                        self.selector.unregister(key.fileobj)
-                        key.fileobj.close()
-                    continue
-                caller, _ = key.fileobj.accept()
-                if not key.data:
-                    caller.sendall(b"\xff\xfb\x01\xff\xfb\x03Welcome\r\n")
-                caller.setblocking(False)
-                self.selector.register(caller, selectors.EVENT_READ, "caller")
-
-    def close(self):
-        self.stopped = True
-        self.thread.join()
-        for key in list(self.selector.get_map().values()):
-            key.fileobj.close()
-
-
 def outputs_rows(build, directory):
     """The page and the exports of 10,000 listings: time and peak memory."""
     program = os.path.join(build, "sgptlist")
@@ -173,7 +134,7 @@ def probe_rows(build, directory):
     program = os.path.join(build, "sgptlist")
     rows = []
     for silent in (0, 50):
-        boards = LoopbackBoards(500, silent)
+        boards = LoopbackBoards(["silent"] * silent + ["telnet"] * (500 - silent))
         try:
             with tempfile.TemporaryDirectory(dir=directory) as scratch:
                 board(scratch, 500, [f"127.0.0.1:{port}" for port in boards.ports])

@@ -83,6 +83,9 @@ OfferedListing ListingOf(const Section& s) {
   OfferedListing offered;
   BulletinListing& l = offered.listing;
   l.boardName = Cp437Of(s.name);
+  // What the door writes for rates a caller left empty.
+  l.lowestBaud = "0";
+  l.highestBaud = "0";
   const std::string address = Cp437Of(s.address);
   const std::string type = Lower(s.type);
   const bool defaultPort = s.port.empty() || (type == "telnet" && s.port == "23") ||

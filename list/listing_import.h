@@ -29,7 +29,8 @@ bool IsDialingDirectory(std::string_view start);
 // has not becoming '?'), its address in node 1's phone field as the form
 // asks for one today: "host" for telnet on port 23, "host:port" for
 // another, "ssh://host[:port]" for SSH, the number itself for a modem
-// entry. Other connection types are unusable.
+// entry; the rates "0" as the door writes rates left empty, the other
+// fields empty. Other connection types are unusable.
 std::vector<OfferedListing> ReadDialingDirectory(ByteSource source);
 
 // The listings of another board's bulletin of this door, in either form; a

@@ -74,13 +74,6 @@ Mark MarkOf(ProbeResult::State state) {
   return {"q", "?"};
 }
 
-std::string TimeText(const LocalDateTime& t) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day,
-                t.hour, t.minute);
-  return text;
-}
-
 }  // namespace
 
 std::string HtmlEscaped(std::string_view utf8) {
@@ -110,8 +103,15 @@ std::string HtmlEscaped(std::string_view utf8) {
   return out;
 }
 
+std::string MinuteText(const LocalDateTime& t) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day,
+                t.hour, t.minute);
+  return text;
+}
+
 ListingPage::ListingPage(std::string_view boardName, const LocalDateTime& madeAt)
-    : title_(HtmlEscaped(Utf8FromCp437(boardName))), madeAt_(TimeText(madeAt)) {}
+    : title_(HtmlEscaped(Utf8FromCp437(boardName))), madeAt_(MinuteText(madeAt)) {}
 
 std::string ListingPage::Opening() const {
   std::string page =

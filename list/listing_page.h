@@ -14,6 +14,10 @@ namespace sgpt {
 // can stand between tags or in a quoted attribute and stays text.
 std::string HtmlEscaped(std::string_view utf8);
 
+// A date and time to the minute, as the page and the probe say when they
+// were made: "2027-01-04 03:15".
+std::string MinuteText(const LocalDateTime& t);
+
 // The listings as one self-contained HTML5 page in UTF-8, for a board's web
 // site: no script and nothing loaded from elsewhere. Each listing is shown
 // as the ANSI bulletin shows it, its rules, labels and values in the

@@ -466,24 +466,17 @@ TEST(ListingImport, ADialingDirectoryGivesEachBoardItsAddress) {
       "Added \"Old Line\" (555-0123).\n"
       "Added \"Plain\" (plain.example.org).\n"
       "4 listings added, 1 skipped.\n");
-  BulletinListing cafe;
-  cafe.boardName = "Caf\x82 ?";
-  cafe.phoneNode1 = "ssh://cafe.example.org";
+  // A board from a dialing directory: its name and address, the rates the
+  // door writes when none are given.
+  auto dialed = [](const char* name, const char* phone) {
+    BulletinListing l{.boardName = name, .phoneNode1 = phone};
+    l.lowestBaud = l.highestBaud = "0";
+    return RenderBulletinEntry(l, EntryForm::kAnsi);
+  };
   EXPECT_TRUE(host.dir.ReadFile("BULL/BULL1.SCR")
-                  .ends_with(
-                      RenderBulletinEntry(cafe, EntryForm::kAnsi) +
-                      [] {
-                        BulletinListing l;
-                        l.boardName = "Old Line";
-                        l.phoneNode1 = "555-0123";
-                        return RenderBulletinEntry(l, EntryForm::kAnsi);
-                      }() +
-                      [] {
-                        BulletinListing l;
-                        l.boardName = "Plain";
-                        l.phoneNode1 = "plain.example.org";
-                        return RenderBulletinEntry(l, EntryForm::kAnsi);
-                      }()));
+                  .ends_with(dialed("Caf\x82 ?", "ssh://cafe.example.org") +
+                             dialed("Old Line", "555-0123") +
+                             dialed("Plain", "plain.example.org")));
 }
 
 TEST(ListingImport, AFullDiskLeavesBothFilesAsTheyWere) {

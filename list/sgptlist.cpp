@@ -78,20 +78,13 @@ struct Probes {
   }
 };
 
-std::string TimeText(const LocalDateTime& t) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day,
-                t.hour, t.minute);
-  return text;
-}
-
 // Tries every shown listing that gives an internet address, all in one run
 // before anything is written, so that the output is whole or not there.
 template <typename Shown>
 Probes ProbeListings(const ListOptions& options, const BulletinNames& names,
                      ListHost& host, const Shown& shown) {
   Probes probes;
-  probes.probedAt = TimeText(host.Now());
+  probes.probedAt = MinuteText(host.Now());
   std::vector<int> numbers;
   std::vector<ProbeTarget> targets;
   EntryPairing pairing(SourceOf(host, names.ansi), SourceOf(host, names.plain));

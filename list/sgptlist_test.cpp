@@ -275,14 +275,9 @@ TEST(SgptList, ThePageHoldsTheListingsASearchShowsUnderTheBoardsName) {
                          page.Closing(3));
 }
 
-}  // namespace
-}  // namespace sgpt
-
-namespace sgpt {
-namespace {
-
-TEST(SgptList, ExportsTheListingsForDialersAndSpreadsheets) {
-  FakeListHost host;
+// Three listings: one with a telnet address for node 1, one with telephone
+// numbers alone, one with an SSH address for node 2.
+void SaveBoardsWithAddresses(FakeListHost& host) {
   BulletinListing owl = SampleListing("Night Owl");
   owl.phoneNode1 = "bbs.example.org:2323";
   host.Save(owl);
@@ -290,6 +285,11 @@ TEST(SgptList, ExportsTheListingsForDialersAndSpreadsheets) {
   BulletinListing nest = SampleListing("The Owl's Nest");
   nest.phoneNode2 = "ssh://nest.example.org";
   host.Save(nest);
+}
+
+TEST(SgptList, ExportsTheListingsForDialersAndSpreadsheets) {
+  FakeListHost host;
+  SaveBoardsWithAddresses(host);
   RunResult run = RunWith(host, {"--export", "syncterm"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(
@@ -313,21 +313,9 @@ TEST(SgptList, ExportsTheListingsForDialersAndSpreadsheets) {
             "Files and doors,Since 1989,Wildcat,2400,19200,\r\n");
 }
 
-}  // namespace
-}  // namespace sgpt
-
-namespace sgpt {
-namespace {
-
 TEST(SgptList, AProbeMarksEveryListingWithAnAddressInTheTableTheJsonAndThePage) {
   FakeListHost host;
-  BulletinListing owl = SampleListing("Night Owl");
-  owl.phoneNode1 = "bbs.example.org:2323";
-  host.Save(owl);
-  host.Save(SampleListing("Dusk Till Dawn"));
-  BulletinListing nest = SampleListing("The Owl's Nest");
-  nest.phoneNode2 = "ssh://nest.example.org";
-  host.Save(nest);
+  SaveBoardsWithAddresses(host);
   ProbeResult up{.state = ProbeResult::State::kAnswering,
                  .connectTime = std::chrono::milliseconds(4),
                  .firstBytesTime = std::chrono::milliseconds(8),

@@ -122,6 +122,25 @@ class ListTest(unittest.TestCase):
         self.assertEqual(result.stderr, b"sgptlist: 1 listing in the dialing directory; "
                          b"2 listings left out: 2 give only telephone numbers\n")
 
+    def test_import_another_boards_list(self):
+        with open(os.path.join(self.dir, "syncterm.lst"), "wb") as file:
+            file.write(b"[Night Owl]\n\tAddress=555-0100\n\tConnectionType=Modem\n\n"
+                       b"[Dawn Patrol]\n\tAddress=dawn.example.org\n\tPort=2323\n")
+        before = read_file(os.path.join(self.board, "bull/bull1.scr"))
+        result = self.run_list("--import", "syncterm.lst", "--dry-run", "board/SGPT.CFG")
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(result.stdout, b'Skipped "Night Owl" (555-0100): already listed as '
+                         b'entry 1.\nWould add "Dawn Patrol" (dawn.example.org:2323).\n'
+                         b"1 listing would be added, 1 skipped.\n")
+        self.assertEqual(read_file(os.path.join(self.board, "bull/bull1.scr")), before)
+        result = self.run_list("--import", "syncterm.lst", "board/SGPT.CFG")
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        added = Listing("Dawn Patrol", "", "", "", "dawn.example.org:2323", "", "", "", "", "",
+                        0, 0)
+        for name, ansi in (("bull/bull1.scr", True), ("bull/bull1.bbs", False)):
+            entry = expected_entry(added, ansi)
+            self.assertTrue(read_file(os.path.join(self.board, name)).endswith(entry), name)
+
     def test_check(self):
         self.assertEqual(self.run_list("--check", "board/SGPT.CFG").returncode, 0)
         plain = entries(False)

@@ -3,7 +3,9 @@ written, then as headless Chromium reads and paints it. The browser part
 is skipped, saying so, where chromium is not installed, except in CI
 (CI=true), where .ci/run installs it."""
 
+import html
 import html.parser
+import json
 import os
 import shutil
 import struct
@@ -228,6 +230,30 @@ class ListPageTest(unittest.TestCase):
         path, _ = self.make_page()
         dom = self.chromium("--dump-dom", "file://" + path).decode("utf-8")
         self.check_dom(parse(dom), LISTINGS)
+
+    def test_a_phone_and_an_80_column_window_show_the_page_without_scrolling_sideways(self):
+        path, page = self.make_page("--search", "\u2588\u2588\u2588")
+        # A copy of the page measures itself: its own policy lets no script run.
+        start = page.index('<meta http-equiv="Content-Security-Policy"')
+        page = page[:start] + page[page.index(">", start) + 1:]
+        measure = (
+            "<script>const rows = [...document.querySelectorAll('article div')]"
+            ".filter(d => d.querySelectorAll('.c').length == 2).map(d => {"
+            "const [l, r] = d.querySelectorAll('.c');"
+            "return r.getBoundingClientRect().top > l.getBoundingClientRect().top + 1"
+            " ? 'stacked' : 'side by side'});"
+            "document.body.setAttribute('data-measured', JSON.stringify({rows,"
+            " wide: document.documentElement.scrollWidth, window: innerWidth}));</script>")
+        copy = os.path.join(self.dir, "measured.html")
+        with open(copy, "w", encoding="utf-8") as file:
+            file.write(page.replace("</body>", measure + "</body>"))
+        for width, layout in ((360, "stacked"), (640, "side by side")):
+            dom = self.chromium("--window-size=%d,800" % width, "--dump-dom", "file://" + copy)
+            text = dom.decode("utf-8")
+            found = text.index('data-measured="') + len('data-measured="')
+            measured = json.loads(html.unescape(text[found:text.index('"', found)]))
+            self.assertEqual(measured["rows"], [layout] * 4, (width, measured))
+            self.assertLessEqual(measured["wide"], measured["window"], (width, measured))
 
     def test_a_browser_paints_labels_values_and_rules_in_the_bulletins_colours(self):
         path, _ = self.make_page("--search", "\u2588\u2588\u2588")
