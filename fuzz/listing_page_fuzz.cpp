@@ -5,7 +5,7 @@
 //
 // fuzz-sources: list/listing_page.cpp list/listing_text.cpp common/text_routines.cpp
 // fuzz-sources: platform/term/code_page_437.cpp list/bulletin_reader.cpp
-// fuzz-sources: common/bulletin_entry.cpp list/probe_text.cpp
+// fuzz-sources: common/bulletin_entry.cpp list/probe_text.cpp platform/term/utf8.cpp
 
 #include <cstddef>
 #include <cstdint>
