@@ -15,7 +15,10 @@ one visit with a save; 50 callers saving at once; and, counted with strace,
 the system calls of a visit with a save and the writes to the line per page.
 The saves are measured against the reference saving as durably as the door
 (an intent record and both bulletins synced under one lock), and, for
-information, against the reference writing no file at all.
+information, against the reference writing no file at all. Then start-up
+with the caller's terminal asked, answering and silent, and the round trips
+from connect to the menu over a delayed link (bench/delayed_link.py, as
+root), the terminal given, answering and silent.
 
 Usage: bench/remote.py [BUILD_DIR]
 Environment: SGPT_BENCH_PAIRS (default 11). Prints figures only."""
@@ -30,6 +33,7 @@ import sys
 import tempfile
 import time
 
+import delayed_link
 from door_terminal import program_path, spread
 from paging import instruction_lines, write_instructions
 from resources import run_nanoseconds
@@ -48,6 +52,8 @@ VISIT_GOAL = 1.5
 DURABLE_GOAL = 1.2
 WRITES_GOAL = 2
 SYSCALL_GOAL = 3.0
+# The delayed link's round trip, as a caller over a long-distance line has it.
+ROUND_TRIP = 0.040
 
 
 def door32_sys():
@@ -82,6 +88,12 @@ def paging_steps(enter):
             (PRESS_ENTER, enter), (MENU, b"3" + enter), (b"<Y/N>? ", b"Y" + enter)]
 
 
+def quit_steps(enter):
+    """Title, intro, the menu's quit and its confirmation."""
+    return [(PRESS_ENTER, enter), (PRESS_ENTER, enter), (MENU, b"3" + enter),
+            (b"<Y/N>? ", b"Y" + enter)]
+
+
 def save_steps(enter):
     """Title, intro, the form of a one-line listing, review, preview, save."""
     answers = [(b"BBS Name:  ", "Night Owl"), (b"(Y/N):  ", "N"),
@@ -97,13 +109,17 @@ def save_steps(enter):
             [(PRESS_ENTER, enter)] * 3)
 
 
+# The door's Device Status Report, and the answers an ANSI-BBS terminal on
+# code page 437 gives to the door's three: é two cells on, the FF home.
+DSR = b"\x1b[6n"
+ANSI_BBS_ANSWER = b"\x1b[5;1R\x1b[5;3R\x1b[1;1R"
 IAC, SB, SE, WILL, WONT, DO, DONT = 255, 250, 240, 251, 252, 253, 254
 ECHO, SGA, TTYPE = 1, 3, 24
 
 
-def telnet_answers(data, start):
+def telnet_answers(data, start, terminal_type=b"ANSI"):
     """What a telnet client answers to the negotiation in data[start:]: echo
-    and go-ahead suppression agreed, the terminal type ANSI, anything else
+    and go-ahead suppression agreed, the terminal type given, anything else
     refused. Returns the answers and where the scan stopped (before a
     command not yet whole)."""
     answers = bytearray()
@@ -124,7 +140,7 @@ def telnet_answers(data, start):
             if end < 0:
                 return bytes(answers), at
             if data[at + 2:at + 4] == bytes([TTYPE, 1]):  # SEND
-                answers += bytes([IAC, SB, TTYPE, 0]) + b"ANSI" + bytes([IAC, SE])
+                answers += bytes([IAC, SB, TTYPE, 0]) + terminal_type + bytes([IAC, SE])
             at = end + 2
         else:
             at += 2
@@ -137,9 +153,11 @@ class Caller:
     between its answers; on a telnet line it answers the negotiation as a
     client does."""
 
-    def __init__(self, fd, steps, telnet=False):
+    def __init__(self, fd, steps, telnet=False, probe_answer=None, terminal_type=b"ANSI"):
         self.fd = fd
         self.telnet = telnet
+        self.probe_answer = probe_answer
+        self.terminal_type = terminal_type
         self.scanned = 0
         self.steps = steps
         self.step = 0
@@ -157,10 +175,17 @@ class Caller:
         if not data:
             self.ended = True
         self.data += data
+        answers = b""
         if self.telnet:
-            answers, self.scanned = telnet_answers(self.data, self.scanned)
-            if answers:
-                os.write(self.fd, answers)
+            answers, self.scanned = telnet_answers(self.data, self.scanned,
+                                                   self.terminal_type)
+        # The client's answers and its terminal's go in one write: a second
+        # small write would wait for the door's acknowledgement of the first.
+        if self.probe_answer and self.data.count(DSR) >= 3:
+            answers += self.probe_answer
+            self.probe_answer = None
+        if answers:
+            os.write(self.fd, answers)
 
     def answer_waiting(self, pid=None):
         """Answers every prompt that has come; True once all steps are done."""
@@ -210,19 +235,28 @@ def drain(caller):
 
 class SocketLine:
     """A loopback telnet connection: the board's end goes to the program at
-    descriptor HANDLE."""
+    descriptor HANDLE. With `probe_answer` the host's settings name no
+    terminal, so that the door asks the caller's terminal, which answers so
+    (None: it answers nothing)."""
     enter = b"\r\0"
     kind = "socket"
+    asks_terminal = False
+    probe_answer = None
 
     def __init__(self, nodelay):
         self.nodelay = nodelay
 
-    def start(self, argv, directory, prefix=()):
+    def connect(self):
+        """The caller's socket and the board's, connected."""
         with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as server:
             server.bind(("127.0.0.1", 0))
             server.listen(1)
             caller = socket.create_connection(server.getsockname())
             board, _ = server.accept()
+        return caller, board
+
+    def start(self, argv, directory, prefix=()):
+        caller, board = self.connect()
         if self.nodelay:
             board.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         os.dup2(board.fileno(), HANDLE)
@@ -232,7 +266,7 @@ class SocketLine:
                                        cwd=os.path.join(directory, self.kind),
                                        pass_fds=(HANDLE,), stdin=subprocess.DEVNULL,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                       env=without_com_settings())
+                                       env=without_com_settings(not self.asks_terminal))
         finally:
             os.close(HANDLE)
         self.keep = caller
@@ -240,6 +274,47 @@ class SocketLine:
 
     def close(self):
         self.keep.close()
+
+
+class AskedSocketLine(SocketLine):
+    """The socket as accepted, the door asking the caller's terminal, which
+    answers as an ANSI-BBS terminal on code page 437 does (the stream then
+    is the recorded one) or, without `answers`, says nothing. The client
+    calls itself XTERM, which (unlike a BBS terminal's name) leaves the
+    decision to the answers."""
+    asks_terminal = True
+    terminal_type = b"XTERM"
+
+    def __init__(self, answers):
+        super().__init__(False)
+        self.probe_answer = ANSI_BBS_ANSWER if answers else None
+
+
+class DelayedSocketLine(SocketLine):
+    """The socket as accepted over a DelayedLink: the caller in one network
+    namespace, the board in the other."""
+
+    def __init__(self, link, asked=None):
+        super().__init__(False)
+        self.link = link
+        if asked is not None:
+            self.asks_terminal = True
+            self.terminal_type = b"XTERM"
+            self.probe_answer = ANSI_BBS_ANSWER if asked else None
+
+    def connect(self):
+        server = self.link.socket("board", socket.AF_INET, socket.SOCK_STREAM)
+        with server:
+            server.bind((self.link.address("board"), 0))
+            server.listen(1)
+            caller = self.link.socket("caller", socket.AF_INET, socket.SOCK_STREAM)
+            # A caller's keys come long after the client's answers to the
+            # negotiation; the bench's come at once, and its own Nagle's
+            # algorithm would hold them for the door's acknowledgement.
+            caller.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            caller.connect(server.getsockname())
+            board, _ = server.accept()
+        return caller, board
 
 
 class PtyLine:
@@ -263,19 +338,23 @@ class PtyLine:
         os.close(self.slave)
 
 
-def without_com_settings():
+def without_com_settings(terminal_given=True):
     """The environment without the host's COM mapping, and with the caller's
     terminal given (ANSI-BBS on code page 437, as the reference writes), so
-    that the door asks a telnet caller nothing and waits for no answer."""
+    that the door asks a telnet caller nothing and waits for no answer;
+    without `terminal_given` the door asks."""
     environment = {k: v for k, v in os.environ.items()
                    if not k.startswith(("SGPT_COM", "SGPT_CALLER_"))}
+    if not terminal_given:
+        return environment
     return dict(environment, SGPT_CALLER_TERM="ansi-bbs", SGPT_CALLER_CHARSET="cp437")
 
 
 def visit(line, argv, directory, steps, prefix=()):
     started = time.perf_counter()
     process, fd = line.start(argv, directory, prefix)
-    caller = Caller(fd, steps, isinstance(line, SocketLine))
+    caller = Caller(fd, steps, isinstance(line, SocketLine), getattr(line, "probe_answer", None),
+                    getattr(line, "terminal_type", b"ANSI"))
     caller.started = started
     try:
         return play(process, caller)
@@ -478,6 +557,9 @@ def measure(build, pairs):
                      ratio_text(ratios(r, 1)), "(informative)", ""))
         report(rows)
 
+        terminal_rows(programs, directory, pairs, rows)
+        report(rows)
+
         rates = {who: together(programs, line, steps, screens, who)
                  for who in ("door", "durable", "reference")}
         slower = rates["durable"] / rates["door"]
@@ -502,6 +584,42 @@ def measure(build, pairs):
                      f"durable: {calls['durable'].get('fsync', 0)}", "", "(informative)", ""))
     report(rows)
     return rows
+
+
+def menu_time(caller):
+    """Seconds from the connection to the menu."""
+    return caller.times[2][0] - caller.started
+
+
+def terminal_rows(programs, directory, pairs, rows):
+    """Start-up with the caller's terminal asked, answering and silent, on the
+    loopback socket; then the round trips from connect to the menu over a
+    delayed link, the terminal given, answering and silent."""
+    steps = quit_steps(SocketLine.enter)
+    screens = os.path.join(directory, "quit.screens")
+    record(programs.door, SocketLine(False), directory, steps, screens)
+    for answers, name in ((True, "answering"), (False, "silent")):
+        r = paired(programs, AskedSocketLine(answers), steps, screens, pairs, menu_time)
+        rows.append((f"start-up to the menu, socket, the terminal asked and {name}",
+                     spread(r["door"], ms), spread(r["reference"], ms),
+                     ratio_text(ratios(r)), "(informative)", ""))
+    label = f"round trips from connect to the menu, {ROUND_TRIP * 1000:.0f} ms link"
+    if not delayed_link.available():
+        rows.append((label, "", "", "", "(needs root and /dev/net/tun)", ""))
+        return
+    with delayed_link.DelayedLink(ROUND_TRIP / 2) as link:
+        # The question to the terminal is one round trip of its own.
+        for asked, name, more in ((None, "the terminal given", 0), (True, "asked, answering", 1),
+                                  (False, "asked, silent", None)):
+            r = paired(programs, DelayedSocketLine(link, asked), steps, screens, pairs,
+                       lambda c: menu_time(c) / ROUND_TRIP)
+            door, reference = statistics.median(r["door"]), statistics.median(r["reference"])
+            goal = "(informative)" if more is None else (
+                "the reference's" if more == 0 else f"the reference's + {more}")
+            rows.append((f"{label}, {name}", spread(r["door"], lambda n: f"{n:.2f}"),
+                         spread(r["reference"], lambda n: f"{n:.2f}"),
+                         f"{door - reference:+.2f}", goal,
+                         "" if more is None else met(round(door) <= round(reference) + more)))
 
 
 def report(rows):
