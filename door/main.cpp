@@ -33,6 +33,16 @@ int RunDoor(const sgpt::DoorCommandLine& commandLine, sgpt::Clock& clock,
   sgpt::HostBulletinFiles bulletins(files);
   sgpt::ConsoleServer server(console, console, console, hangUp.WaitDescriptor(), clock,
                              sgpt::WatchDirectoryPath());
+  // A door with no screen of its own (a board's service) says at once that
+  // it cannot be watched, where the board logs it; one with a screen waits
+  // for the screen to close.
+  bool problemTold = false;
+  server.TellProblemWith([&](const std::string& problem) {
+    if (!console.Headless()) return;
+    sgpt::TellSysopOnStandardError("sgpt: " + problem, line.StandardIoIsCallers(), clock,
+                                   &hangUp);
+    problemTold = true;
+  });
   sgpt::Platform platform{screen,         server.view(), server.keyboard(),
                           clock,          files,         line.channel(),
                           line.ports(),   line.bios(),   wait,
@@ -62,7 +72,7 @@ int RunDoor(const sgpt::DoorCommandLine& commandLine, sgpt::Clock& clock,
     sgpt::TellSysopOnStandardError("sgpt: " + notice, standardIoIsCallers, clock,
                                    &hangUp);
   }
-  if (!server.problem().empty())
+  if (!server.problem().empty() && !problemTold)
     sgpt::TellSysopOnStandardError("sgpt: " + server.problem(), standardIoIsCallers,
                                    clock, &hangUp);
   for (const std::string& unknown : sgpt::UnknownSettingValues(commandLine.settings))

@@ -534,14 +534,20 @@ class WatchFaultsTest(unittest.TestCase):
         door = SocketDoor(self, watch_dir, node=6)
         door.wait_for(b"Press [")
         self.assertEqual(os.listdir(watch_dir), [])
+        # A door with no screen says so as it starts, where a board logs it.
+        deadline = time.monotonic() + 20
+        while b"not mode 0700" not in door.stderr():
+            self.assertLess(time.monotonic(), deadline, "the door did not say so at once")
+            time.sleep(0.05)
         status, out, err = listing(watch_dir)
         self.assertEqual(status, 1)
         self.assertIn("not mode 0700", err)
         door.send(b"\r\r3\rY\r")
         self.assertEqual(door.finish(), 0)
-        self.assertEqual(door.stderr(), "sgpt: the caller's terminal: VT, named; code page 437, "
-                         f"by default\nsgpt: the console is not served: {watch_dir} is "
-                         "open to other users (not mode 0700)\n".encode())
+        # Said once, as the door started, before the lines of its end.
+        self.assertEqual(door.stderr(), f"sgpt: the console is not served: {watch_dir} is "
+                         "open to other users (not mode 0700)\nsgpt: the caller's terminal: "
+                         "VT, named; code page 437, by default\n".encode())
         self.assertEqual(stat.S_IMODE(os.stat(watch_dir).st_mode), 0o777)
 
 

@@ -141,6 +141,16 @@ CommandShell& ConsoleServer::shell() { return *shell_; }
 
 void ConsoleServer::Serve(std::optional<int> node, std::function<VisitFacts()> facts) {
   if (serving()) return;
+  Open(node);
+  if (serving()) {
+    facts_ = std::move(facts);
+    node_ = node;
+  } else if (tellProblem_) {
+    tellProblem_(problem_);
+  }
+}
+
+void ConsoleServer::Open(std::optional<int> node) {
   if (std::string problem = CheckWatchDirectory(directory_, /*create=*/true);
       !problem.empty()) {
     problem_ = "the console is not served: " + problem;
@@ -170,8 +180,6 @@ void ConsoleServer::Serve(std::optional<int> node, std::function<VisitFacts()> f
     socketPath_.clear();
     return;
   }
-  facts_ = std::move(facts);
-  node_ = node;
   WatchLocalKeyboard();
 }
 

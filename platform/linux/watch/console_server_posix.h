@@ -73,6 +73,10 @@ class ConsoleServer : public ConsoleService {
   void End(std::string_view words);
   // Why the console could not be served; empty when it is, or was never asked.
   const std::string& problem() const { return problem_; }
+  // `tell` is given the problem as soon as Serve finds one.
+  void TellProblemWith(std::function<void(const std::string&)> tell) {
+    tellProblem_ = std::move(tell);
+  }
   // The socket's path while it is served.
   const std::string& socketPath() const { return socketPath_; }
 
@@ -103,6 +107,8 @@ class ConsoleServer : public ConsoleService {
   };
 
   bool serving() const { return epoll_.get() >= 0; }
+  // Serve's work: listening, or problem_ saying why not.
+  void Open(std::optional<int> node);
   bool Listen(const std::string& name);
   void Publish(const TextScreen& screen);
   // False when the watcher must be let go.
@@ -143,6 +149,7 @@ class ConsoleServer : public ConsoleService {
   UniqueFd timer_;
   std::string socketPath_;
   std::string problem_;
+  std::function<void(const std::string&)> tellProblem_;
   std::function<VisitFacts()> facts_;
   std::optional<int> node_;
   std::vector<Watcher> watchers_;
