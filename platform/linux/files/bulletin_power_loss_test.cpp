@@ -418,6 +418,15 @@ std::optional<std::vector<int>> Recovered(const TempDir& dir, const Change& chan
   return ListingsInBoth(dir, change.header, change.candidates);
 }
 
+// What a failure says of bulletins that are not whole and paired.
+std::string NotWholeAndPaired(const TempDir& dir) {
+  auto bytes = [&](const char* file) {
+    return dir.Exists(file) ? testing::PrintToString(dir.ReadFile(file)) : "(none)";
+  };
+  return "not whole and paired\nANSI: " + bytes(kAnsiFile) +
+         "\nplain: " + bytes(kPlainFile);
+}
+
 // The calls of `run` on the pair in `dir`, recorded.
 std::vector<Call> Record(const TempDir& dir,
                          const std::function<void(LockedBulletins&)>& run,
@@ -444,15 +453,11 @@ TEST(BulletinPowerLoss, EveryStateAPowerCutLeavesIsRecoveredToWholePairedListing
       SCOPED_TRACE(testing::Message() << "cut after call " << cut.at << " of "
                                       << calls.size() << ", " << cut.what);
       ++states;
-      TempDir& dir = recorded;
-      Lay(dir, cut.tree);
-      const std::optional<std::vector<int>> listings = Recovered(dir, change);
+      Lay(recorded, cut.tree);
+      const std::optional<std::vector<int>> listings = Recovered(recorded, change);
       if (!listings) {
         ++broken;
-        ADD_FAILURE() << "not whole and paired\nANSI: "
-                      << testing::PrintToString(dir.ReadFile(kAnsiFile))
-                      << "\nplain: " << testing::PrintToString(dir.ReadFile(kPlainFile))
-                      << "\ncalls: " << Described(calls);
+        ADD_FAILURE() << NotWholeAndPaired(recorded) << "\ncalls: " << Described(calls);
       } else if (cut.at == calls.size()) {
         undone += *listings != change.after;
         EXPECT_EQ(*listings, change.after);
@@ -478,28 +483,24 @@ TEST(BulletinPowerLoss, ARecoveryCutShortIsRecoveredInTurn) {
     const std::vector<Call> calls = Record(recorded, change.run, change.full);
     int states = 0, broken = 0;
     for (const PowerCut& first : PowerCuts(before, calls)) {
-      TempDir& interrupted = recorded;
-      Lay(interrupted, first.tree);
-      const Tree left = TreeOf(interrupted.path());
-      const std::vector<Call> recovery = Record(interrupted, nullptr);
+      Lay(recorded, first.tree);
+      const Tree left = TreeOf(recorded.path());
+      const std::vector<Call> recovery = Record(recorded, nullptr);
       // Nothing to recover: no state of its own.
       if (recovery.empty()) continue;
       const std::optional<std::vector<int>> finished =
-          ListingsInBoth(interrupted, change.header, change.candidates);
+          ListingsInBoth(recorded, change.header, change.candidates);
       for (const PowerCut& second : PowerCuts(left, recovery)) {
         SCOPED_TRACE(testing::Message()
                      << "cut after call " << first.at << ", " << first.what
                      << "; its recovery cut after call " << second.at << " of "
                      << recovery.size() << ", " << second.what);
         ++states;
-        TempDir& dir = recorded;
-        Lay(dir, second.tree);
-        const std::optional<std::vector<int>> listings = Recovered(dir, change);
+        Lay(recorded, second.tree);
+        const std::optional<std::vector<int>> listings = Recovered(recorded, change);
         if (!listings) {
           ++broken;
-          ADD_FAILURE() << "not whole and paired\nANSI: "
-                        << testing::PrintToString(dir.ReadFile(kAnsiFile)) << "\nplain: "
-                        << testing::PrintToString(dir.ReadFile(kPlainFile));
+          ADD_FAILURE() << NotWholeAndPaired(recorded);
         } else if (second.at == recovery.size()) {
           EXPECT_EQ(listings, finished);
         } else if (first.at == calls.size()) {
