@@ -2,7 +2,7 @@
 // word.
 #include "door/caller_line.h"
 
-#include "door/door.h"
+#include "door/session.h"
 
 namespace sgpt {
 namespace {
