@@ -6,7 +6,7 @@ PREFIX     ?= /usr/local
 # WERROR=ON turns compiler warnings into errors (CI builds so).
 WERROR     ?= OFF
 
-.PHONY: run test test-install build build-test install bench fuzz format format-check clean \
+.PHONY: run test test-install build build-test install bench fuzz format format-check tidy clean \
 	deb cross test-cross
 
 # Each task first checks the Debian packages it needs: as root it installs
@@ -59,6 +59,10 @@ fuzz:
 format:
 	@$(NEED) format
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# clang-tidy with the checks of .clang-tidy on every source of the test build.
+tidy: build-test
+	.ci/tidy $(TEST_BUILD)
 
 format-check:
 	@$(NEED) format

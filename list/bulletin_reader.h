@@ -71,7 +71,7 @@ class BulletinReader {
   std::optional<FoundEntry> TornStartAt(size_t at, size_t& consumed);
   uint64_t LeadInBegin(size_t at) const;
   bool IsStart(size_t at) const;
-  void Drop(size_t count);
+  void Drop(size_t keep);
 
   ByteSource source_;
   std::vector<char> buffer_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -528,7 +529,7 @@ std::optional<std::chrono::milliseconds> Seconds(std::string_view text) {
     return std::nullopt;
   const double seconds = std::stod(std::string(text));
   if (seconds < 0.1 || seconds > 300) return std::nullopt;
-  return std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000 + 0.5));
+  return std::chrono::milliseconds(std::llround(seconds * 1000));
 }
 
 constexpr const char* kAlone =

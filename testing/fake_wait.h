@@ -14,10 +14,10 @@ namespace sgpt {
 // at the screen). The wait reports `result` unless `onWait` changes it.
 class FakeWait : public InputWait {
  public:
-  WaitResult WaitForInput(std::span<const int> descriptors,
+  WaitResult WaitForInput(std::span<const int> waitedOn,
                           std::chrono::milliseconds timeout) override;
   // Records `output` too (-1 for a wait that watches none).
-  WaitResult WaitForInputOrRoom(std::span<const int> descriptors, int output,
+  WaitResult WaitForInputOrRoom(std::span<const int> waitedOn, int watched,
                                 std::chrono::milliseconds timeout) override;
 
   int waits = 0;

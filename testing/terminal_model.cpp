@@ -146,7 +146,7 @@ void TerminalModel::Csi(std::string_view parameters, char final) {
   }
   switch (final) {
     case 'H': {
-      int row = values.size() > 0 && values[0] > 0 ? values[0] : 1;
+      int row = !values.empty() && values[0] > 0 ? values[0] : 1;
       int column = values.size() > 1 && values[1] > 0 ? values[1] : 1;
       row_ = std::min(row, rows_) - 1;
       column_ = std::min(column, columns_) - 1;

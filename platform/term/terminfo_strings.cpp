@@ -45,15 +45,12 @@ size_t ReadFormat(std::string_view text, size_t at, std::string& format) {
       bad = bad || dot;
       dot = true;
       value = 0;
-    } else if (c == '#' || c == ' ') {
+    } else if (c == '#' || c == ' ' || (c == '-' && allowMinus)) {
       format += c;
       ++at;
     } else if (c == ':') {
       ++at;
       allowMinus = true;
-    } else if (c == '-' && allowMinus) {
-      format += c;
-      ++at;
     } else if (IsDigit(c)) {
       value = value * 10 + (c - '0');
       bad = bad || value > kLongestWidth;
