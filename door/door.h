@@ -14,7 +14,8 @@
 // status.
 //
 // What runs nested. The output routines (Emit, ShowColoured), the CTS wait
-// and the input waits run the SysOp key check first, and a SysOp key's
+// and the input waits run the door's checks (which, and in which order:
+// RunChecks, door/checks.cpp), the SysOp key check first; a SysOp key's
 // action runs there and then, inside the routine that was interrupted: F2,
 // F7 and Alt-D write to the screens themselves (with Emit, so another
 // action may run inside them), Up and Down redraw the minutes figure; they
@@ -67,7 +68,7 @@ class Door : public ScreenIo, private CallerByteSource {
   // Start-up to exit; returns the exit status. `dropFilePath`, when not
   // empty, is the drop file in place of the one SGPT.CFG names.
   int Run(std::string_view arguments, std::string_view dropFilePath = "");
-  // How the last Run ended.
+  // How the last Run exited.
   const ExitReport& exitReport() const { return exitReport_; }
 
   Session session;
