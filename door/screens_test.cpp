@@ -356,6 +356,58 @@ TEST(DoorVisit, EachTerminalAsItAnswersSeesWholeScreensAndSavesWhatWasMeant) {
   }
 }
 
+// A terminal that answers nothing and types UTF-8 (a board translating the
+// door's output for it, but not its input): the UTF-8 of é and ½ is taken as
+// those characters, and from that key on the door sends UTF-8 too; the
+// settings' code page 437 keeps the screens as they were.
+TEST(DoorVisit, AnUnmeasuredCallerTypingUtf8GetsUtf8FromThatKeyOn) {
+  const std::string answers =
+      "n\rEastvale, ST\r24 hours\r555-0100\rSam Sysop\rFiles and doors\rSince "
+      "1989\rWildcat\r2400\r19200\ry\r\r\r\r";
+  DoorHarness reference;
+  reference.SetUpRemoteCaller();
+  reference.dir.MakeDir("BULL");
+  reference.line.CallerTypes("\r\r1\rCaf\x82 Owls \xAB\r" + answers);
+  ASSERT_EQ(reference.Run("SGPT.CFG"), 0);
+  const std::string utf8Name = "\r\r1\rCaf\xC3\xA9 Owls \xC2\xBD\r";
+  struct Case {
+    const char* name;
+    CallerTerminalSettings settings;
+    const char* decision;
+    bool utf8Review;
+  };
+  const Case cases[] = {
+      {"nothing measured",
+       {},
+       "ANSI-BBS, by default; UTF-8, from the caller's keys",
+       true},
+      {"code page 437 set",
+       {std::nullopt, Charset::kCp437},
+       "ANSI-BBS, by default; code page 437, set",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h(c.settings);
+    h.SetUpRemoteCaller();
+    h.dir.MakeDir("BULL");
+    h.line.CallerTypes(utf8Name + answers);
+    ASSERT_EQ(h.Run("SGPT.CFG"), 0);
+    for (const char* name : {"BULL/BULL1.SCR", "BULL/BULL1.BBS"}) {
+      EXPECT_EQ(h.dir.ReadFile(name), reference.dir.ReadFile(name)) << name;
+    }
+    EXPECT_EQ(h.callerLine.TerminalDecisionText(), c.decision);
+    // The review screen's rule, after the name was typed.
+    const std::string rule(79, '\xCD');
+    const size_t review = reference.line.sent.find(rule);
+    ASSERT_NE(review, std::string::npos);
+    std::string utf8Rule;
+    for (int i = 0; i < 79; ++i) utf8Rule += "\xE2\x95\x90";
+    EXPECT_EQ(h.line.sent.find(utf8Rule) != std::string::npos, c.utf8Review);
+    EXPECT_EQ(h.line.sent.find(rule) != std::string::npos, !c.utf8Review);
+  }
+}
+
 TEST(DoorVisit, ConsoleSessionShowsTheMenuOnTheLocalScreen) {
   DoorHarness h;
   h.keyboard.PushText("\r\r");

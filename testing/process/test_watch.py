@@ -524,6 +524,8 @@ class WatchFaultsTest(unittest.TestCase):
             self.assertEqual(fields[:2], [node, str(door.process.pid)], line)
             self.assertIn(caller, line)
             self.assertIn("standard I/O", line)
+            # TERM names each caller's terminal; none answered the door.
+            self.assertTrue(line.endswith("VT, named; code page 437, by default"), line)
         self.assertNotIn("\x1b", out)
         self.assertEqual(sorted(os.listdir(watch_dir)),
                          ["node1.sock", "node2.sock", f"pid{doors[2].process.pid}.sock"])

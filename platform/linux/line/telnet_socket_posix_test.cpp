@@ -142,6 +142,9 @@ TEST_F(HandedOverTest, SpeaksTelnetOnTheSocket) {
   EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC);
 
   // Character mode offered first: the door echoes, no go-ahead either way.
+  // The offer waits for the door's first bytes and goes in their write: a
+  // second write would wait for the client's acknowledgement of the first.
+  EXPECT_EQ(CallerReceives(), "");
   line.channel.Write("\x1B[1;37;40m\xFF\xDB\r\n");
   EXPECT_EQ(CallerReceives(), kCharacterMode + "\x1B[1;37;40m\xFF\xFF\xDB\r\n");
 
