@@ -479,6 +479,42 @@ TEST(ListingImport, ADialingDirectoryGivesEachBoardItsAddress) {
                              dialed("Plain", "plain.example.org")));
 }
 
+TEST(ListingImport, AKillAtAnyWriteLeavesAllOfTheNewListingsInBothFilesOrNone) {
+  const std::string ansi = BulletinEntry(SampleListing("One"), true);
+  const std::string plain = BulletinEntry(SampleListing("One"), false);
+  std::string ansiAfter = ansi, plainAfter = plain;
+  for (const BulletinListing& l :
+       {SampleListing("two"), Named("Five", "bbs.example.org:2323"),
+        Named("Three", "555-0199"), SampleListing("Six")}) {
+    ansiAfter += RenderBulletinEntry(l, EntryForm::kAnsi);
+    plainAfter += RenderBulletinEntry(l, EntryForm::kPlain);
+  }
+  bool finished = false;
+  for (int at = 1; !finished; ++at) {
+    SCOPED_TRACE(at);
+    ScratchHost host;
+    host.dir.WriteFile("BULL/BULL1.SCR", ansi);
+    host.dir.WriteFile("BULL/BULL1.BBS", plain);
+    host.dir.WriteFile("OTHER.SCR", OtherBoardsBulletin());
+    host.disk.crashAt = at;
+    try {
+      finished = Import(host, {"OTHER.SCR"}).status == 0;
+    } catch (const Crash&) {
+    }
+    host.disk.crashAt = 0;
+    // The next holder of the lock finishes or drops what the kill left.
+    host.Lock({"C:\\BULL\\BULL1.SCR", "C:\\BULL\\BULL1.BBS"});
+    const std::string nowAnsi = host.dir.ReadFile("BULL/BULL1.SCR");
+    const std::string nowPlain = host.dir.ReadFile("BULL/BULL1.BBS");
+    EXPECT_TRUE((nowAnsi == ansi && nowPlain == plain) ||
+                (nowAnsi == ansiAfter && nowPlain == plainAfter));
+    if (finished) {
+      EXPECT_EQ(nowAnsi, ansiAfter);
+    }
+    ASSERT_LT(at, 30);
+  }
+}
+
 TEST(ListingImport, AFullDiskLeavesBothFilesAsTheyWere) {
   const Board board;
   for (size_t room : {0, 100, 1500, 3000}) {
