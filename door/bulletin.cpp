@@ -61,7 +61,10 @@ void Door::SaveListing() {
   std::unique_ptr<LockedBulletins> bulletins = platform_.bulletins.Lock(
       paths.bulletinAnsiPath, paths.bulletinAsciiPath,
       {platform_.clock, platform_.wait, platform_.hangUp, std::chrono::seconds(30),
-       showBeforeWaiting, notice, [this] { return CarrierLost(); }});
+       showBeforeWaiting, notice, [this] {
+         return CarrierLost();
+         ReadAnew();
+       }});
   // A hang-up or a lost carrier while another program held the bulletins:
   // nothing was saved.
   if (!bulletins) DropCarrier();

@@ -36,9 +36,9 @@ void Door::RunChecks(Checkpoint point) {
       return RefreshMinutes();
     case Checkpoint::kAfterLocalText:
       // Before the caller's copy is gathered.
-      return CheckCarrier();
+      return CheckCarrierOncePerScreen();
     case Checkpoint::kAfterLine: {
-      if (!s.localMode) CheckCarrier();
+      if (!s.localMode) CheckCarrierOncePerScreen();
       // The pause only when lineCount reaches the page exactly.
       const double threshold =
           s.localMode ? kLocalPageThreshold

@@ -88,11 +88,16 @@ class Door : public ScreenIo, private CallerByteSource {
   // After "TIME LIMIT EXCEEDED!": the line closed keeping DTR's value, the
   // BIOS bytes restored; throws DoorExit 3.
   [[noreturn]] void ExitOnTimeLimit();
+  // The clock's time of day as read once per screen: the first ask after a
+  // screen went to the caller or the door waited reads it, the asks of the
+  // pieces of text after it take that reading (ReadAnew).
   int64_t TimeOfDaySeconds();
   // Returns while the carrier is there; otherwise shows the carrier-lost
   // message locally and ends the visit with status 2. A hang-up of the host
   // counts as a lost carrier in every session, the console's included.
   void CheckCarrier();
+  // CheckCarrier for a piece of text: once per screen (ReadAnew).
+  void CheckCarrierOncePerScreen();
   // What the output routines send to the caller is gathered, and goes out
   // in one write when the door is about to wait, when it ends, or when
   // kMostGathered bytes are waiting: one write a screen. This sends it now,
@@ -323,6 +328,14 @@ class Door : public ScreenIo, private CallerByteSource {
   CallerKeyReader callerKeys_{*this};
   // When a key last reached the door from either side, for the idle time.
   int64_t lastInputSeconds_ = 0;
+  // The checks of every piece of text (the time, the carrier and the host's
+  // hang-up) ask the clock and the line once per screen: a screen is built
+  // in far less than the second the time checks count in, and sent before
+  // the door waits. Each screen sent and each wait (a shell, the bulletins'
+  // lock, the opening of the line) starts a new reading.
+  void ReadAnew();
+  std::optional<int64_t> screenSeconds_;
+  bool lineLooked_ = false;
 };
 
 }  // namespace sgpt

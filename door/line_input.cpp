@@ -37,6 +37,7 @@ void Door::PaintAndWait(bool watchLine, std::chrono::milliseconds longest) {
   descriptors[kHangUpPlace] = platform_.hangUp.WaitDescriptor();
   const WaitResult result = platform_.wait.WaitForInput(
       descriptors, std::min(platform_.clock.UntilNextSecond(), longest));
+  ReadAnew();
   if (result.HungUp(kKeyboardPlace)) {
     platform_.keyboard.NoteHangUp();
   } else if (result.Readable(kKeyboardPlace)) {
@@ -50,6 +51,7 @@ std::optional<char> Door::NextByte(std::chrono::milliseconds longest) {
     SendGathered();
     const int descriptors[] = {line_.WaitDescriptor()};
     platform_.wait.WaitForInput(descriptors, longest);
+    ReadAnew();
   }
   if (!line_.HasInput()) return std::nullopt;
   return ReadCallerByte();
@@ -70,6 +72,7 @@ void Door::WaitUntilSent() {
     const int descriptors[] = {platform_.hangUp.WaitDescriptor()};
     const WaitResult result = platform_.wait.WaitForInputOrRoom(
         descriptors, line_.SendDescriptor(), platform_.clock.UntilNextSecond());
+    ReadAnew();
     if (result.Readable(0)) platform_.hangUp.NoteInputReady();
     const size_t before = held;
     held = line_.SendHeld();

@@ -37,6 +37,9 @@ void Door::SendToModem(std::string_view bytes) {
 }
 
 void Door::SendGathered() {
+  // A screen is done: the next piece of text reads the clock and the line
+  // anew.
+  ReadAnew();
   if (line_.Gathered() == 0) return;
   if (!line_.IsOpen() || lineAbandoned_) {
     // The visit is ending without the caller: what CTS lets through goes as

@@ -175,7 +175,9 @@ TEST(Paging, AUtf8InstructionsFileIsReadAsItsCharacters) {
 
 // The door's output for a screen reaches the line in one write, made as the
 // door waits for the caller; a long run with no wait goes a few KB at a time.
-TEST(Paging, EachScreenReachesTheLineInOneWrite) {
+// The checks of the pieces of text read the clock once a screen, not once a
+// piece.
+TEST(Paging, EachScreenReachesTheLineInOneWriteAndReadsTheClockOnce) {
   DoorHarness h;
   h.SetUpRemoteCaller("GR", "");
   std::string text;
@@ -184,6 +186,7 @@ TEST(Paging, EachScreenReachesTheLineInOneWrite) {
   h.door.StartUp("SGPT.CFG");
   h.Sent().clear();
   const int writesBefore = h.line.writes;
+  int reads = h.clock.reads;
   std::vector<int> writesAtWaits;
   h.wait.onWait = [&] {
     h.clock.Advance(1);
@@ -194,10 +197,13 @@ TEST(Paging, EachScreenReachesTheLineInOneWrite) {
   // Five pages of 18 lines and the closing prompt, each a wait.
   EXPECT_EQ(writesAtWaits, (std::vector<int>{1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(Count(h.Sent(), "Line "), 90);
+  // Once for each screen and once after each wait.
+  EXPECT_LE(h.clock.reads - reads, 2 * 6 + 1);
 
   std::vector<size_t> sizes;
   h.line.onWrite = [&] { sizes.push_back(h.line.sent.size()); };
   h.door.session.output.nonStop = true;
+  reads = h.clock.reads;
   const std::string line(70, 'x');
   for (int i = 0; i < 100; ++i) {
     h.door.session.output.OutText = line;
@@ -206,6 +212,7 @@ TEST(Paging, EachScreenReachesTheLineInOneWrite) {
   h.door.SendGathered();
   sizes.push_back(h.line.sent.size());
   ASSERT_EQ(sizes.size(), 3u);  // 7,200 bytes: one write at the bound, one at the end
+  EXPECT_EQ(h.clock.reads - reads, 2);
   EXPECT_GE(sizes[1] - sizes[0], Door::kMostGathered);
   EXPECT_LT(sizes[1] - sizes[0], Door::kMostGathered + line.size() + 2);
   EXPECT_EQ(sizes[2] - sizes[0], 100 * (line.size() + 2));

@@ -61,6 +61,7 @@ void Door::OpenModemChannel() {
   const std::string openText = s.line.portName + speed + settings;
   try {
     line_.Open(openText, HandedOverLineOf(s.line.door32Channel));
+    ReadAnew();
   } catch (const DosError& error) {
     if (line_.HasPort()) throw;
     // The SysOp is told which line of which file named no port, and what
@@ -85,6 +86,7 @@ void Door::AskCallersTerminal() {
     if (left.count() <= 0) break;
     const int descriptors[] = {line_.WaitDescriptor(), platform_.hangUp.WaitDescriptor()};
     const WaitResult result = platform_.wait.WaitForInput(descriptors, left);
+    ReadAnew();
     if (result.Readable(kHangUpAt)) platform_.hangUp.NoteInputReady();
   }
   line_.EndTerminalWait();
@@ -157,6 +159,12 @@ bool Door::CarrierLost() {
 
 void Door::CheckCarrier() {
   if (HostHungUp() || CarrierLost()) DropCarrier();
+}
+
+void Door::CheckCarrierOncePerScreen() {
+  if (lineLooked_) return;
+  lineLooked_ = true;
+  CheckCarrier();
 }
 
 void Door::DropCarrier() {

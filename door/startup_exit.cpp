@@ -149,7 +149,15 @@ int64_t Door::GrantedEndSeconds(int64_t start) const {
   return start + std::llround(minutes * 60) - 60;
 }
 
-int64_t Door::TimeOfDaySeconds() { return platform_.clock.TimeOfDaySeconds(); }
+int64_t Door::TimeOfDaySeconds() {
+  if (!screenSeconds_) screenSeconds_ = platform_.clock.TimeOfDaySeconds();
+  return *screenSeconds_;
+}
+
+void Door::ReadAnew() {
+  screenSeconds_.reset();
+  lineLooked_ = false;
+}
 
 void Door::ExitToBbs() {
   Session& s = session;

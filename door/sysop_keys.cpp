@@ -246,6 +246,7 @@ void Door::DropToDos() {
   platform_.view.Paint(screen);
   SendGathered();
   const bool ran = platform_.shell.RunInteractive();
+  ReadAnew();
   screen.SetColour(colour::kYellow, colour::kBlack);
   screen.ClearWindow();
   DrawStatusBar();

@@ -13,10 +13,13 @@ class TimeTest : public ::testing::Test {
     start = h.door.session.time.startSeconds;
     h.Sent().clear();
   }
-  // One line of output, as every screen writes it.
+  // One line of output, as every screen writes it, sent as a screen of its
+  // own: the clock moves on between screens, and the checks of a screen's
+  // pieces read it once.
   void Say(std::string_view text) {
     h.door.session.output.OutText = std::string(text);
     h.door.Emit();
+    h.door.SendGathered();
   }
   DoorHarness h;
   int64_t start = 0;

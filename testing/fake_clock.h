@@ -13,15 +13,23 @@ namespace sgpt {
 class FakeClock : public Clock {
  public:
   explicit FakeClock(int64_t seconds = 12 * 3600) : seconds_(seconds) {}
-  int64_t TimeOfDaySeconds() override { return seconds_; }
+  int64_t TimeOfDaySeconds() override {
+    ++reads;
+    return seconds_;
+  }
   LocalDateTime Now() override;
-  std::chrono::nanoseconds Monotonic() override { return monotonic_; }
+  std::chrono::nanoseconds Monotonic() override {
+    ++reads;
+    return monotonic_;
+  }
   void Advance(int64_t seconds) { Advance(std::chrono::seconds(seconds)); }
   // The time of day counts on at each whole second passed.
   void Advance(std::chrono::nanoseconds by);
   void Set(int64_t seconds) { seconds_ = seconds; }
   // The calendar date that TimeOfDaySeconds counts from.
   LocalDateTime date{1992, 1, 15, 0, 0, 0};
+  // How often the time of day or the monotonic time was read.
+  int reads = 0;
 
  private:
   int64_t seconds_;
