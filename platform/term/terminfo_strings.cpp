@@ -365,15 +365,29 @@ class Filler {
   void Put(int c) { out_ += static_cast<char>(c == 0 ? 0200 : c); }
 
   void Print(const std::string& format, int value) {
-    std::vector<char> buffer(kLongestWidth + 64);
-    const int written =
-        std::snprintf(buffer.data(), buffer.size(), format.c_str(), value);
-    if (written > 0) out_.append(buffer.data(), static_cast<size_t>(written));
+    PrintWith([&](char* buffer, size_t size) {
+      return std::snprintf(buffer, size, format.c_str(), value);
+    });
   }
   void PrintText(const std::string& format) {
-    std::vector<char> buffer(kLongestWidth + 64);
-    const int written = std::snprintf(buffer.data(), buffer.size(), format.c_str(), "");
-    if (written > 0) out_.append(buffer.data(), static_cast<size_t>(written));
+    PrintWith([&](char* buffer, size_t size) {
+      return std::snprintf(buffer, size, format.c_str(), "");
+    });
+  }
+  // Runs `print` into a buffer on the stack, or once more into one of the
+  // size it needs where a width made it longer.
+  template <typename Printer>
+  void PrintWith(const Printer& print) {
+    std::array<char, 64> small{};
+    const int written = print(small.data(), small.size());
+    if (written <= 0) return;
+    if (static_cast<size_t>(written) < small.size()) {
+      out_.append(small.data(), static_cast<size_t>(written));
+      return;
+    }
+    std::vector<char> large(static_cast<size_t>(written) + 1);
+    print(large.data(), large.size());
+    out_.append(large.data(), static_cast<size_t>(written));
   }
 
   std::string_view text_;

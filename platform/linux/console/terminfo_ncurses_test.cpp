@@ -130,6 +130,8 @@ TEST(FillParametersTest, GivesWhatCursesGivesForTheCornersOfTheLanguage) {
       "%p1%{256}%+%c",
       "%p1%c",
       "%p1%10001d|",
+      "%p1%10000d|",
+      "%p1%-70d|",
       "%p1%1.2.3d|",
       "%P1%d",
       "%g%d",
