@@ -18,6 +18,24 @@ namespace {
 
 const std::string kBlanks79(79, ' ');
 
+// The keys of a visit that saves a one-line listing of the board `name`:
+// title, intro, menu choice 1, the form, the review's yes and the last
+// screens.
+std::string SavingVisitKeys(std::string_view name) {
+  return "\r\r1\r" + std::string(name) +
+         "\rn\rEastvale, ST\r24 hours\r555-0100\rSam Sysop\rFiles and doors\rSince "
+         "1989\rWildcat\r2400\r19200\ry\r\r\r\r";
+}
+
+// Runs that visit to its end for a caller whose terminal the settings name
+// (ANSI-BBS, code page 437): the stream and bulletins the others are held to.
+void RunSavingVisit(DoorHarness& h, std::string_view name) {
+  h.SetUpRemoteCaller();
+  h.dir.MakeDir("BULL");
+  h.line.CallerTypes(SavingVisitKeys(name));
+  ASSERT_EQ(h.Run("SGPT.CFG"), 0);
+}
+
 std::string TitleScreen(const CallerStream& c, std::string_view bbsName) {
   struct Row {
     int row, column;
@@ -187,20 +205,14 @@ TEST(DoorVisit, EachCallersTerminalGetsTheStreamItNeeds) {
 // A VT caller on UTF-8 saves a listing, the board's name typed in UTF-8 with
 // the cursor keys pressed in it.
 TEST(DoorVisit, AVtCallerOnUtf8SeesEveryScreenClearAndSavesCodePage437) {
-  const std::string answers =
-      "n\rEastvale, ST\r24 hours\r555-0100\rSam Sysop\rFiles and doors\rSince "
-      "1989\rWildcat\r2400\r19200\ry\r\r\r\r";
   DoorHarness reference;
-  reference.SetUpRemoteCaller();
-  reference.dir.MakeDir("BULL");
-  reference.line.CallerTypes("\r\r1\rCaf\x82 Owl\r" + answers);
-  ASSERT_EQ(reference.Run("SGPT.CFG"), 0);
+  RunSavingVisit(reference, "Caf\x82 Owl");
 
   DoorHarness h(CallerTerminalSettings{});
   h.line.terminalHint = {Source::kTelnet, "XTERM-256COLOR"};
   h.SetUpRemoteCaller();
   h.dir.MakeDir("BULL");
-  h.line.CallerTypes("\r\r1\rCaf\xC3\xA9\x1B[D\x1B[C\x1BOD Owl\r" + answers);
+  h.line.CallerTypes(SavingVisitKeys("Caf\xC3\xA9\x1B[D\x1B[C\x1BOD Owl"));
   ASSERT_EQ(h.Run("SGPT.CFG"), 0);
 
   for (const char* name : {"BULL/BULL1.SCR", "BULL/BULL1.BBS"}) {
@@ -279,15 +291,9 @@ TEST(DoorVisit, EachTerminalAsItAnswersSeesWholeScreensAndSavesWhatWasMeant) {
       {"announcing NG", Clears::kOnFormFeed, Decodes::kCp437, true, Source::kNone, "",
        "NG", cp437Name, meant, "ANSI-BBS, code page 437, by default"},
   };
-  const std::string answers =
-      "n\rEastvale, ST\r24 hours\r555-0100\rSam Sysop\rFiles and doors\rSince "
-      "1989\rWildcat\r2400\r19200\ry\r\r\r\r";
   // The bulletins as a caller who gave the settings saves them.
   DoorHarness reference;
-  reference.SetUpRemoteCaller();
-  reference.dir.MakeDir("BULL");
-  reference.line.CallerTypes("\r\r1\r" + cp437Name + "\r" + answers);
-  ASSERT_EQ(reference.Run("SGPT.CFG"), 0);
+  RunSavingVisit(reference, cp437Name);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DoorHarness h(CallerTerminalSettings{});
@@ -305,7 +311,7 @@ TEST(DoorVisit, EachTerminalAsItAnswersSeesWholeScreensAndSavesWhatWasMeant) {
       }
       advance();
     };
-    h.line.CallerTypes("\r\r1\r" + c.typed + "\r" + answers);
+    h.line.CallerTypes(SavingVisitKeys(c.typed));
     ASSERT_EQ(h.Run("SGPT.CFG"), 0);
     EXPECT_EQ(h.callerLine.TerminalDecisionText(), c.decision);
     for (const char* name : {"BULL/BULL1.SCR", "BULL/BULL1.BBS"}) {
@@ -361,15 +367,8 @@ TEST(DoorVisit, EachTerminalAsItAnswersSeesWholeScreensAndSavesWhatWasMeant) {
 // those characters, and from that key on the door sends UTF-8 too; the
 // settings' code page 437 keeps the screens as they were.
 TEST(DoorVisit, AnUnmeasuredCallerTypingUtf8GetsUtf8FromThatKeyOn) {
-  const std::string answers =
-      "n\rEastvale, ST\r24 hours\r555-0100\rSam Sysop\rFiles and doors\rSince "
-      "1989\rWildcat\r2400\r19200\ry\r\r\r\r";
   DoorHarness reference;
-  reference.SetUpRemoteCaller();
-  reference.dir.MakeDir("BULL");
-  reference.line.CallerTypes("\r\r1\rCaf\x82 Owls \xAB\r" + answers);
-  ASSERT_EQ(reference.Run("SGPT.CFG"), 0);
-  const std::string utf8Name = "\r\r1\rCaf\xC3\xA9 Owls \xC2\xBD\r";
+  RunSavingVisit(reference, "Caf\x82 Owls \xAB");
   struct Case {
     const char* name;
     CallerTerminalSettings settings;
@@ -391,7 +390,7 @@ TEST(DoorVisit, AnUnmeasuredCallerTypingUtf8GetsUtf8FromThatKeyOn) {
     DoorHarness h(c.settings);
     h.SetUpRemoteCaller();
     h.dir.MakeDir("BULL");
-    h.line.CallerTypes(utf8Name + answers);
+    h.line.CallerTypes(SavingVisitKeys("Caf\xC3\xA9 Owls \xC2\xBD"));
     ASSERT_EQ(h.Run("SGPT.CFG"), 0);
     for (const char* name : {"BULL/BULL1.SCR", "BULL/BULL1.BBS"}) {
       EXPECT_EQ(h.dir.ReadFile(name), reference.dir.ReadFile(name)) << name;
