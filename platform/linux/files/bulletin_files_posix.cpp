@@ -595,9 +595,14 @@ OpenedLock OpenLockFile(BulletinDiskCalls& calls, const Target& lockFile,
     }
     struct stat model;
     if (::stat(bulletin.c_str(), &model) == 0 && S_ISREG(model.st_mode)) {
-      // Every door that may write the bulletin must be able to lock it; one
-      // may not give the lock to a group it is not in, and then keeps its own.
-      ::fchown(fd.get(), static_cast<uid_t>(-1), model.st_gid);
+      // Every door that may write the bulletin must be able to lock it and
+      // follow its record: the lock file belongs to the bulletin's owner
+      // where this program may give it (root, say, run by a SysOp before any
+      // door saved), else to this program's user, in the bulletin's group
+      // where this user is in it.
+      if (::fchown(fd.get(), model.st_uid, model.st_gid) != 0) {
+        ::fchown(fd.get(), static_cast<uid_t>(-1), model.st_gid);
+      }
       ::fchmod(fd.get(), (model.st_mode & 0664) | S_IRUSR | S_IWUSR);
     }
     if (int err = SyncDirectoryOf(calls, path); err != 0) {

@@ -579,9 +579,10 @@ TEST(BulletinFiles, ReadFinishedShowsWhatTheNextHolderFinds) {
   }
 }
 
-// A new lock file takes the bulletin's permissions and group, so that
-// every user who may write the bulletin may lock it; nobody else may write
-// it, which would make its record no instruction.
+// A new lock file takes the bulletin's permissions, group and (where this
+// program may give it) owner, so that every user who may write the bulletin
+// may lock it and follow its record; nobody else may write it, which would
+// make its record no instruction.
 TEST(BulletinFiles, ANewLockFileTakesTheBulletinsPermissionsAndGroup) {
   if (!MayGiveFilesAway()) GTEST_SKIP() << "giving files to another group needs root";
   const std::pair<mode_t, mode_t> cases[] = {{0664, 0664}, {0640, 0640}, {0644, 0644},
@@ -589,11 +590,12 @@ TEST(BulletinFiles, ANewLockFileTakesTheBulletinsPermissionsAndGroup) {
   for (const auto& [bulletin, lock] : cases) {
     SCOPED_TRACE(testing::Message() << std::oct << bulletin);
     Board b;
-    GiveTo(b.dir.PathOf(Board::kAnsiFile), ::geteuid(), kOtherGroup, bulletin);
+    GiveTo(b.dir.PathOf(Board::kAnsiFile), kOtherUser, kOtherGroup, bulletin);
     b.Lock().reset();
     struct stat st;
     ASSERT_EQ(::stat(b.dir.PathOf("BULL/B.SCR.lock").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, lock);
+    EXPECT_EQ(st.st_uid, kOtherUser);
     EXPECT_EQ(st.st_gid, kOtherGroup);
   }
 }
