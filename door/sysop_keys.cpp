@@ -141,6 +141,13 @@ void Door::ChatWithCaller() {
   const std::string kept = s.output.OutText;
   s.output.noLineEnd = false;
   std::string chatWord;
+  // Rubs out the last `count` characters typed, on both screens.
+  const auto rubOut = [&](size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      WriteLocal(s.localBackspace);
+      SendToModem(s.remoteBackspace);
+    }
+  };
   EndLine();
   EndLine();
   WriteInColour(colour::kLightGreen, "Sysop CHAT active...");
@@ -174,25 +181,17 @@ void Door::ChatWithCaller() {
     }
     chatWord = ChatWordAfter(std::move(chatWord), typed);
     if (typed == "\b") {
-      WriteLocal(s.localBackspace);
-      SendToModem(s.remoteBackspace);
+      rubOut(1);
       continue;
     }
     s.output.OutText.clear();
-    if (fromCaller) {
-      ShowInColour(colour::kLightRed);
-    } else {
-      ShowInColour(colour::kLightBlue);
-    }
+    ShowInColour(fromCaller ? colour::kLightRed : colour::kLightBlue);
     WriteLocal(typed);
     SendToModem(typed);
     if (typed == s.CR) SendToModem(s.LF);
     if (const std::optional<std::string> carried =
             ChatWordToCarry(chatWord, platform_.screen.column())) {
-      for (size_t i = 0; i < carried->size(); ++i) {
-        WriteLocal(s.localBackspace);
-        SendToModem(s.remoteBackspace);
-      }
+      rubOut(carried->size());
       platform_.screen.NewLine();
       WriteLocal(*carried);
       SendToModem(s.CR + s.LF + *carried);
