@@ -13,6 +13,22 @@ import ptyprocess
 from terminal_screen import TerminalScreen
 
 
+def feed_screen_until(screen, read, name, what, condition, timeout):
+    """Feeds `screen` with what `read(seconds)` gives (b"" for nothing yet,
+    None once the program's terminal has ended), a slice of at most 0.2 s at
+    a time, until `condition(screen)` holds; fails with the screen when the
+    program `name` ends first or `timeout` seconds have passed."""
+    deadline = time.monotonic() + timeout
+    while not condition(screen):
+        remaining = deadline - time.monotonic()
+        if remaining <= 0:
+            raise AssertionError(f"no {what} on the screen:\n{screen.dump()}")
+        data = read(min(remaining, 0.2))
+        if data is None:
+            raise AssertionError(f"{name} ended before {what}:\n{screen.dump()}")
+        screen.feed(data)
+
+
 class PtyProgram:
     def __init__(self, program, args, directory, timeout, env=None, pass_fds=(), rows=25):
         """`env` adds to the environment (a value None removes the name);
@@ -33,18 +49,14 @@ class PtyProgram:
     def wait_until(self, what, condition):
         """Feeds the screen model until `condition(screen)` holds; fails the
         test with the screen when the program ends or the time is up."""
-        deadline = time.monotonic() + self.timeout
-        while not condition(self.screen):
-            remaining = deadline - time.monotonic()
-            if remaining <= 0:
-                raise AssertionError(f"no {what} on the screen:\n{self.screen.dump()}")
+        def read(timeout):
             try:
-                self.screen.feed(self.child.read_nonblocking(65536, min(remaining, 0.2)))
+                return self.child.read_nonblocking(65536, timeout)
             except pexpect.TIMEOUT:
-                pass
+                return b""
             except pexpect.EOF:
-                raise AssertionError(
-                    f"{self.name} ended before {what}:\n{self.screen.dump()}")
+                return None
+        feed_screen_until(self.screen, read, self.name, what, condition, self.timeout)
 
     def feed_written(self):
         """Feeds the screen what the program has written so far, without

@@ -14,6 +14,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pty_program import feed_screen_until  # noqa: E402
 from terminal_screen import TerminalScreen  # noqa: E402
 
 BUILD = os.environ.get("SGPT_BUILD_DIR", "build")
@@ -45,16 +46,14 @@ class DoorIgnoringHangUp:
         os.write(self.master, data)
 
     def wait_for(self, what, condition):
-        deadline = time.monotonic() + TIMEOUT
-        while not condition(self.screen):
-            if time.monotonic() > deadline:
-                raise AssertionError(f"no {what} on the screen:\n{self.screen.dump()}")
-            ready, _, _ = select.select([self.master], [], [], 0.2)
-            if ready:
-                try:
-                    self.screen.feed(os.read(self.master, 65536))
-                except OSError:
-                    raise AssertionError(f"sgpt ended before {what}")
+        def read(timeout):
+            if not select.select([self.master], [], [], timeout)[0]:
+                return b""
+            try:
+                return os.read(self.master, 65536)
+            except OSError:
+                return None
+        feed_screen_until(self.screen, read, "sgpt", what, condition, TIMEOUT)
 
     def at_row(self, row, column, text):
         return lambda screen: screen.text_at(row, column, len(text)) == text

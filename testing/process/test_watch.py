@@ -20,6 +20,7 @@ import unittest
 import pexpect
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from callers import socket_caller  # noqa: E402
 from pty_program import PtyProgram  # noqa: E402
 from fixtures import BOARD, CONFIG, SGPT  # noqa: E402,F401
 import fixtures  # noqa: E402
@@ -72,46 +73,32 @@ class SocketDoor:
                                             stdin=doors, stdout=doors, stderr=stderr,
                                             env=environment)
         doors.close()
-        self.received = b""
+        # The caller's end: what it received, its waits and its keys.
+        self.caller = socket_caller(self.ours)
         test.addCleanup(self.close)
+
+    @property
+    def received(self):
+        return self.caller.received
 
     def wait_for(self, data, timeout=20):
         """Reads what the caller receives until `data` has come."""
-        deadline = time.monotonic() + timeout
-        while data not in self.received:
-            remaining = deadline - time.monotonic()
-            if remaining <= 0:
-                raise AssertionError(f"the caller never received {data!r}; "
-                                     f"last bytes {self.received[-300:]!r}")
-            if select.select([self.ours], [], [], min(remaining, 0.2))[0]:
-                chunk = self.ours.recv(65536)
-                if not chunk:
-                    raise AssertionError(f"the door hung up before {data!r}")
-                self.received += chunk
+        self.caller.wait_for_part(repr(data), data, timeout)
 
     def wait_until_count(self, data, count):
         """Reads until `data` has come `count` times."""
-        deadline = time.monotonic() + 20
-        while self.received.count(data) < count:
-            if time.monotonic() > deadline:
-                raise AssertionError(f"{data!r} never came {count} times")
-            self.wait_for(data)
-            if select.select([self.ours], [], [], 0.05)[0]:
-                chunk = self.ours.recv(65536)
-                if not chunk:
-                    raise AssertionError(f"the door hung up before {data!r}")
-                self.received += chunk
+        self.caller.wait_until(f"{data!r} {count} times",
+                               lambda received: received.count(data) >= count)
 
     def send(self, data):
-        self.ours.sendall(data)
+        self.caller.send(data)
 
     def finish(self, timeout=20):
         # The caller keeps reading, so that the door's last lines never wait.
         deadline = time.monotonic() + timeout
         while self.process.poll() is None and time.monotonic() < deadline:
-            if select.select([self.ours], [], [], 0.1)[0]:
-                if not self.ours.recv(65536):
-                    break
+            if not self.caller.pump(0.1):
+                break
         return self.process.wait(timeout=max(1, deadline - time.monotonic()))
 
     def stderr(self):
