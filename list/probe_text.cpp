@@ -1,5 +1,7 @@
 #include "list/probe_text.h"
 
+#include <iterator>
+
 namespace sgpt {
 namespace {
 
@@ -23,72 +25,59 @@ void AppendJsonText(std::string& out, const std::string& text) {
   out += '"';
 }
 
+// What each outcome is called: its JSON name, its word in the table, and
+// its sentence on the page (an answering board's is made from its times).
+struct StateTexts {
+  State state;
+  const char* name;
+  const char* mark;
+  const char* sentence;
+};
+constexpr StateTexts kStates[] = {
+    {State::kAnswering, "answering", "up", ""},
+    {State::kRefusing, "refusing", "refused", "refusing connections"},
+    {State::kNotResolving, "notResolving", "no name", "its name does not resolve"},
+    {State::kSilent, "silent", "silent", "silent"},
+    {State::kClosed, "closed", "hung up",
+     "took the connection and closed it without a word"},
+    {State::kFailed, "failed", "failed", "not reached:"},
+    {State::kNotProbed, "notProbed", "unprobed", "not probed: the run's time was up"},
+};
+
+const StateTexts& TextsOf(State state) {
+  for (const StateTexts& texts : kStates) {
+    if (texts.state == state) return texts;
+  }
+  return kStates[std::size(kStates) - 1];
+}
+
 }  // namespace
 
 std::string ProbeMark(const ProbeResult& r) {
-  switch (r.state) {
-    case State::kAnswering:
-      return "up " + Millis(Answered(r));
-    case State::kRefusing:
-      return "refused";
-    case State::kNotResolving:
-      return "no name";
-    case State::kSilent:
-      return "silent";
-    case State::kClosed:
-      return "hung up";
-    case State::kFailed:
-      return "failed";
-    case State::kNotProbed:
-      break;
-  }
-  return "unprobed";
+  const std::string mark = TextsOf(r.state).mark;
+  return r.state == State::kAnswering ? mark + " " + Millis(Answered(r)) : mark;
 }
 
 std::string ProbeSentence(const ProbeResult& r) {
+  const std::string sentence = TextsOf(r.state).sentence;
   switch (r.state) {
-    case State::kAnswering: {
-      std::string text = "answering in " + Millis(Answered(r)) + " (connected in " +
-                         Millis(r.connectTime) + ", ";
-      if (!r.detail.empty()) return text + r.detail + ")";
-      return text +
-             (r.telnetNegotiated ? "telnet, negotiated)" : "no telnet negotiation)");
-    }
-    case State::kRefusing:
-      return "refusing connections";
-    case State::kNotResolving:
-      return "its name does not resolve";
+    case State::kAnswering:
+      return "answering in " + Millis(Answered(r)) + " (connected in " +
+             Millis(r.connectTime) + ", " +
+             (!r.detail.empty()    ? r.detail
+              : r.telnetNegotiated ? std::string("telnet, negotiated")
+                                   : std::string("no telnet negotiation")) +
+             ")";
     case State::kSilent:
-      return "silent (" + r.detail + ")";
-    case State::kClosed:
-      return "took the connection and closed it without a word";
+      return sentence + " (" + r.detail + ")";
     case State::kFailed:
-      return "not reached: " + r.detail;
-    case State::kNotProbed:
-      break;
+      return sentence + " " + r.detail;
+    default:
+      return sentence;
   }
-  return "not probed: the run's time was up";
 }
 
-std::string ProbeStateName(State state) {
-  switch (state) {
-    case State::kAnswering:
-      return "answering";
-    case State::kRefusing:
-      return "refusing";
-    case State::kNotResolving:
-      return "notResolving";
-    case State::kSilent:
-      return "silent";
-    case State::kClosed:
-      return "closed";
-    case State::kFailed:
-      return "failed";
-    case State::kNotProbed:
-      break;
-  }
-  return "notProbed";
-}
+std::string ProbeStateName(State state) { return TextsOf(state).name; }
 
 std::string ProbeJson(const ProbeResult& r) {
   std::string out = "{\"state\": \"" + ProbeStateName(r.state) + "\"";
