@@ -271,17 +271,20 @@ class HostLockedBulletins : public LockedBulletins {
  public:
   HostLockedBulletins(BulletinDiskCalls& calls, UniqueFd lock, Target lockFile,
                       std::array<Target, 2> targets,
-                      std::function<void(const std::string&)> notice)
+                      std::function<void(const std::string&)> notice,
+                      std::array<UniqueFd, 2> bulletinLocks)
       : calls_(calls),
         lock_(std::move(lock)),
         lockFile_(std::move(lockFile)),
         targets_(std::move(targets)),
-        notice_(std::move(notice)) {}
+        notice_(std::move(notice)),
+        bulletinLocks_(std::move(bulletinLocks)) {}
   ~HostLockedBulletins() override {
     // The new versions not handed over go while the lock is held, and then
     // the record that named them.
     for (std::unique_ptr<NewVersion>& slot : rewrites_) slot.reset();
     if (rewriteBegun_ != 0) ClearIntent();
+    for (UniqueFd& fd : bulletinLocks_) fd = UniqueFd();
     // Given up before the close, so that a waiter woken by the close finds
     // the lock free.
     struct flock unlock {};
@@ -539,6 +542,8 @@ class HostLockedBulletins : public LockedBulletins {
   // The length of the record of the rewrite begun, at the front of the
   // lock file; 0 when there is none.
   uint64_t rewriteBegun_ = 0;
+  // The locks of the bulletins themselves, held with the lock file's.
+  std::array<UniqueFd, 2> bulletinLocks_;
 };
 
 // The lock file as a holder opens it, or why it cannot be used (`fd` then
@@ -619,6 +624,32 @@ bool StillAt(int fd, const std::string& path) {
   struct stat named;
   return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
          open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+// Takes the lock of the bulletin `target` itself, which a holder that
+// cannot use the lock file takes, as doors did before there was one: the
+// file opened (made when missing where `create` says so) into `fd`, or left
+// closed for a file that is not there or that this program may not write
+// (it appends nothing there). False when the host hung up during the wait.
+bool LockBulletinItself(const Target& target, bool create, LockWaiter& waiter,
+                        UniqueFd& fd) {
+  while (true) {
+    struct stat st;
+    if (create) {
+      fd = OpenChecked("append to", target.dosPath, target.hostPath,
+                       O_RDWR | O_CREAT | O_APPEND, st);
+    } else {
+      fd = UniqueFd(::open(target.hostPath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+      if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+        fd = UniqueFd();
+        return true;
+      }
+    }
+    if (!S_ISREG(st.st_mode)) return true;
+    if (!waiter.Take(fd.get(), target.dosPath, target.hostPath)) return false;
+    // A file replaced while its lock was awaited is locked anew.
+    if (StillAt(fd.get(), target.hostPath)) return true;
+  }
 }
 
 // The pair locked by the bulletins themselves, where the lock file cannot
@@ -704,19 +735,7 @@ class PlainLockedBulletins : public LockedBulletins {
   // Opens the bulletin `i` (made when missing) and takes its lock; false
   // when the host hung up during the wait.
   bool Open(size_t i, LockWaiter& waiter) {
-    const Target& target = targets_[i];
-    while (true) {
-      struct stat st;
-      UniqueFd fd = OpenChecked("append to", target.dosPath, target.hostPath,
-                                O_RDWR | O_CREAT | O_APPEND, st);
-      if (S_ISREG(st.st_mode)) {
-        if (!waiter.Take(fd.get(), target.dosPath, target.hostPath)) return false;
-        // A file replaced while its lock was awaited is locked anew.
-        if (!StillAt(fd.get(), target.hostPath)) continue;
-      }
-      fds_[i] = std::move(fd);
-      return true;
-    }
+    return LockBulletinItself(targets_[i], true, waiter, fds_[i]);
   }
 
   [[noreturn]] void Fail(size_t i, int err) const {
@@ -872,8 +891,18 @@ std::unique_ptr<LockedBulletins> HostBulletinFiles::Lock(std::string_view ansiPa
     }
     if (!waiter.Take(lock.fd.get(), lockFile.dosPath, lockFile.hostPath)) return nullptr;
     if (!StillAt(lock.fd.get(), lockFile.hostPath)) continue;
-    auto held = std::make_unique<HostLockedBulletins>(calls_, std::move(lock.fd),
-                                                      lockFile, targets, wait.notice);
+    // The bulletins themselves too, before anything is read or mended, so
+    // that a holder that cannot use the lock file (another user's door, a
+    // door of an earlier version) never changes them at the same time.
+    std::array<UniqueFd, 2> itself;
+    for (size_t i = 0; i < targets.size(); ++i) {
+      if (targets[i].present() &&
+          !LockBulletinItself(targets[i], false, waiter, itself[i])) {
+        return nullptr;
+      }
+    }
+    auto held = std::make_unique<HostLockedBulletins>(
+        calls_, std::move(lock.fd), lockFile, targets, wait.notice, std::move(itself));
     held->Recover();
     return held;
   }

@@ -277,6 +277,28 @@ TEST(BulletinFiles, TheKernelHandsTheLockOverTheMomentTheHolderLetsGo) {
   }
 }
 
+// A program that locks a bulletin itself and not the lock file (a door
+// that cannot use the lock file, or one of an earlier version) and a holder
+// of the lock file never change the bulletins at once: the holder waits for
+// the bulletins' own locks too, and saves once they are free.
+TEST(BulletinFiles, AHolderWaitsForTheLockOfTheBulletinsThemselves) {
+  for (const char* held : {Board::kAnsiFile, Board::kPlainFile}) {
+    SCOPED_TRACE(held);
+    Board b;
+    UniqueFd other(::open(b.dir.PathOf(held).c_str(), O_RDWR | O_CLOEXEC));
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(other.get(), F_OFD_SETLK, &lock), 0);
+    b.onWait = [&](int waits) {
+      if (waits == 3) other = UniqueFd();
+    };
+    b.Save(b.bulletins, 1);
+    EXPECT_EQ(b.wait.waits, 3);
+    EXPECT_EQ(b.ListingsInBoth({1}), std::vector<int>{1});
+  }
+}
+
 TEST(BulletinFiles, AnEntrySavedWhileTheFilesAreReplacedLandsInTheNewFiles) {
   Board b;
   b.dir.WriteFile(Board::kAnsiFile,
