@@ -25,7 +25,9 @@ namespace sgpt {
 //   bulletin replaced by rename cannot leave a waiter holding the lock of a
 //   file that is gone. The lock is an open-file-description lock on the
 //   whole lock file, shared with other machines where the file system
-//   shares locks.
+//   shares locks. A holder also locks the bulletins themselves, as doors
+//   did before there was a lock file, so that a program that can only take
+//   those (below) never changes them at the same time.
 // - Every change is first written, with what it needs to be finished, to an
 //   intent record in the lock file and synced; only then are the bulletins
 //   touched; the record is cleared once the change is synced. Whoever takes
