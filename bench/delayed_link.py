@@ -72,6 +72,16 @@ class DelayedLink:
             return socket.socket(*args)
 
     def __enter__(self):
+        try:
+            self._make()
+        except BaseException:
+            self._remove()
+            raise
+        self.thread = threading.Thread(target=self._switch, daemon=True)
+        self.thread.start()
+        return self
+
+    def _make(self):
         for end, name in self.names.items():
             subprocess.run(["ip", "netns", "add", name], check=True)
             with _InNamespace(name):
@@ -81,17 +91,19 @@ class DelayedLink:
             for command in (["addr", "add", ADDRESSES[end] + "/24", "dev", "sgpt0"],
                             ["link", "set", "sgpt0", "up"], ["link", "set", "lo", "up"]):
                 subprocess.run(["ip", "-n", name, *command], check=True)
-        self.thread = threading.Thread(target=self._switch, daemon=True)
-        self.thread.start()
-        return self
 
     def __exit__(self, *_):
         self.running = False
         self.thread.join()
+        self._remove()
+
+    def _remove(self):
         for fd in self.fds.values():
             os.close(fd)
+        self.fds.clear()
         for name in self.names.values():
-            subprocess.run(["ip", "netns", "del", name], check=False)
+            subprocess.run(["ip", "netns", "del", name], check=False,
+                           stderr=subprocess.DEVNULL)
 
     def _switch(self):
         other = {self.fds["caller"]: self.fds["board"], self.fds["board"]: self.fds["caller"]}
