@@ -35,12 +35,19 @@ struct Resolving {
   std::mutex mutex;
   std::vector<ProbeTarget> targets;
   std::deque<size_t> todo;
+  std::vector<size_t> begun;  // names a worker has started on
   std::vector<Resolved> done;
   bool stopped = false;
   std::shared_ptr<NameResolver> resolver;
   UniqueFd wakeRead;
   UniqueFd wakeWrite;
 };
+
+void Wake(Resolving& shared) {
+  const char byte = 0;
+  // A full pipe already wakes the loop.
+  [[maybe_unused]] const ssize_t written = ::write(shared.wakeWrite.get(), &byte, 1);
+}
 
 void Resolve(std::shared_ptr<Resolving> shared) {
   for (;;) {
@@ -50,7 +57,9 @@ void Resolve(std::shared_ptr<Resolving> shared) {
       if (shared->stopped || shared->todo.empty()) return;
       index = shared->todo.front();
       shared->todo.pop_front();
+      shared->begun.push_back(index);
     }
+    Wake(*shared);
     const ProbeTarget& target = shared->targets[index];
     std::vector<ResolvedAddress> addresses =
         shared->resolver->Resolve(target.host, target.port);
@@ -59,13 +68,14 @@ void Resolve(std::shared_ptr<Resolving> shared) {
       if (shared->stopped) return;
       shared->done.push_back({index, std::move(addresses)});
     }
-    const char byte = 0;
-    // A full pipe already wakes the loop.
-    [[maybe_unused]] const ssize_t written = ::write(shared->wakeWrite.get(), &byte, 1);
+    Wake(*shared);
   }
 }
 
-constexpr size_t kResolvers = 16;
+// Names looked up at once. A name server that does not answer holds a
+// worker until the system's resolver gives up; the name's own limit is the
+// board's, and the others go on in the remaining workers.
+constexpr size_t kResolvers = 32;
 
 // One board's connection in progress.
 struct Attempt {
@@ -131,6 +141,7 @@ std::vector<ProbeResult> PosixBoardProber::Probe(std::span<const ProbeTarget> ta
                                                  const ProbeLimits& limits) {
   std::vector<ProbeResult> results(targets.size());
   std::vector<bool> finished(targets.size(), false);
+  std::vector<bool> resolved(targets.size(), false);
   size_t left = targets.size();
   if (left == 0) return results;
 
@@ -155,6 +166,8 @@ std::vector<ProbeResult> PosixBoardProber::Probe(std::span<const ProbeTarget> ta
   const nanoseconds runEnd = clock_.Monotonic() + limits.wholeRun;
   std::deque<Attempt> ready;
   std::vector<Attempt> active;
+  // The names being looked up, with when their time is up.
+  std::vector<std::pair<size_t, nanoseconds>> lookingUp;
   auto finish = [&](size_t index, State state, std::string detail = "") {
     results[index].state = state;
     results[index].detail = std::move(detail);
@@ -198,15 +211,27 @@ std::vector<ProbeResult> PosixBoardProber::Probe(std::span<const ProbeTarget> ta
       while (::read(shared->wakeRead.get(), drain, sizeof drain) > 0) {
       }
       std::lock_guard lock(shared->mutex);
+      for (size_t index : shared->begun)
+        lookingUp.push_back({index, now + limits.perBoard});
+      shared->begun.clear();
       for (Resolved& name : shared->done) {
+        if (finished[name.index]) continue;  // its time was up
         if (name.addresses.empty()) {
           finish(name.index, State::kNotResolving);
         } else {
+          resolved[name.index] = true;
           ready.push_back({.index = name.index, .addresses = std::move(name.addresses)});
         }
       }
       shared->done.clear();
     }
+    std::erase_if(lookingUp, [&](const std::pair<size_t, nanoseconds>& name) {
+      if (finished[name.first] || resolved[name.first]) return true;
+      if (now < name.second) return false;
+      finish(name.first, State::kNotResolving, "its name server did not answer in time");
+      return true;
+    });
+    if (left == 0) break;
     while (active.size() < limits.atOnce && !ready.empty()) {
       Attempt attempt = std::move(ready.front());
       ready.pop_front();
@@ -214,6 +239,7 @@ std::vector<ProbeResult> PosixBoardProber::Probe(std::span<const ProbeTarget> ta
     }
     std::vector<pollfd> polled = {{shared->wakeRead.get(), POLLIN, 0}};
     nanoseconds wake = runEnd;
+    for (const auto& name : lookingUp) wake = std::min(wake, name.second);
     for (const Attempt& attempt : active) {
       polled.push_back({attempt.socket.get(),
                         static_cast<short>(attempt.connected ? POLLIN : POLLOUT), 0});

@@ -150,10 +150,11 @@ class LoopbackBoards {
 };
 
 // Names of the test's own: a name it knows is 127.0.0.1, any other has no
-// address.
+// address, and slow.example.org is a name whose server takes five seconds.
 class LoopbackResolver : public NameResolver {
  public:
   std::vector<ResolvedAddress> Resolve(const std::string& host, int port) override {
+    if (host == "slow.example.org") std::this_thread::sleep_for(5s);
     if (host != "bbs.example.org" && host != "127.0.0.1") return {};
     ResolvedAddress resolved;
     auto* address = reinterpret_cast<sockaddr_in*>(&resolved.address);
@@ -176,6 +177,7 @@ TEST(PosixBoardProber, TellsWhatEachBoardDidAndSendsNothing) {
       {"127.0.0.1", boards.Add(Board::kTrickle)},
       {"127.0.0.1", LoopbackBoards::Closed()},
       {"no-such-board.invalid", 23},
+      {"slow.example.org", 23},
   };
   boards.Start();
   SystemClock clock;
@@ -198,6 +200,7 @@ TEST(PosixBoardProber, TellsWhatEachBoardDidAndSendsNothing) {
       {State::kAnswering, false, ""},
       {State::kRefusing, false, ""},
       {State::kNotResolving, false, ""},
+      {State::kNotResolving, false, "its name server did not answer in time"},
   };
   for (size_t i = 0; i < results.size(); ++i) {
     SCOPED_TRACE(i);
@@ -206,7 +209,8 @@ TEST(PosixBoardProber, TellsWhatEachBoardDidAndSendsNothing) {
     EXPECT_EQ(results[i].detail, expected[i].detail);
   }
   EXPECT_LT(results[0].connectTime + results[0].firstBytesTime, 1000ms);
-  // The silent board is given up at its limit, and the run ends with it.
+  // The silent board and the slow name are given up at their limit, and the
+  // run ends with them.
   EXPECT_GE(took, 1500ms);
   EXPECT_LT(took, 4s);
   EXPECT_EQ(boards.BytesReceived(), 0u);
