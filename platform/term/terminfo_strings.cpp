@@ -18,6 +18,10 @@ constexpr int kLongestWidth = 10000;
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
 bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
+// The operators that pop two numbers and push one (Operate).
+bool IsBinaryOperator(char c) {
+  return c != '\0' && std::string_view("+-*/mAO&|^=<>").find(c) != std::string_view::npos;
+}
 
 // The text from `at` on, or '\0' past its end, as a C string reads.
 char At(std::string_view text, size_t at) { return at < text.size() ? text[at] : '\0'; }
@@ -87,6 +91,12 @@ Analysis Analyse(std::string_view text) {
   for (size_t at = 0; at < text.size(); ++at) {
     if (text[at] != '%') continue;
     at = ReadFormat(text, at + 1, format);
+    if (IsBinaryOperator(At(text, at))) {
+      bump();
+      level -= 1;  // two popped, one pushed
+      lastNamed = -1;
+      continue;
+    }
     switch (At(text, at)) {
       case 'd':
       case 'o':
@@ -130,23 +140,6 @@ Analysis Analyse(std::string_view text) {
         ++level;
         ++at;
         while (IsDigit(At(text, at))) ++at;
-        break;
-      case '+':
-      case '-':
-      case '*':
-      case '/':
-      case 'm':
-      case 'A':
-      case 'O':
-      case '&':
-      case '|':
-      case '^':
-      case '=':
-      case '<':
-      case '>':
-        bump();
-        level -= 1;  // two popped, one pushed
-        lastNamed = -1;
         break;
       case '!':
       case '~':
@@ -193,6 +186,12 @@ class Filler {
       at = ReadFormat(text_, at + 1, format);
       const char operation = At(text_, at);
       if (operation == '\0') break;
+      if (IsBinaryOperator(operation)) {
+        const int y = Pop();
+        const int x = Pop();
+        Push(Operate(operation, x, y));
+        continue;
+      }
       switch (operation) {
         case '%':
           Put('%');
@@ -247,24 +246,6 @@ class Filler {
           ++at;
           while (IsDigit(At(text_, at))) number = Wrap(number * 10 + (text_[at++] - '0'));
           Push(static_cast<int>(number));
-          break;
-        }
-        case '+':
-        case '-':
-        case '*':
-        case '/':
-        case 'm':
-        case 'A':
-        case 'O':
-        case '&':
-        case '|':
-        case '^':
-        case '=':
-        case '<':
-        case '>': {
-          const int y = Pop();
-          const int x = Pop();
-          Push(Operate(operation, x, y));
           break;
         }
         case '!':

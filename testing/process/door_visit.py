@@ -89,12 +89,14 @@ def row(text, column=1):
     return (" " * (column - 1) + text).ljust(80)
 
 
-def make_door_directory(directory, caller="Jane Caller"):
+def make_door_directory(directory, caller="Jane Caller", **drop_file):
+    """A door's directory: BULL, SGPT.CFG and a DOOR.SYS of `caller` (and of
+    the other fields `drop_file` names, as fixtures.door_sys takes them)."""
     os.mkdir(os.path.join(directory, "BULL"))
     with open(os.path.join(directory, "SGPT.CFG"), "wb") as file:
         file.write(CONFIG)
     with open(os.path.join(directory, "DOOR.SYS"), "wb") as file:
-        file.write(door_sys(caller=caller))
+        file.write(door_sys(caller=caller, **drop_file))
 
 
 def read_file(directory, *names):

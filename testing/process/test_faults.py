@@ -24,8 +24,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import door_visit  # noqa: E402
 from terminal_screen import TerminalScreen  # noqa: E402
 from door_visit import (MENU_ROWS, PRESS_ENTER, Listing, centred,  # noqa: E402
-                        expected_entry, read_file, save_and_leave, split_entries,
-                        walk_to_thanks)
+                        expected_entry, make_door_directory, read_file,
+                        save_and_leave, split_entries, walk_to_thanks)
 from fixtures import CONFIG, door_sys  # noqa: E402
 
 import fixtures  # noqa: E402
@@ -113,11 +113,7 @@ class WatchedDoor(door_visit.Door):
 
 
 def make_directory(directory, minutes="60"):
-    os.mkdir(os.path.join(directory, "BULL"))
-    with open(os.path.join(directory, "SGPT.CFG"), "wb") as file:
-        file.write(CONFIG)
-    with open(os.path.join(directory, "DOOR.SYS"), "wb") as file:
-        file.write(door_sys(minutes=minutes))
+    make_door_directory(directory, minutes=minutes)
     with open(os.path.join(directory, "SGPT.TXT"), "wb") as file:
         file.write(b"How to list your board.\r\n")
 
