@@ -440,13 +440,27 @@ std::vector<Call> Record(const TempDir& dir,
   return calls.calls;
 }
 
+// A change run once through recording calls in a scratch directory: the
+// files before it and its calls. The states a power cut leaves are laid in
+// the same directory, since a record names its files by their host paths.
+struct RecordedChange {
+  explicit RecordedChange(const Change& change) {
+    LayBefore(dir, change);
+    before = TreeOf(dir.path());
+    calls = Record(dir, change.run, change.full);
+  }
+  TempDir dir;
+  Tree before;
+  std::vector<Call> calls;
+};
+
 TEST(BulletinPowerLoss, EveryStateAPowerCutLeavesIsRecoveredToWholePairedListings) {
   for (const Change& change : Changes()) {
     SCOPED_TRACE(change.what);
-    TempDir recorded;
-    LayBefore(recorded, change);
-    const Tree before = TreeOf(recorded.path());
-    const std::vector<Call> calls = Record(recorded, change.run, change.full);
+    RecordedChange run(change);
+    TempDir& recorded = run.dir;
+    const Tree& before = run.before;
+    const std::vector<Call>& calls = run.calls;
     ASSERT_EQ(ListingsInBoth(recorded, change.header, change.candidates), change.after);
     int states = 0, broken = 0, undone = 0;
     for (const PowerCut& cut : PowerCuts(before, calls)) {
@@ -477,10 +491,10 @@ TEST(BulletinPowerLoss, EveryStateAPowerCutLeavesIsRecoveredToWholePairedListing
 TEST(BulletinPowerLoss, ARecoveryCutShortIsRecoveredInTurn) {
   for (const Change& change : Changes()) {
     SCOPED_TRACE(change.what);
-    TempDir recorded;
-    LayBefore(recorded, change);
-    const Tree before = TreeOf(recorded.path());
-    const std::vector<Call> calls = Record(recorded, change.run, change.full);
+    RecordedChange run(change);
+    TempDir& recorded = run.dir;
+    const Tree& before = run.before;
+    const std::vector<Call>& calls = run.calls;
     int states = 0, broken = 0;
     for (const PowerCut& first : PowerCuts(before, calls)) {
       Lay(recorded, first.tree);
@@ -522,9 +536,7 @@ TEST(BulletinPowerLoss, ARecoveryCutShortIsRecoveredInTurn) {
 TEST(BulletinPowerLoss, TheRecordIsSyncedBeforeAnyBulletinChanges) {
   for (const Change& change : Changes()) {
     SCOPED_TRACE(change.what);
-    TempDir dir;
-    LayBefore(dir, change);
-    const std::vector<Call> calls = Record(dir, change.run, change.full);
+    const std::vector<Call> calls = RecordedChange(change).calls;
     bool recordWritten = false;
     bool recordSynced = false;
     bool bulletinChanged = false;
