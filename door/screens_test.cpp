@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/text_routines.h"
@@ -405,6 +406,29 @@ TEST(DoorVisit, AnUnmeasuredCallerTypingUtf8GetsUtf8FromThatKeyOn) {
     EXPECT_EQ(h.line.sent.find(utf8Rule) != std::string::npos, c.utf8Review);
     EXPECT_EQ(h.line.sent.find(rule) != std::string::npos, !c.utf8Review);
   }
+}
+
+// A terminal whose answers come after the wait: they are the escape
+// sequences they are, passed over at the prompts, never typed text.
+TEST(DoorVisit, AnswersThatComeLateArePassedOverAtThePrompts) {
+  DoorHarness reference;
+  reference.SetUpRemoteCaller();
+  reference.line.CallerTypes("\r\r3\rY\r");
+  ASSERT_EQ(reference.Run("SGPT.CFG"), 0);
+
+  DoorHarness h(CallerTerminalSettings{});
+  h.SetUpRemoteCaller();
+  bool typed = false;
+  const std::function<void()> advance = h.wait.onWait;
+  h.wait.onWait = [&] {
+    if (h.line.sent.size() > kTerminalProbe.size() && !std::exchange(typed, true)) {
+      h.line.CallerTypes("\x1B[5;1R\x1B[5;3R\r\x1B[1;1R\r3\rY\r");
+    }
+    advance();
+  };
+  ASSERT_EQ(h.Run("SGPT.CFG"), 0);
+  EXPECT_EQ(h.callerLine.TerminalDecisionText(), "ANSI-BBS, code page 437, by default");
+  EXPECT_EQ(h.line.sent, std::string(kTerminalProbe) + reference.line.sent);
 }
 
 TEST(DoorVisit, ConsoleSessionShowsTheMenuOnTheLocalScreen) {
