@@ -316,6 +316,67 @@ TEST(SerialLine, HostHangUpEndsAWaitForCts) {
   EXPECT_EQ(h.Row(5), CarrierMessageRow());
 }
 
+// The wait for the answers of a caller's terminal (a second at most) ends at
+// the host's hang-up, not at the second's end.
+TEST(SerialLine, HostHangUpEndsTheWaitForTheCallersTerminal) {
+  DoorHarness h(CallerTerminalSettings{});
+  h.SetUpRemoteCaller();
+  h.hangUp.descriptor = 42;
+  h.wait.onWait = [&] {
+    if (h.wait.waits > 20) throw std::runtime_error("still waiting for the terminal");
+    h.clock.Advance(std::chrono::milliseconds(100));
+    h.hangUp.raised = true;
+  };
+  const auto start = h.clock.Monotonic();
+  EXPECT_EQ(h.Run("SGPT.CFG"), static_cast<int>(ExitStatus::kCarrierLost));
+  EXPECT_EQ(h.wait.waits, 1);
+  EXPECT_EQ(h.wait.descriptors.back(), 42);
+  EXPECT_EQ(h.clock.Monotonic() - start, std::chrono::milliseconds(100));
+}
+
+// A UTF-8 caller's characters are read as they come: a line typed at once is
+// read without a wait between the bytes of a character, which would cost
+// the caller a second a character on a real line.
+TEST(SerialLine, AUtf8CallersLineTypedAtOnceIsReadWithoutAWait) {
+  DoorHarness h(CallerTerminalSettings{"vt100", CallerTerminal::Charset::kUtf8});
+  h.SetUpRemoteCaller();
+  h.door.StartUp("SGPT.CFG");
+  h.Sent().clear();
+  h.line.CallerTypes("Caf\xC3\xA9 \xC3\xA9t\xC3\xA9\r");
+  const int waits = h.wait.waits;
+  h.Ask("Name? ");
+  EXPECT_EQ(h.door.session.input.InputLine, "Caf\x82 \x82t\x82");
+  EXPECT_EQ(h.wait.waits, waits);
+}
+
+// The rest of a caller's escape sequence that comes 30 ms after its start is
+// waited for: the wait is given the time, and an arrow key typed at a prompt
+// is passed over whole. The fake wait lets the time pass it is asked for.
+TEST(SerialLine, TheRestOfASplitEscapeSequenceIsWaitedFor) {
+  DoorHarness h;
+  h.SetUpRemoteCaller();
+  h.door.StartUp("SGPT.CFG");
+  h.Sent().clear();
+  std::chrono::milliseconds sinceStart{-1};
+  std::string rest = "Ax\r";
+  h.wait.onWait = [&] {
+    if (h.wait.waits > 50) throw std::runtime_error("still waiting");
+    const std::chrono::milliseconds waited = h.wait.timeouts.back();
+    h.clock.Advance(waited);
+    if (sinceStart.count() < 0) {
+      h.line.CallerTypes("\x1B[");
+      sinceStart = std::chrono::milliseconds(0);
+      return;
+    }
+    if (rest.empty()) return;
+    sinceStart += waited;
+    if (sinceStart >= std::chrono::milliseconds(30))
+      h.line.CallerTypes(std::exchange(rest, ""));
+  };
+  h.Ask("Name? ");
+  EXPECT_EQ(h.door.session.input.InputLine, "x");
+}
+
 // A modem switched off or a cable pulled takes CTS and carrier detect down
 // together; the door must not wait for a CTS that never comes.
 TEST(SerialLine, CarrierLostDuringAWaitForCtsEndsTheVisit) {

@@ -2,6 +2,8 @@
 // with the screen painted first, and never past a hang-up.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "testing/door_harness.h"
 
 namespace sgpt {
@@ -84,7 +86,9 @@ TEST(DoorWaits, ATerminalHangUpEndsOnlyAConsoleSession) {
 
 // A caller who stops reading holds the door's bytes on the line; the wait for
 // room keeps the visit's limits and the host's hang-up. The harness's clock
-// moves a second a wait.
+// moves a second a wait. Five minutes without a byte taken end the visit in
+// the 301st second, as the inactivity limit counts; that ending goes as far
+// as the line takes it at once, even with CTS off by then.
 TEST(DoorWaits, ACallerWhoStopsReadingDoesNotHoldTheNode) {
   constexpr int kSendFd = 60;
   constexpr int kHangUpFd = 61;
@@ -97,6 +101,7 @@ TEST(DoorWaits, ACallerWhoStopsReadingDoesNotHoldTheNode) {
     int hangUpAt;  // 0: never
     ExitStatus status;
     const char* localText;
+    int ctsOffAt = 0;  // 0: never
   };
   const Case cases[] = {
       {"never reads",
@@ -105,6 +110,13 @@ TEST(DoorWaits, ACallerWhoStopsReadingDoesNotHoldTheNode) {
        0,
        ExitStatus::kInactivity,
        "No input in 5 minutes!  Returning to BBS."},
+      {"never reads, and CTS goes off",
+       "30",
+       {},
+       0,
+       ExitStatus::kInactivity,
+       "No input in 5 minutes!  Returning to BBS.",
+       100},
       {"time runs out first", "3", {}, 0, ExitStatus::kTimeLimit, "TIME LIMIT EXCEEDED!"},
       {"host hangs up",
        "30",
@@ -124,13 +136,17 @@ TEST(DoorWaits, ACallerWhoStopsReadingDoesNotHoldTheNode) {
     h.hangUp.descriptor = kHangUpFd;
     h.line.callerStopsReading = true;
     const int64_t start = h.clock.TimeOfDaySeconds();
+    std::optional<int64_t> stalledFrom;
     size_t nextRead = 0;
     const std::string keys = "\r\r3\rY\r";
     size_t nextKey = 0;
     h.wait.onWait = [&] {
       if (h.wait.waits > DoorHarness::kMostWaits) throw std::runtime_error("hung");
+      if (h.wait.output >= 0 && !stalledFrom) stalledFrom = h.clock.TimeOfDaySeconds();
       h.clock.Advance(1);
       const int64_t now = h.clock.TimeOfDaySeconds() - start;
+      if (c.ctsOffAt != 0 && now >= c.ctsOffAt)
+        h.ports.registers[0x3FE] = uart::kCarrierDetect;
       if (h.wait.output >= 0) {
         EXPECT_EQ(h.wait.output, kSendFd);
         EXPECT_EQ(h.wait.descriptors, std::vector<int>{kHangUpFd});
@@ -152,8 +168,8 @@ TEST(DoorWaits, ACallerWhoStopsReadingDoesNotHoldTheNode) {
       EXPECT_NE(lines.back().find(c.localText), std::string::npos) << lines.back();
     }
     if (c.status == ExitStatus::kInactivity) {
-      EXPECT_GE(h.clock.TimeOfDaySeconds() - start, 300);
-      EXPECT_LE(h.clock.TimeOfDaySeconds() - start, 302);
+      ASSERT_TRUE(stalledFrom);
+      EXPECT_EQ(h.clock.TimeOfDaySeconds() - *stalledFrom, 301);
     }
     EXPECT_FALSE(h.line.IsOpen());
   }
