@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -159,9 +161,15 @@ std::vector<ProbeResult> PosixBoardProber::Probe(std::span<const ProbeTarget> ta
   }
   shared->wakeRead = UniqueFd(pipe[0]);
   shared->wakeWrite = UniqueFd(pipe[1]);
+  // The workers take no signal: a hang-up or a SIGTERM meant for the
+  // program goes to its own thread, where it may be blocked and awaited.
+  sigset_t all, before;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, &before);
   for (size_t i = 0; i < std::min(kResolvers, targets.size()); ++i) {
     std::thread(Resolve, shared).detach();
   }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 
   const nanoseconds runEnd = clock_.Monotonic() + limits.wholeRun;
   std::deque<Attempt> ready;
