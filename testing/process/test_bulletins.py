@@ -51,13 +51,19 @@ def visit_keys(board):
     return ("\r\r1\r" + "".join(a + "\r" for a in answers) + "Y\r\r\r\r").encode("latin-1")
 
 
+# The caller's line: standard input and output, a terminal named, so that
+# the door does not spend a second asking a pipe where its cursor is and a
+# storm runs as many doors as it can.
+CALLER = {"SGPT_COM1": "-", "SGPT_CALLER_TERM": "ansi", "SGPT_CALLER_CHARSET": "cp437"}
+
+
 def start_door(directory, board):
     """The door with the caller's keys waiting on its standard input; the
     pipe stays open, as a caller's line does."""
     read_end, write_end = os.pipe()
     door = subprocess.Popen([PROGRAM, "SGPT.CFG"], cwd=directory, stdin=read_end,
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                            env=dict(os.environ, SGPT_COM1="-"))
+                            env=dict(os.environ, **CALLER))
     os.close(read_end)
     os.write(write_end, visit_keys(board))
     return door, write_end
@@ -257,7 +263,7 @@ def save_listing(directory, board, other_user=False):
     """One visit that saves `board`, the caller's line open to its end: its
     exit status and its stderr."""
     command = [PROGRAM, "SGPT.CFG"]
-    environment = dict(os.environ, SGPT_COM1="-")
+    environment = dict(os.environ, **CALLER)
     if other_user:
         command = as_other_user(command)
         environment["SGPT_WATCH_DIR"] = os.path.join(directory, "watch")
