@@ -56,7 +56,9 @@ size_t ReadFormat(std::string_view text, size_t at, std::string& format) {
       ++at;
       allowMinus = true;
     } else if (IsDigit(c)) {
-      value = value * 10 + (c - '0');
+      // Past the longest width the format is dropped anyway; counting
+      // stops there, before the number could overflow.
+      if (!bad) value = value * 10 + (c - '0');
       bad = bad || value > kLongestWidth;
       format += c;
       ++at;
@@ -160,7 +162,9 @@ int Wrap(long long value) {
 
 class Filler {
  public:
-  Filler(std::string_view text, std::span<const int> parameters) : text_(text) {
+  // The capability is a C string to curses: it ends at a NUL.
+  Filler(std::string_view text, std::span<const int> parameters)
+      : text_(text.substr(0, text.find('\0'))) {
     for (size_t i = 0; i < kParameters && i < parameters.size(); ++i) {
       parameters_[i] = parameters[i];
     }

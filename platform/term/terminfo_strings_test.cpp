@@ -29,7 +29,7 @@ TEST(WithoutPaddingTest, DropsPaddingSpecificationsOnly) {
 
 TEST(FillParametersTest, FillsInAsTerminfoSays) {
   struct Case {
-    const char* capability;
+    std::string capability;
     std::vector<int> parameters;
     std::string expected;
   };
@@ -74,6 +74,10 @@ TEST(FillParametersTest, FillsInAsTerminfoSays) {
       // A string parameter cannot be given: nothing.
       {"%p1%s", {1}, ""},
       {"%p2%l%d", {1}, ""},
+      // A NUL ends the capability, as it ends curses' C string.
+      {std::string("ab\0%p1%d", 8), {7}, "ab"},
+      // A width too long to be one makes the format plain.
+      {"%p1%33333333333d|", {7}, "7|"},
       // Broken ends stop where they stand.
       {"abc%", {}, "abc"},
       {"%p", {}, ""},
