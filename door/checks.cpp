@@ -51,7 +51,7 @@ void Door::RunChecks(Checkpoint point) {
     }
     case Checkpoint::kPromptPass:
       CheckSysopKeys();
-      if (TimeOfDaySeconds() > s.input.inputDeadline) {
+      if (ElapsedSeconds() > s.input.inputDeadline) {
         s.output.OutText =
             "No input in " + s.input.inputTimeoutText + " minutes!  Returning to BBS.";
         Emit();

@@ -92,6 +92,11 @@ class Door : public ScreenIo, private CallerByteSource {
   // screen went to the caller or the door waited reads it, the asks of the
   // pieces of text after it take that reading (ReadAnew).
   int64_t TimeOfDaySeconds();
+  // Whole seconds on the clock's monotonic reading, read as TimeOfDaySeconds
+  // is: what the limits that are durations count on (the inactivity limit,
+  // five minutes without a byte taken). The caller's time limit stays on the
+  // time of day.
+  int64_t ElapsedSeconds();
   // Returns while the carrier is there; otherwise shows the carrier-lost
   // message locally and ends the visit with status 2. A hang-up of the host
   // counts as a lost carrier in every session, the console's included.
@@ -335,6 +340,7 @@ class Door : public ScreenIo, private CallerByteSource {
   // lock, the opening of the line) starts a new reading.
   void ReadAnew();
   std::optional<int64_t> screenSeconds_;
+  std::optional<int64_t> screenElapsed_;
   bool lineLooked_ = false;
 };
 

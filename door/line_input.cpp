@@ -59,11 +59,11 @@ std::optional<char> Door::NextByte(std::chrono::milliseconds longest) {
 
 void Door::WaitUntilSent() {
   size_t held = line_.SendHeld();
-  const auto stallLimit = [this] { return TimeOfDaySeconds() + kInactivityMinutes * 60; };
+  const auto stallLimit = [this] { return ElapsedSeconds() + kInactivityMinutes * 60; };
   int64_t stalledUntil = held > 0 ? stallLimit() : 0;
   while (held > 0 && !lineAbandoned_ && line_.IsOpen()) {
     CheckCarrier();
-    if (TimeOfDaySeconds() > stalledUntil) EndOnStalledLine();
+    if (ElapsedSeconds() > stalledUntil) EndOnStalledLine();
     if (timeLimitFixed_ && TimeOfDaySeconds() > session.time.endSeconds) {
       lineAbandoned_ = true;
       CheckTimeLimit();
@@ -98,7 +98,7 @@ void Door::ReadLine() {
   s.input.InputLine.clear();
   s.output.lineCount = 0;
   s.input.inputTimeoutText = std::to_string(kInactivityMinutes);
-  s.input.inputDeadline = TimeOfDaySeconds() + kInactivityMinutes * 60;
+  s.input.inputDeadline = ElapsedSeconds() + kInactivityMinutes * 60;
   for (;;) {
     RunChecks(Checkpoint::kPromptPass);
     if (!s.input.typeAhead.empty()) {

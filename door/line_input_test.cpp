@@ -132,5 +132,26 @@ TEST_F(LineInputTest, InactivityAfterTypingWritesTheMessageOnTheSameLine) {
   EXPECT_EQ(h.clock.TimeOfDaySeconds() - start, 301);
 }
 
+// The inactivity limit is a duration: the time of day set an hour back (a
+// daylight-saving fall-back) or forward during the prompt changes it by
+// nothing; it still ends 301 seconds after the prompt.
+TEST(LineInput, InactivityCountsOnTheMonotonicClockAcrossAChangeOfTheTimeOfDay) {
+  for (const int64_t change : {-3600, 3600}) {
+    SCOPED_TRACE(change);
+    DoorHarness h;
+    h.SetUpRemoteCaller();
+    h.door.StartUp("SGPT.CFG");
+    const auto start = h.clock.Monotonic();
+    h.wait.onWait = [&] {
+      h.clock.Advance(1);
+      if (h.wait.waits == 10) h.clock.Set(h.clock.TimeOfDaySeconds() + change);
+    };
+    // Ten hours of the caller's time: the change forward is no time limit.
+    h.door.session.time.endSeconds = h.clock.TimeOfDaySeconds() + 36000;
+    EXPECT_EQ(h.AskUntilExit("Name? "), ExitStatus::kInactivity);
+    EXPECT_EQ(h.clock.Monotonic() - start, std::chrono::seconds(301));
+  }
+}
+
 }  // namespace
 }  // namespace sgpt

@@ -197,8 +197,9 @@ TEST(Paging, EachScreenReachesTheLineInOneWriteAndReadsTheClockOnce) {
   // Five pages of 18 lines and the closing prompt, each a wait.
   EXPECT_EQ(writesAtWaits, (std::vector<int>{1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(Count(h.Sent(), "Line "), 90);
-  // Once for each screen and once after each wait.
-  EXPECT_LE(h.clock.reads - reads, 2 * 6 + 1);
+  // The time of day and the monotonic time, once for a screen and once after
+  // its wait at most.
+  EXPECT_LE(h.clock.reads - reads, 4 * 6);
 
   std::vector<size_t> sizes;
   h.line.onWrite = [&] { sizes.push_back(h.line.sent.size()); };

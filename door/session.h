@@ -53,6 +53,8 @@ struct InputState {
   std::string lastKey;
   std::string typeAhead;
   std::string inputTimeoutText;
+  // On the door's monotonic seconds (ElapsedSeconds), as every limit that is
+  // a duration: a change of the time of day neither stretches nor cuts it.
   int64_t inputDeadline = 0;
 };
 

@@ -154,8 +154,17 @@ int64_t Door::TimeOfDaySeconds() {
   return *screenSeconds_;
 }
 
+int64_t Door::ElapsedSeconds() {
+  if (!screenElapsed_) {
+    screenElapsed_ =
+        std::chrono::floor<std::chrono::seconds>(platform_.clock.Monotonic()).count();
+  }
+  return *screenElapsed_;
+}
+
 void Door::ReadAnew() {
   screenSeconds_.reset();
+  screenElapsed_.reset();
   lineLooked_ = false;
 }
 

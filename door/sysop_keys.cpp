@@ -199,7 +199,7 @@ void Door::ChatWithCaller() {
     }
   }
   s.time.endSeconds = TimeOfDaySeconds() + remaining;
-  s.input.inputDeadline = TimeOfDaySeconds() + kSecondsToAnswerAfterChat;
+  s.input.inputDeadline = ElapsedSeconds() + kSecondsToAnswerAfterChat;
   EndLine();
   s.input.InputLine.clear();
   WriteInColour(colour::kLightGreen,

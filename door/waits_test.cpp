@@ -21,7 +21,7 @@ struct SleepingDoor {
         throw std::runtime_error("the door waited for input forever");
       if (harness.view.paintedGeneration() != harness.screen.generation()) ++stalePaints;
       slept += harness.wait.timeouts.back();
-      harness.clock.Set(start + slept.count() / 1000);
+      harness.clock.Advance(harness.wait.timeouts.back());
       if (onWait) onWait();
     };
   }

@@ -1,5 +1,6 @@
 #include "platform/linux/clock_posix.h"
 
+#include <algorithm>
 #include <ctime>
 #include <utility>
 
@@ -71,11 +72,15 @@ int64_t SystemClock::TimeOfDaySeconds() {
 LocalDateTime SystemClock::Now() { return LocalAt(epochNow_()); }
 
 std::chrono::milliseconds SystemClock::UntilNextSecond() {
+  // The time of day's seconds and the monotonic seconds turn at moments of
+  // their own: a wait ends after whichever turns first, one millisecond past
+  // the turn, so that it ends after it, not just before.
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  // One millisecond past the turn, so that the wait ends after it, not just
-  // before.
-  return std::chrono::milliseconds(1000 - now.tv_nsec / 1'000'000 + 1);
+  timespec steady{};
+  clock_gettime(CLOCK_MONOTONIC, &steady);
+  return std::chrono::milliseconds(1000 -
+                                   std::max(now.tv_nsec, steady.tv_nsec) / 1'000'000 + 1);
 }
 
 std::chrono::nanoseconds SystemClock::Monotonic() {

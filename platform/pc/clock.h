@@ -25,8 +25,9 @@ class Clock {
   virtual int64_t TimeOfDaySeconds() = 0;
   // The local date and time, for logs.
   virtual LocalDateTime Now() = 0;
-  // How long until TimeOfDaySeconds() next counts on: the longest a wait may
-  // sleep without noticing a time check late.
+  // How long until TimeOfDaySeconds(), or the whole seconds of Monotonic(),
+  // next count on: the longest a wait may sleep without noticing a time
+  // check late.
   virtual std::chrono::milliseconds UntilNextSecond() { return std::chrono::seconds(1); }
   // Time since an unspecified start on a clock that only goes forward and
   // that nobody sets (no daylight-saving change, no correction of the time
