@@ -10,7 +10,7 @@
 #include "platform/linux/files/dos_files_posix.h"
 #include "platform/pc/bios_data_area.h"
 #include "platform/pc/text_screen.h"
-#include "platform/term/caller_terminal.h"
+#include "services/caller_terminal_channel.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_command_shell.h"
 #include "testing/fake_hang_up.h"

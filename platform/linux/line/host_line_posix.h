@@ -14,7 +14,7 @@
 #include "platform/pc/open_text.h"
 #include "platform/pc/serial_channel.h"
 #include "platform/pc/wait.h"
-#include "platform/term/caller_terminal.h"
+#include "services/caller_terminal_channel.h"
 
 namespace sgpt {
 
