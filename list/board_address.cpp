@@ -130,8 +130,4 @@ std::optional<BoardAddress> AddressOf(const BulletinListing& listing) {
   return AddressIn(listing.phoneNode2);
 }
 
-std::string_view ProtocolName(BoardAddress::Protocol protocol) {
-  return protocol == BoardAddress::Protocol::kSsh ? "ssh" : "telnet";
-}
-
 }  // namespace sgpt

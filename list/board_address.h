@@ -31,7 +31,4 @@ std::optional<BoardAddress> AddressIn(std::string_view field);
 // The first internet address of a listing: node 1's field, else node 2's.
 std::optional<BoardAddress> AddressOf(const BulletinListing& listing);
 
-// "telnet", "ssh".
-std::string_view ProtocolName(BoardAddress::Protocol protocol);
-
 }  // namespace sgpt

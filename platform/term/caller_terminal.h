@@ -92,10 +92,6 @@ class CursorReportReader {
   const std::vector<CursorReport>& reports() const { return reports_; }
 
  private:
-  // Ends the sequence in pending_: a report when it is one, else its bytes
-  // passed on.
-  void Settle(std::string& out);
-
   std::string pending_;
   std::vector<CursorReport> reports_;
 };
