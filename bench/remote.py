@@ -37,6 +37,7 @@ import delayed_link
 from door_terminal import program_path, spread
 from paging import instruction_lines, write_instructions
 from resources import run_nanoseconds
+from telnet_board import bbs_connection
 
 # The descriptor number at which each program finds its caller's socket.
 HANDLE = 200
@@ -248,11 +249,7 @@ class SocketLine:
 
     def connect(self):
         """The caller's socket and the board's, connected."""
-        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as server:
-            server.bind(("127.0.0.1", 0))
-            server.listen(1)
-            caller = socket.create_connection(server.getsockname())
-            board, _ = server.accept()
+        board, caller = bbs_connection()
         return caller, board
 
     def start(self, argv, directory, prefix=()):
