@@ -18,7 +18,6 @@
 #include "platform/linux/files/dos_files_posix.h"
 #include "platform/linux/files/lock_wait_posix.h"
 #include "platform/linux/unique_fd_posix.h"
-#include "platform/linux/write_all_posix.h"
 #include "platform/pc/dos_error.h"
 #include "platform/pc/wait.h"
 #include "services/bulletin_intent.h"
@@ -40,21 +39,6 @@ struct Target {
 bool Exists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
-}
-
-int WriteAllAtThrough(BulletinDiskCalls& calls, int fd, std::string_view bytes,
-                      off_t at) {
-  while (!bytes.empty()) {
-    const ssize_t written = calls.WriteAt(fd, bytes.data(), bytes.size(), at);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (written == 0) return kNothingWritten;
-    bytes.remove_prefix(static_cast<size_t>(written));
-    at += written;
-  }
-  return 0;
 }
 
 // The file a rewrite of the bulletin at `path` replaces: a link is left in

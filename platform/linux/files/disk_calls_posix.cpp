@@ -25,9 +25,14 @@ int DiskCalls::Remove(const std::string& path) { return ::unlink(path.c_str()); 
 
 int ErrnoUnless(int result) { return result == 0 ? 0 : errno; }
 
-int WriteAllThrough(DiskCalls& calls, int fd, std::string_view bytes) {
+namespace {
+
+// Calls `write` on what is still to be written until all is: 0, or the errno
+// of the call that failed (kNothingWritten when one took nothing).
+template <typename WriteOnce>
+int WriteAllWith(std::string_view bytes, WriteOnce write) {
   while (!bytes.empty()) {
-    const ssize_t written = calls.Write(fd, bytes.data(), bytes.size());
+    const ssize_t written = write(bytes);
     if (written < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -36,6 +41,22 @@ int WriteAllThrough(DiskCalls& calls, int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<size_t>(written));
   }
   return 0;
+}
+
+}  // namespace
+
+int WriteAllThrough(DiskCalls& calls, int fd, std::string_view bytes) {
+  return WriteAllWith(bytes, [&](std::string_view rest) {
+    return calls.Write(fd, rest.data(), rest.size());
+  });
+}
+
+int WriteAllAtThrough(DiskCalls& calls, int fd, std::string_view bytes, off_t at) {
+  return WriteAllWith(bytes, [&](std::string_view rest) {
+    const ssize_t written = calls.WriteAt(fd, rest.data(), rest.size(), at);
+    if (written > 0) at += written;
+    return written;
+  });
 }
 
 std::string DirectoryOf(const std::string& path) {

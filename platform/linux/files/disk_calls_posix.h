@@ -29,6 +29,8 @@ int ErrnoUnless(int result);
 // Each write goes through `calls` until all is written: 0, or the errno of
 // the call that failed (kNothingWritten when one took nothing).
 int WriteAllThrough(DiskCalls& calls, int fd, std::string_view bytes);
+// The same from offset `at` on (pwrite(2)), the file's offset left as it is.
+int WriteAllAtThrough(DiskCalls& calls, int fd, std::string_view bytes, off_t at);
 
 // The directory a host path is in ("." for a bare name).
 std::string DirectoryOf(const std::string& path);
