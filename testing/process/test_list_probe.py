@@ -11,9 +11,8 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from test_door import CONFIG, Listing, expected_entry  # noqa: E402
-
-from fixtures import SGPTLIST as PROGRAM  # noqa: E402
+from door_visit import expected_entry, Listing  # noqa: E402
+from fixtures import CONFIG, SGPTLIST as PROGRAM  # noqa: E402
 from loopback_boards import LoopbackBoards, closed_port  # noqa: E402
 
 
