@@ -504,9 +504,12 @@ class WatchFaultsTest(unittest.TestCase):
         lines = out.splitlines()
         self.assertEqual(len(lines), 4, out)
         self.assertTrue(lines[0].startswith("NODE"))
-        for line, door, node, caller in ((lines[1], doors[0], "1", "Jane Caller"),
-                                         (lines[2], doors[2], "1", "Al Second"),
-                                         (lines[3], doors[1], "2", "Bob?[2JRoss")):
+        # By node, then by process id: ids wrap around, so the third door's
+        # may be below the first's.
+        expected = sorted(((doors[0], "1", "Jane Caller"), (doors[2], "1", "Al Second"),
+                           (doors[1], "2", "Bob?[2JRoss")),
+                          key=lambda each: (int(each[1]), each[0].process.pid))
+        for line, (door, node, caller) in zip(lines[1:], expected):
             fields = line.split()
             self.assertEqual(fields[:2], [node, str(door.process.pid)], line)
             self.assertIn(caller, line)
