@@ -6,9 +6,11 @@ both bulletins are read by a parser of their own here that counts, rather
 than stops at, what is wrong.
 
 Usage: bench/kill_storm.py [BUILD_DIR] [--seconds N] [--doors N]
-                           [--signals KILL,TERM,HUP] [--probe]
+                           [--signals KILL,TERM,HUP] [--single N] [--probe]
 BUILD_DIR defaults to $SGPT_BUILD_DIR, then build/; --seconds (default 60)
-is each storm's length. Without --probe the caller's terminal is given by
+is each storm's length; --single (default 1,500, 0 for none) the number of
+doors then signalled alone, in turn, each read by `sgptlist --json` before
+the next door recovers what it left. Without --probe the caller's terminal is given by
 the settings, so no visit waits for answers to the terminal probe.
 
 Prints, per storm: visits, doors signalled before they ended, listings the
@@ -18,6 +20,7 @@ the last four is not 0 (or the two files differ in order), never on a time."""
 
 import argparse
 import collections
+import json
 import os
 import random
 import re
@@ -118,21 +121,49 @@ def parse_bulletin(data, by_entry):
     return names, torn
 
 
-def storm(program, seconds, doors, signal_number, probe):
+def door_env(probe):
     env = dict(os.environ, SGPT_COM1="-")
     if not probe:
         env.update(SGPT_CALLER_TERM="ansi", SGPT_CALLER_CHARSET="cp437")
+    return env
+
+
+def first_visit(program, directory, board, env):
+    """One whole visit: how long a door takes from its thank-you screen to
+    its end, and from its start to its end."""
+    started = time.monotonic()
+    visit = Visit(program, directory, board, env)
+    visit.thanked.wait()
+    thanked = time.monotonic()
+    assert visit.finish() == 0, "the first visit failed"
+    return time.monotonic() - thanked, time.monotonic() - started
+
+
+def read_bulletins(directory, ansi_entries, plain_entries):
+    """Both bulletins parsed: (ANSI names, torn), (plain names, torn)."""
+    results = []
+    for name, by_entry in (("BULL1.SCR", ansi_entries), ("BULL1.BBS", plain_entries)):
+        with open(os.path.join(directory, "BULL", name), "rb") as file:
+            results.append(parse_bulletin(file.read(), by_entry))
+    return results
+
+
+def shortfalls(ansi, plain, told):
+    """Listings in one file only, listings found twice, told listings
+    missing (each counted once a file)."""
+    unpaired = len(set(ansi) ^ set(plain))
+    duplicated = sum(c - 1 for c in collections.Counter(ansi).values()) + \
+        sum(c - 1 for c in collections.Counter(plain).values())
+    missing = len(told - set(ansi)) + len(told - set(plain))
+    return unpaired, duplicated, missing
+
+
+def storm(program, seconds, doors, signal_number, probe):
+    env = door_env(probe)
     with tempfile.TemporaryDirectory() as directory:
         make_directory(directory)
         boards = [listing(0)]
-        # One whole visit first: how long a door takes from its thank-you
-        # screen to its end, and from its start to its end.
-        started = time.monotonic()
-        visit = Visit(program, directory, boards[0], env)
-        visit.thanked.wait()
-        thanked = time.monotonic()
-        assert visit.finish() == 0, "the first visit failed"
-        tail, whole = time.monotonic() - thanked, time.monotonic() - started
+        tail, whole = first_visit(program, directory, boards[0], env)
         told = {boards[0].name}
         figures = collections.Counter()
         lock = threading.Lock()
@@ -173,24 +204,73 @@ def storm(program, seconds, doors, signal_number, probe):
         if visit.told_saved():
             told.add(last.name)
 
-        results = {}
-        for name, ansi in (("BULL1.SCR", True), ("BULL1.BBS", False)):
-            by_entry = {expected_entry(board, ansi): board.name for board in boards}
-            path = os.path.join(directory, "BULL", name)
-            with open(path, "rb") as file:
-                results[name] = parse_bulletin(file.read(), by_entry)
-        with open(os.path.join(directory, "BULL", "BULL1.SCR.lock"), "rb") as file:
-            record = len(file.read())
-    (ansi, torn_ansi), (plain, torn_plain) = results["BULL1.SCR"], results["BULL1.BBS"]
-    unpaired = len(set(ansi) ^ set(plain))
-    duplicated = sum(c - 1 for c in collections.Counter(ansi).values()) + \
-        sum(c - 1 for c in collections.Counter(plain).values())
-    missing = len(told - set(ansi)) + len(told - set(plain))
+        (ansi, torn_ansi), (plain, torn_plain) = read_bulletins(
+            directory, {expected_entry(b, True): b.name for b in boards},
+            {expected_entry(b, False): b.name for b in boards})
+        record = record_size(directory)
+    unpaired, duplicated, missing = shortfalls(ansi, plain, told)
     return dict(visits=figures["visits"] + 2, signalled=figures["signalled"],
                 told=len(told), saved=len(ansi), torn=torn_ansi + torn_plain,
                 unpaired=unpaired, duplicated=duplicated, missing=missing,
                 same_order=ansi == plain, last_status=last_status, record=record,
                 tail_ms=tail * 1000)
+
+
+def record_size(directory):
+    with open(os.path.join(directory, "BULL", "BULL1.SCR.lock"), "rb") as file:
+        return len(file.read())
+
+
+def single_kills(program, sgptlist, rounds, probe):
+    """One door at a time sent SIGKILL, SIGTERM or SIGHUP in turn while it
+    saves; before any other program takes the lock, `sgptlist --json` must
+    show every listing whole and in both files, and the next door's whole
+    visit must leave the bulletins holding just those and its own."""
+    env = door_env(probe)
+    signals = (signal.SIGKILL, signal.SIGTERM, signal.SIGHUP)
+    figures = collections.Counter()
+    rng = random.Random("single")
+    with tempfile.TemporaryDirectory() as directory:
+        boards = [listing(0)]
+        ansi_entries = {expected_entry(boards[0], True): boards[0].name}
+        plain_entries = {expected_entry(boards[0], False): boards[0].name}
+        make_directory(directory)
+        latest, _ = first_visit(program, directory, boards[0], env)
+        told = {boards[0].name}
+        for index in range(rounds):
+            killed, whole = listing(200000 + 2 * index), listing(200001 + 2 * index)
+            for board in (killed, whole):
+                ansi_entries[expected_entry(board, True)] = board.name
+                plain_entries[expected_entry(board, False)] = board.name
+            visit = Visit(program, directory, killed, env)
+            visit.thanked.wait()
+            time.sleep(rng.uniform(0, latest))
+            sent = visit.signal(signals[index % len(signals)])
+            figures["signalled"] += sent
+            # The moments are drawn up to a latest one kept where about
+            # three doors in four are still saving when the signal comes.
+            latest *= 1.03 if sent else 0.91
+            visit.finish()
+            if visit.told_saved():
+                told.add(killed.name)
+            figures["pending"] += record_size(directory) > 0
+            shown = json.loads(subprocess.run([sgptlist, "--json", "SGPT.CFG"], cwd=directory,
+                                              stdout=subprocess.PIPE, check=True).stdout)
+            figures["shown unwhole"] += sum(
+                1 for entry in shown
+                if entry["torn"] or sorted(entry["files"]) != ["ansi", "plain"])
+            visit = Visit(program, directory, whole, env)
+            if visit.finish() == 0 and visit.told_saved():
+                told.add(whole.name)
+            (ansi, torn_ansi), (plain, torn_plain) = read_bulletins(
+                directory, ansi_entries, plain_entries)
+            expected = [entry["boardName"] for entry in shown] + [whole.name]
+            figures["shown otherwise"] += (ansi != expected) + (plain != expected)
+        unpaired, duplicated, missing = shortfalls(ansi, plain, told)
+        figures.update(torn=torn_ansi + torn_plain, unpaired=unpaired,
+                       duplicated=duplicated, missing=missing, record=record_size(directory),
+                       told=len(told), saved=len(ansi))
+    return figures
 
 
 def main():
@@ -202,6 +282,7 @@ def main():
     parser.add_argument("--doors", type=int, default=12)
     parser.add_argument("--signals", default="KILL,TERM,HUP")
     parser.add_argument("--probe", action="store_true")
+    parser.add_argument("--single", type=int, default=1500)
     args = parser.parse_args()
     program = os.path.join(os.path.abspath(args.build), "sgpt")
     broken = False
@@ -216,6 +297,18 @@ def main():
               f"{r['record']:>6}", flush=True)
         broken |= bool(r["torn"] or r["unpaired"] or r["duplicated"] or r["missing"]
                        or not r["same_order"] or r["last_status"] or r["record"])
+    if args.single:
+        r = single_kills(program, os.path.join(os.path.abspath(args.build), "sgptlist"),
+                         args.single, args.probe)
+        print(f"\n{args.single} doors alone, signalled in turn while saving, each read by "
+              f"sgptlist before the next door: {r['signalled']} signalled, {r['pending']} "
+              f"left a record; listings shown torn or in one file: {r['shown unwhole']}, "
+              f"bulletins after the next door other than shown: {r['shown otherwise']}; "
+              f"then {r['saved']} listings, {r['told']} told: {r['torn']} torn, "
+              f"{r['unpaired']} unpaired, {r['duplicated']} duplicated, {r['missing']} "
+              f"missing, record {r['record']} bytes", flush=True)
+        broken |= bool(r["shown unwhole"] or r["shown otherwise"] or r["torn"] or
+                       r["unpaired"] or r["duplicated"] or r["missing"] or r["record"])
     sys.exit(1 if broken else 0)
 
 
