@@ -1,7 +1,6 @@
 // The output routine, the colour routines and the screen steps built on them.
 #include <utility>
 
-#include "common/text_routines.h"
 #include "door/door.h"
 
 namespace sgpt {

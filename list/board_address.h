@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "list/bulletin_reader.h"
+#include "common/bulletin_entry.h"
 
 namespace sgpt {
 

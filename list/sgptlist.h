@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "common/door_config.h"
-#include "list/bulletin_reader.h"
 #include "list/listing_text.h"
 #include "platform/pc/clock.h"
 #include "services/board_probe.h"

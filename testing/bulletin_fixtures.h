@@ -10,8 +10,6 @@
 #include <string_view>
 
 #include "common/bulletin_entry.h"
-#include "common/text_routines.h"
-#include "list/bulletin_reader.h"
 #include "platform/pc/dos_files.h"
 
 namespace sgpt {

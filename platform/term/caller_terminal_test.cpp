@@ -6,9 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "testing/fake_clock.h"
-#include "testing/fake_serial_line.h"
-
 namespace sgpt {
 namespace {
 

@@ -13,7 +13,6 @@
 #include "platform/linux/console/console_view_ncurses.h"
 #include "platform/linux/console/keyboard_ncurses.h"
 #include "platform/linux/console/terminfo_ncurses.h"
-#include "platform/term/terminal_painter.h"
 
 namespace sgpt {
 

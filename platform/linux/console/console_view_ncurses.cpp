@@ -13,7 +13,6 @@
 #include <utility>
 
 #include "platform/linux/console/terminfo_ncurses.h"
-#include "platform/linux/write_all_posix.h"
 #include "platform/term/code_page_437.h"
 #include "platform/term/terminal_painter.h"
 

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "platform/linux/console/terminal_output_posix.h"
-#include "platform/pc/hang_up.h"
 #include "platform/pc/screen_view.h"
 #include "platform/pc/text_screen.h"
 

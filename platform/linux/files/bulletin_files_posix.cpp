@@ -19,7 +19,6 @@
 #include "platform/linux/files/lock_wait_posix.h"
 #include "platform/linux/unique_fd_posix.h"
 #include "platform/pc/dos_error.h"
-#include "platform/pc/wait.h"
 #include "services/bulletin_intent.h"
 
 namespace sgpt {

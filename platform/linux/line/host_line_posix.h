@@ -13,7 +13,6 @@
 #include "platform/pc/clock.h"
 #include "platform/pc/open_text.h"
 #include "platform/pc/serial_channel.h"
-#include "platform/pc/wait.h"
 #include "services/caller_terminal_channel.h"
 
 namespace sgpt {
