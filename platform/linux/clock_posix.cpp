@@ -56,8 +56,30 @@ SystemClock::SystemClock()
         return now.tv_sec;
       }) {}
 
+namespace {
+
+std::chrono::nanoseconds Read(clockid_t which) {
+  timespec now{};
+  clock_gettime(which, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// What moves CLOCK_MONOTONIC's second turns onto the time of day's, so that
+// a wait for the next second of either wakes once a second, not twice.
+std::chrono::nanoseconds TurnWithTheTimeOfDay() {
+  const auto intoSecond = [](std::chrono::nanoseconds t) {
+    return t - std::chrono::floor<std::chrono::seconds>(t);
+  };
+  const auto shift = intoSecond(Read(CLOCK_REALTIME)) - intoSecond(Read(CLOCK_MONOTONIC));
+  return shift < std::chrono::nanoseconds(0) ? shift + std::chrono::seconds(1) : shift;
+}
+
+}  // namespace
+
 SystemClock::SystemClock(EpochSource epochNow)
-    : epochNow_(std::move(epochNow)), startDay_(DayNumber(LocalAt(epochNow_()))) {}
+    : epochNow_(std::move(epochNow)),
+      startDay_(DayNumber(LocalAt(epochNow_()))),
+      monotonicShift_(TurnWithTheTimeOfDay()) {}
 
 int64_t SystemClock::TimeOfDaySeconds() {
   const std::time_t epochSecond = epochNow_();
@@ -77,16 +99,15 @@ std::chrono::milliseconds SystemClock::UntilNextSecond() {
   // the turn, so that it ends after it, not just before.
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  timespec steady{};
-  clock_gettime(CLOCK_MONOTONIC, &steady);
-  return std::chrono::milliseconds(1000 -
-                                   std::max(now.tv_nsec, steady.tv_nsec) / 1'000'000 + 1);
+  const std::chrono::nanoseconds steady = Monotonic();
+  const int64_t steadyIntoSecond =
+      (steady - std::chrono::floor<std::chrono::seconds>(steady)).count();
+  return std::chrono::milliseconds(
+      1000 - std::max<int64_t>(now.tv_nsec, steadyIntoSecond) / 1'000'000 + 1);
 }
 
 std::chrono::nanoseconds SystemClock::Monotonic() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+  return Read(CLOCK_MONOTONIC) + monotonicShift_;
 }
 
 }  // namespace sgpt

@@ -25,7 +25,8 @@ class SystemClock : public Clock {
   int64_t TimeOfDaySeconds() override;
   LocalDateTime Now() override;
   std::chrono::milliseconds UntilNextSecond() override;
-  // CLOCK_MONOTONIC.
+  // CLOCK_MONOTONIC, shifted by less than a second so that its seconds turn
+  // when the time of day's do (as they did when the clock was made).
   std::chrono::nanoseconds Monotonic() override;
 
  private:
@@ -35,6 +36,7 @@ class SystemClock : public Clock {
   // worked out once a second.
   int64_t lastEpochSecond_ = -1;
   int64_t lastTimeOfDay_ = 0;
+  std::chrono::nanoseconds monotonicShift_;
 };
 
 }  // namespace sgpt

@@ -44,6 +44,20 @@ TEST(SystemClockTest, TimeOfDayMatchesTheLocalClock) {
   EXPECT_LE(seconds, high);
 }
 
+// The monotonic seconds turn with the time of day's, so that a door waiting
+// for the next turn of either wakes once a second.
+TEST(SystemClockTest, MonotonicSecondsTurnWithTheTimeOfDays) {
+  SystemClock clock;
+  timespec wall{};
+  clock_gettime(CLOCK_REALTIME, &wall);
+  const std::chrono::nanoseconds steady = clock.Monotonic();
+  const auto steadyInto = steady - std::chrono::floor<std::chrono::seconds>(steady);
+  auto apart = std::chrono::nanoseconds(wall.tv_nsec) - steadyInto;
+  if (apart > std::chrono::milliseconds(500)) apart -= std::chrono::seconds(1);
+  if (apart < std::chrono::milliseconds(-500)) apart += std::chrono::seconds(1);
+  EXPECT_LT(std::chrono::abs(apart), std::chrono::milliseconds(5));
+}
+
 // The host clock itself, driven through a day change: the count goes on
 // from 86399 to 86400 and beyond, and the local date follows the wall clock.
 TEST(SystemClockTest, CountsOnPastMidnight) {
