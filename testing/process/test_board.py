@@ -5,24 +5,20 @@ writes DOOR32.SYS handle -1, and nodes whose drop files lie in directories
 of their own while they share one SGPT.CFG (--drop-file)."""
 
 import os
-import select
 import socket
 import sys
 import tempfile
-import time
 import unittest
-
-import pexpect
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from board_caller import make_directory, visit_stream  # noqa: E402
-from callers import Caller, pty_caller, socket_caller, stdio_caller  # noqa: E402
+from callers import pty_caller, socket_caller, stdio_caller  # noqa: E402
 from pty_program import PtyProgram  # noqa: E402
 from door_visit import row  # noqa: E402
-from telnet_board import BOARD, config, door32_sys  # noqa: E402
-from line_stream import CRLF, Stream, door_sys  # noqa: E402
+from telnet_board import BOARD, door32_sys  # noqa: E402
+from line_stream import Stream, door_sys  # noqa: E402
 
-from fixtures import PROBE, SGPT as PROGRAM  # noqa: E402
+from fixtures import SGPT as PROGRAM  # noqa: E402
 F10 = "\x1b[21~"
 
 

@@ -4,7 +4,6 @@ files or in neither; a door waiting for a lock another program holds still
 ends at once on the host's hang-up or a lost carrier."""
 
 import collections
-import fcntl
 import os
 import random
 import signal

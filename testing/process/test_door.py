@@ -3,23 +3,15 @@ console session (a DOOR.SYS naming COM0:), taken through menu, form, review,
 preview and save, and twenty such doors saving into the same bulletin files
 at the same moment."""
 
-import collections
-import dataclasses
 import os
-import re
 import sys
 import tempfile
-import threading
 import unittest
-
-import pexpect
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from door_visit import (assert_whole_entries, Door, expected_entry, Listing,  # noqa: E402
                         make_door_directory, numbered_listings, read_file, RETURNING_ROWS,
                         save_together, walk_to_thanks)
-from pty_program import PtyProgram  # noqa: E402
-from fixtures import BOARD, CONFIG, SGPT, door_sys  # noqa: E402,F401
 
 
 class DoorAtTerminalTest(unittest.TestCase):

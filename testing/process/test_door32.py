@@ -5,13 +5,11 @@ writes COM0: for a caller on the door's standard input and output."""
 import dataclasses
 import os
 import select
-import socket
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
-
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from telnet_board import (bbs_connection, BOARD, DO, DONT, door32_sys, ECHO, IAC,  # noqa: E402

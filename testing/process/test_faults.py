@@ -26,7 +26,6 @@ from terminal_screen import TerminalScreen  # noqa: E402
 from door_visit import (MENU_ROWS, PRESS_ENTER, Listing, centred,  # noqa: E402
                         expected_entry, make_door_directory, read_file,
                         save_and_leave, split_entries, walk_to_thanks)
-from fixtures import CONFIG, door_sys  # noqa: E402
 
 import fixtures  # noqa: E402
 from fixtures import SGPT as PROGRAM, SGPTSET as SETUP  # noqa: E402

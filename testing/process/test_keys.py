@@ -5,12 +5,9 @@ a caller on COM1 at a second pseudo-terminal, who sends the same sequences
 to no effect but on their own input."""
 
 import os
-import select
 import shutil
-import stat
 import sys
 import tempfile
-import threading
 import time
 import unittest
 

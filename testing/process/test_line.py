@@ -6,9 +6,7 @@ hangs up (the pseudo-terminal closed, a socket on standard I/O closed), and
 a host that sends SIGHUP, end the visit with status 2."""
 
 import os
-import select
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
@@ -21,8 +19,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from callers import Caller, pty_caller, socket_pair_caller, stdio_caller  # noqa: E402
 from line_stream import CRLF, door_sys, ESC, Stream  # noqa: E402
 from pty_program import PtyProgram  # noqa: E402
-from fixtures import BOARD, CONFIG, PROBE, SGPT  # noqa: E402,F401
-import fixtures  # noqa: E402
+from fixtures import BOARD, CONFIG, PROBE, SGPT  # noqa: E402
 
 PROGRAM = SGPT
 

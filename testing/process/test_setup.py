@@ -12,7 +12,6 @@ import pexpect
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from setup_terminal import Terminal  # noqa: E402
-from pty_program import PtyProgram  # noqa: E402
 
 from fixtures import SGPTSET as PROGRAM  # noqa: E402
 

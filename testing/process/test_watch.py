@@ -22,7 +22,7 @@ import pexpect
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from callers import socket_caller  # noqa: E402
 from pty_program import PtyProgram  # noqa: E402
-from fixtures import BOARD, CONFIG, SGPT  # noqa: E402,F401
+from fixtures import CONFIG, SGPT  # noqa: E402
 import fixtures  # noqa: E402
 from door_visit import row  # noqa: E402
 from fixtures import LIBFAKETIME  # noqa: E402

@@ -11,12 +11,10 @@ import sys
 import tempfile
 import unittest
 
-import pexpect
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pty_program import PtyProgram  # noqa: E402
 from board_caller import make_directory, visit_stream  # noqa: E402
-from callers import Caller, pty_caller, socket_caller, stdio_caller  # noqa: E402
+from callers import Caller, socket_caller, stdio_caller  # noqa: E402
 from door_visit import row  # noqa: E402
 from telnet_board import BOARD, TelnetCaller, bbs_connection  # noqa: E402
 from line_stream import Stream  # noqa: E402
