@@ -9,7 +9,7 @@ import socket
 import threading
 import time
 
-import pexpect
+from pty_program import child_reader
 
 
 class Caller:
@@ -134,15 +134,7 @@ def pty_caller():
 def stdio_caller(child):
     """The caller on the door's standard input and output: the door's own
     pseudo-terminal (a pexpect child)."""
-    def receive(timeout):
-        try:
-            return child.read_nonblocking(65536, timeout)
-        except pexpect.TIMEOUT:
-            return b""
-        except pexpect.EOF:
-            return None
-
-    return Caller(receive, child.send)
+    return Caller(child_reader(child), child.send)
 
 
 def socket_caller(sock):

@@ -13,6 +13,19 @@ import ptyprocess
 from terminal_screen import TerminalScreen
 
 
+def child_reader(child):
+    """A read(seconds) of a pexpect child's output: the bytes that came, b""
+    when none came in time, None once its terminal has ended."""
+    def read(timeout):
+        try:
+            return child.read_nonblocking(65536, timeout)
+        except pexpect.TIMEOUT:
+            return b""
+        except pexpect.EOF:
+            return None
+    return read
+
+
 def feed_screen_until(screen, read, name, what, condition, timeout):
     """Feeds `screen` with what `read(seconds)` gives (b"" for nothing yet,
     None once the program's terminal has ended), a slice of at most 0.2 s at
@@ -49,14 +62,8 @@ class PtyProgram:
     def wait_until(self, what, condition):
         """Feeds the screen model until `condition(screen)` holds; fails the
         test with the screen when the program ends or the time is up."""
-        def read(timeout):
-            try:
-                return self.child.read_nonblocking(65536, timeout)
-            except pexpect.TIMEOUT:
-                return b""
-            except pexpect.EOF:
-                return None
-        feed_screen_until(self.screen, read, self.name, what, condition, self.timeout)
+        feed_screen_until(self.screen, child_reader(self.child), self.name, what, condition,
+                          self.timeout)
 
     def feed_written(self):
         """Feeds the screen what the program has written so far, without
