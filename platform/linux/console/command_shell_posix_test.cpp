@@ -33,6 +33,9 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+// A handler of the test's own, to tell from any other.
+void OwnInterruptHandler(int) {}
+
 class CommandShellTest : public ::testing::Test {
  protected:
   // A "shell" that notes its blocked and ignored signals and exits. Not sh:
@@ -65,7 +68,15 @@ TEST_F(CommandShellTest, ShellStartsWithNoSignalBlockedOrIgnored) {
   }, oldPipe{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &oldPipe);
+  // Whatever the interrupt's handling was is kept (curses, which tests in
+  // this process may have started, sets a handler of its own).
+  struct sigaction own {
+  }, oldInterrupt{};
+  own.sa_handler = OwnInterruptHandler;
+  sigaction(SIGINT, &own, &oldInterrupt);
   const bool ran = shell.RunInteractive();
+  struct sigaction now {};
+  sigaction(SIGINT, &oldInterrupt, &now);
   sigaction(SIGPIPE, &oldPipe, nullptr);
   sigprocmask(SIG_SETMASK, &old, nullptr);
 
@@ -79,9 +90,7 @@ TEST_F(CommandShellTest, ShellStartsWithNoSignalBlockedOrIgnored) {
   const unsigned long long ignored = std::stoull(out.substr(33, 16), nullptr, 16);
   EXPECT_EQ(ignored & ~((1ULL << 31) | (1ULL << 32)), 0u) << out;
   // The door's own handling is as it was.
-  struct sigaction now {};
-  sigaction(SIGINT, nullptr, &now);
-  EXPECT_EQ(now.sa_handler, SIG_DFL);
+  EXPECT_EQ(now.sa_handler, &OwnInterruptHandler);
 }
 
 TEST_F(CommandShellTest, NoShellToStartIsReportedAndLeavesTheConsole) {
