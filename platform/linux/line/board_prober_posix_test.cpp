@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -149,12 +151,49 @@ class LoopbackBoards {
   std::atomic<size_t> mostAtOnce_ = 0;
 };
 
+// What a test shares with its resolver: the slow name's answer, held back
+// until the test lets it go, and word that the resolver has gone (the
+// prober and every one of its workers done with it). A worker given up on
+// and still running after its test holds memory that a child a later test
+// of this process forks, which has no such thread, reports as leaked.
+class SlowName {
+ public:
+  void Release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  void HoldBack() {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, 5s, [this] { return released_; });
+  }
+  void ResolverGone() {
+    std::lock_guard lock(mutex_);
+    resolverGone_ = true;
+    changed_.notify_all();
+  }
+  bool WaitForTheResolversEnd() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 10s, [this] { return resolverGone_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool released_ = false;
+  bool resolverGone_ = false;
+};
+
 // Names of the test's own: a name it knows is 127.0.0.1, any other has no
-// address, and slow.example.org is a name whose server takes five seconds.
+// address, and slow.example.org is a name whose server takes five seconds,
+// or less once the test lets it answer.
 class LoopbackResolver : public NameResolver {
  public:
+  explicit LoopbackResolver(std::shared_ptr<SlowName> slow = std::make_shared<SlowName>())
+      : slow_(std::move(slow)) {}
+  ~LoopbackResolver() override { slow_->ResolverGone(); }
   std::vector<ResolvedAddress> Resolve(const std::string& host, int port) override {
-    if (host == "slow.example.org") std::this_thread::sleep_for(5s);
+    if (host == "slow.example.org") slow_->HoldBack();
     if (host != "bbs.example.org" && host != "127.0.0.1") return {};
     ResolvedAddress resolved;
     auto* address = reinterpret_cast<sockaddr_in*>(&resolved.address);
@@ -164,6 +203,9 @@ class LoopbackResolver : public NameResolver {
     resolved.length = sizeof *address;
     return {resolved};
   }
+
+ private:
+  std::shared_ptr<SlowName> slow_;
 };
 
 TEST(PosixBoardProber, TellsWhatEachBoardDidAndSendsNothing) {
@@ -181,10 +223,12 @@ TEST(PosixBoardProber, TellsWhatEachBoardDidAndSendsNothing) {
   };
   boards.Start();
   SystemClock clock;
-  PosixBoardProber prober(clock, std::make_shared<LoopbackResolver>());
+  auto slow = std::make_shared<SlowName>();
+  auto prober =
+      std::make_unique<PosixBoardProber>(clock, std::make_shared<LoopbackResolver>(slow));
   const auto started = std::chrono::steady_clock::now();
   const std::vector<ProbeResult> results =
-      prober.Probe(targets, {.atOnce = 8, .perBoard = 1500ms, .wholeRun = 10s});
+      prober->Probe(targets, {.atOnce = 8, .perBoard = 1500ms, .wholeRun = 10s});
   const auto took = std::chrono::steady_clock::now() - started;
   ASSERT_EQ(results.size(), targets.size());
   const struct {
@@ -214,6 +258,9 @@ TEST(PosixBoardProber, TellsWhatEachBoardDidAndSendsNothing) {
   EXPECT_GE(took, 1500ms);
   EXPECT_LT(took, 4s);
   EXPECT_EQ(boards.BytesReceived(), 0u);
+  prober.reset();
+  slow->Release();
+  EXPECT_TRUE(slow->WaitForTheResolversEnd());
 }
 
 TEST(PosixBoardProber, KeepsToItsLimitsOfBoardsAtOnceAndOfTheWholeRun) {
