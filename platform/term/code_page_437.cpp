@@ -94,9 +94,14 @@ std::optional<std::string> Cp437OfUtf8(std::string_view utf8) {
   std::string cp437;
   cp437.reserve(utf8.size());
   while (!utf8.empty()) {
-    if (static_cast<unsigned char>(utf8.front()) < 0x80) {
-      cp437 += utf8.front();
-      utf8.remove_prefix(1);
+    // A run of ASCII goes across as it stands, in one append.
+    const auto high = std::find_if(utf8.begin(), utf8.end(), [](char byte) {
+      return static_cast<unsigned char>(byte) >= 0x80;
+    });
+    if (high != utf8.begin()) {
+      const auto run = static_cast<size_t>(high - utf8.begin());
+      cp437.append(utf8.data(), run);
+      utf8.remove_prefix(run);
       continue;
     }
     const auto character = Utf8Character(utf8);

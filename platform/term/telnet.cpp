@@ -176,10 +176,13 @@ bool TelnetFilter::TerminalTypeSettled() const {
 std::string TelnetEscape(std::string_view data) {
   std::string escaped;
   escaped.reserve(data.size());
-  for (const char byte : data) {
-    escaped += byte;
-    if (static_cast<uint8_t>(byte) == telnet::kIac) escaped += byte;
+  // The bytes between two IACs go across in one append, each IAC doubled.
+  for (size_t iac; (iac = data.find(static_cast<char>(telnet::kIac))) != data.npos;) {
+    escaped.append(data.data(), iac + 1);
+    escaped += static_cast<char>(telnet::kIac);
+    data.remove_prefix(iac + 1);
   }
+  escaped.append(data);
   return escaped;
 }
 
