@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 namespace sgpt {
@@ -94,7 +95,12 @@ std::string NumberText(double number) {
 }
 
 std::string NumberItemText(int64_t number) {
-  return (number < 0 ? "-" : " ") + std::to_string(number < 0 ? -number : number);
+  // Written in place: the status bar's figure is made for every line shown.
+  char text[24];
+  text[0] = number < 0 ? '-' : ' ';
+  const char* end =
+      std::to_chars(text + 1, std::end(text), number < 0 ? -number : number).ptr;
+  return std::string(text, static_cast<size_t>(end - text));
 }
 
 std::string PadRight(std::string_view text, size_t width) {

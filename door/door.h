@@ -271,7 +271,8 @@ class Door : public ScreenIo, private CallerByteSource {
   // a SysOp key's action runs at once, nested in what the door was doing
   // (never while the same action runs); other keys wait, in order, for the
   // door's input routines.
-  void CheckSysopKeys();
+  // `first`, when given, is the first key, already taken from the keyboard.
+  void CheckSysopKeys(std::optional<PcKey> first = std::nullopt);
   // The key check as the output routines run it: the interrupted output's
   // text, queued sequence and local colour are held aside while an action
   // runs, so that they still go out whole, and in their colour, after it.

@@ -69,9 +69,10 @@ std::optional<SysopAction> SysopActionOf(const PcKey& key) {
   return std::nullopt;
 }
 
-void Door::CheckSysopKeys() {
+void Door::CheckSysopKeys(std::optional<PcKey> first) {
   if (!sysopKeysEnabled_ || session.inErrorHandler) return;
-  while (std::optional<PcKey> key = platform_.keyboard.Poll()) {
+  for (std::optional<PcKey> key = first ? first : platform_.keyboard.Poll(); key;
+       key = platform_.keyboard.Poll()) {
     std::optional<SysopAction> action = SysopActionOf(*key);
     if (action == SysopAction::kChatWithCaller && !chatEnabled_) action.reset();
     if (action && *action != SysopAction::kTypeEscape) {
@@ -87,13 +88,18 @@ void Door::CheckSysopKeys() {
 void Door::CheckSysopKeysBeforeOutput() {
   if (!sysopKeysEnabled_) return;
   Session& s = session;
-  std::string text = std::exchange(s.output.OutText, {});
-  const bool noLineEnd = std::exchange(s.output.noLineEnd, false);
-  std::string ansi = std::exchange(s.output.pendingAnsi, {});
   TextScreen& screen = platform_.screen;
   const int foreground = screen.foreground();
   const int background = screen.background();
-  CheckSysopKeys();
+  // Nearly every check finds no key waiting, and then nothing need be held
+  // aside.
+  const std::optional<PcKey> first =
+      s.inErrorHandler ? std::nullopt : platform_.keyboard.Poll();
+  if (!first) return screen.SetColour(foreground, background);
+  std::string text = std::exchange(s.output.OutText, {});
+  const bool noLineEnd = std::exchange(s.output.noLineEnd, false);
+  std::string ansi = std::exchange(s.output.pendingAnsi, {});
+  CheckSysopKeys(first);
   s.output.OutText = std::move(text);
   s.output.noLineEnd = noLineEnd;
   s.output.pendingAnsi = std::move(ansi);

@@ -122,7 +122,10 @@ class FileLineReader : public LineReader {
     size_t length = 0;  // of the line as the file has it
     while (Peek()) {
       size_t at = begin_;
-      while (at < end_ && !IsLineEnd(buffer_[at])) ++at;
+      // Every line end is below 27: the one comparison passes most bytes.
+      while (at < end_ &&
+             (static_cast<uint8_t>(buffer_[at]) > kCtrlZ || !IsLineEnd(buffer_[at])))
+        ++at;
       const size_t run = at - begin_;
       line.append(buffer_.data() + begin_, std::min(run, kMaxLineBytes - line.size()));
       length += run;
