@@ -116,16 +116,16 @@ std::string_view TextScreen::RowText(int row) const {
 size_t TextScreen::PutRun(std::string_view bytes) {
   if (pendingWrap_) LineFeed();
   const size_t room = static_cast<size_t>(kColumns - column_ + 1);
+  const size_t most = std::min(room, bytes.size());
+  const char* const in = bytes.data();
   size_t count = 0;
-  while (count < room && count < bytes.size() &&
-         !IsControl(static_cast<uint8_t>(bytes[count]))) {
-    ++count;
-  }
+  while (count < most && !IsControl(static_cast<uint8_t>(in[count]))) ++count;
   const int start = RowStart(row_) + column_ - 1;
-  Cell cell = CurrentCell(' ');
+  const Cell cell = CurrentCell(' ');
+  Cell* const out = cells_.data() + start;
   for (size_t i = 0; i < count; ++i) {
-    cell.character = static_cast<uint8_t>(bytes[i]);
-    cells_[start + i] = cell;
+    out[i] = cell;
+    out[i].character = static_cast<uint8_t>(in[i]);
   }
   std::copy_n(bytes.begin(), count, text_.begin() + start);
   // The wrap after column 80 waits for the next byte.
