@@ -120,7 +120,7 @@ void Door::SetupMono() {
 }
 
 void Door::WriteInColour(colour::PcColour foreground, std::string_view text) {
-  session.output.OutText = std::string(text);
+  session.output.OutText.assign(text);  // into the buffer the last text left
   ShowInColour(foreground);
 }
 
