@@ -151,11 +151,17 @@ def read_bulletins(directory, ansi_entries, plain_entries):
 def shortfalls(ansi, plain, told):
     """Listings in one file only, listings found twice, told listings
     missing (each counted once a file)."""
-    unpaired = len(set(ansi) ^ set(plain))
+    unpaired = set(ansi) ^ set(plain)
+    twice = [n for names in (ansi, plain) for n, c in collections.Counter(names).items()
+             if c > 1]
     duplicated = sum(c - 1 for c in collections.Counter(ansi).values()) + \
         sum(c - 1 for c in collections.Counter(plain).values())
-    missing = len(told - set(ansi)) + len(told - set(plain))
-    return unpaired, duplicated, missing
+    missing = (told - set(ansi)) | (told - set(plain))
+    for what, names in (("in one file only", unpaired), ("found twice", twice),
+                        ("told, missing", missing)):
+        if names:
+            print(f"{what}: {', '.join(sorted(set(names))[:10])}", file=sys.stderr)
+    return len(unpaired), duplicated, len(told - set(ansi)) + len(told - set(plain))
 
 
 def storm(program, seconds, doors, signal_number, probe):
@@ -197,7 +203,8 @@ def storm(program, seconds, doors, signal_number, probe):
         for thread in workers:
             thread.join()
         # The last door recovers whatever a killed one left pending.
-        last = listing(99999)
+        # Numbered below every storm door's (1000 on), however long it ran.
+        last = listing(999)
         boards.append(last)
         visit = Visit(program, directory, last, env)
         last_status = visit.finish()
