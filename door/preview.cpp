@@ -2,16 +2,12 @@
 #include <string>
 #include <string_view>
 
+#include "common/bulletin_entry.h"
 #include "common/text_routines.h"
 #include "door/bulletin.h"
 #include "door/screens.h"
 
 namespace sgpt {
-namespace {
-
-const std::string kRule(79, '\xC4');
-
-}  // namespace
 
 void PreviewListing(ScreenIo& io) {
   const ListingRecord& l = io.listingRecord();
@@ -24,7 +20,7 @@ void PreviewListing(ScreenIo& io) {
   io.WriteInColour(colour::kRed, std::string(79, '\xCD'));
   io.EndLine();
   io.PlaceCursor(5, 1);
-  io.WriteInColour(colour::kLightBlue, kRule);
+  io.WriteInColour(colour::kLightBlue, EntryRule());
   io.EndLine();
   auto field = [&io](int row, int column, std::string_view label,
                      std::string_view value) {
@@ -49,7 +45,7 @@ void PreviewListing(ScreenIo& io) {
   io.WriteInColour(colour::kLightGreen, l.comment2);
   io.EndLine();
   io.PlaceCursor(14, 1);
-  io.WriteInColour(colour::kLightBlue, kRule);
+  io.WriteInColour(colour::kLightBlue, EntryRule());
   io.EndLine();
   io.PlaceCursor(22, 1);
   io.PressEnter();
