@@ -33,22 +33,13 @@ import time
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(SOURCE_DIR, "testing", "process"))
-from door_visit import expected_entry  # noqa: E402
-from fixtures import CONFIG, door_sys  # noqa: E402
-from test_bulletins import listing, visit_keys  # noqa: E402
+from door_visit import (expected_entry, make_stdio_directory, numbered_listing,  # noqa: E402
+                        typed_ahead_keys)
 
 THANKS = b"Thanks for using"
 RETURNING = b"Returning to "
 # A share of the kills aimed at no moment in particular of the visit.
 ANYWHERE = 0.3
-
-
-def make_directory(directory):
-    os.mkdir(os.path.join(directory, "BULL"))
-    with open(os.path.join(directory, "SGPT.CFG"), "wb") as file:
-        file.write(CONFIG)
-    with open(os.path.join(directory, "DOOR.SYS"), "wb") as file:
-        file.write(door_sys(port="COM1:"))
 
 
 class Visit:
@@ -62,7 +53,7 @@ class Visit:
                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                      env=env)
         os.close(read_end)
-        os.write(self.write_end, visit_keys(board))
+        os.write(self.write_end, typed_ahead_keys(board))
         self.output = b""
         self.thanked = threading.Event()
         self.reader = threading.Thread(target=self._read)
@@ -167,8 +158,8 @@ def shortfalls(ansi, plain, told):
 def storm(program, seconds, doors, signal_number, probe):
     env = door_env(probe)
     with tempfile.TemporaryDirectory() as directory:
-        make_directory(directory)
-        boards = [listing(0)]
+        make_stdio_directory(directory)
+        boards = [numbered_listing(0)]
         tail, whole = first_visit(program, directory, boards[0], env)
         told = {boards[0].name}
         figures = collections.Counter()
@@ -180,7 +171,7 @@ def storm(program, seconds, doors, signal_number, probe):
             number = index
             while time.monotonic() < deadline:
                 number += doors
-                board = listing(1000 + number)
+                board = numbered_listing(1000 + number)
                 with lock:
                     boards.append(board)
                 visit = Visit(program, directory, board, env)
@@ -204,7 +195,7 @@ def storm(program, seconds, doors, signal_number, probe):
             thread.join()
         # The last door recovers whatever a killed one left pending.
         # Numbered below every storm door's (1000 on), however long it ran.
-        last = listing(999)
+        last = numbered_listing(999)
         boards.append(last)
         visit = Visit(program, directory, last, env)
         last_status = visit.finish()
@@ -238,14 +229,14 @@ def single_kills(program, sgptlist, rounds, probe):
     figures = collections.Counter()
     rng = random.Random("single")
     with tempfile.TemporaryDirectory() as directory:
-        boards = [listing(0)]
+        boards = [numbered_listing(0)]
         ansi_entries = {expected_entry(boards[0], True): boards[0].name}
         plain_entries = {expected_entry(boards[0], False): boards[0].name}
-        make_directory(directory)
+        make_stdio_directory(directory)
         latest, _ = first_visit(program, directory, boards[0], env)
         told = {boards[0].name}
         for index in range(rounds):
-            killed, whole = listing(200000 + 2 * index), listing(200001 + 2 * index)
+            killed, whole = numbered_listing(200000 + 2 * index), numbered_listing(200001 + 2 * index)
             for board in (killed, whole):
                 ansi_entries[expected_entry(board, True)] = board.name
                 plain_entries[expected_entry(board, False)] = board.name

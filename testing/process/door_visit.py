@@ -310,3 +310,30 @@ def save_together(doors, listings, timeout):
         if door.child.isalive():
             door.child.terminate(force=True)
     return statuses, failures
+
+
+def make_stdio_directory(directory):
+    """A door directory whose DOOR.SYS puts the caller on COM1:, which
+    SGPT_COM1=- makes the door's standard input and output."""
+    os.mkdir(os.path.join(directory, "BULL"))
+    with open(os.path.join(directory, "SGPT.CFG"), "wb") as file:
+        file.write(CONFIG)
+    with open(os.path.join(directory, "DOOR.SYS"), "wb") as file:
+        file.write(door_sys(port="COM1:"))
+
+
+def numbered_listing(number):
+    """A listing of its own for each number, as many doors at once save them."""
+    return Listing(name=f"Board {number}", nodes="", location=f"Town {number}, ST",
+                   hours="24 hours", phone1=f"555-{number:04}", phone2="",
+                   sysop=f"Sysop {number}", comment1=f"First comment of {number}. " * 3,
+                   comment2="Callers welcome", software="Wildcat", lowest=2400,
+                   highest=19200)
+
+
+def typed_ahead_keys(board):
+    """Everything a caller types to save `board` and leave, typed ahead."""
+    answers = [board.name, "N", board.location, board.hours, board.phone1, board.sysop,
+               board.comment1, board.comment2, board.software, str(board.lowest),
+               str(board.highest)]
+    return ("\r\r1\r" + "".join(a + "\r" for a in answers) + "Y\r\r\r\r").encode("latin-1")

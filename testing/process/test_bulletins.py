@@ -15,39 +15,13 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from door_visit import Listing, expected_entry, read_file, split_entries  # noqa: E402
-from fixtures import CONFIG, door_sys  # noqa: E402
+from door_visit import (expected_entry, make_stdio_directory, numbered_listing,  # noqa: E402
+                        read_file, split_entries, typed_ahead_keys)
 
 from fixtures import SGPT as PROGRAM, SGPTLIST  # noqa: E402
 # How long the doors are killed for, in seconds.
 STORM_SECONDS = float(os.environ.get("SGPT_STORM_SECONDS", "3"))
 STORM_DOORS = 12
-
-
-def make_directory(directory):
-    """A door directory whose DOOR.SYS puts the caller on COM1:, which
-    SGPT_COM1=- makes the door's standard input and output."""
-    os.mkdir(os.path.join(directory, "BULL"))
-    with open(os.path.join(directory, "SGPT.CFG"), "wb") as file:
-        file.write(CONFIG)
-    with open(os.path.join(directory, "DOOR.SYS"), "wb") as file:
-        file.write(door_sys(port="COM1:"))
-
-
-def listing(number):
-    return Listing(name=f"Board {number}", nodes="", location=f"Town {number}, ST",
-                   hours="24 hours", phone1=f"555-{number:04}", phone2="",
-                   sysop=f"Sysop {number}", comment1=f"First comment of {number}. " * 3,
-                   comment2="Callers welcome", software="Wildcat", lowest=2400,
-                   highest=19200)
-
-
-def visit_keys(board):
-    """Everything a caller types to save `board` and leave, typed ahead."""
-    answers = [board.name, "N", board.location, board.hours, board.phone1, board.sysop,
-               board.comment1, board.comment2, board.software, str(board.lowest),
-               str(board.highest)]
-    return ("\r\r1\r" + "".join(a + "\r" for a in answers) + "Y\r\r\r\r").encode("latin-1")
 
 
 # The caller's line: standard input and output, a terminal named, so that
@@ -64,7 +38,7 @@ def start_door(directory, board):
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                             env=dict(os.environ, **CALLER))
     os.close(read_end)
-    os.write(write_end, visit_keys(board))
+    os.write(write_end, typed_ahead_keys(board))
     return door, write_end
 
 
@@ -110,8 +84,8 @@ def listings_in(directory, name, ansi, boards):
 class KillStormTest(unittest.TestCase):
     def test_doors_killed_while_saving_leave_whole_paired_entries(self):
         with tempfile.TemporaryDirectory() as directory:
-            make_directory(directory)
-            boards = [listing(0)]
+            make_stdio_directory(directory)
+            boards = [numbered_listing(0)]
             # One whole visit first: how long a door takes from its thank-you
             # screen to its end, to aim the kills at the save between them.
             door, write_end = start_door(directory, boards[0])
@@ -130,7 +104,7 @@ class KillStormTest(unittest.TestCase):
                 number = worker
                 while time.monotonic() < deadline:
                     number += STORM_DOORS
-                    board = listing(1000 + number)
+                    board = numbered_listing(1000 + number)
                     with lock:
                         boards.append(board)
                     door, write_end = start_door(directory, board)
@@ -149,7 +123,7 @@ class KillStormTest(unittest.TestCase):
                 worker.start()
             for worker in workers:
                 worker.join()
-            last = listing(99999)
+            last = numbered_listing(99999)
             boards.append(last)
             self.assertEqual(finish(*start_door(directory, last)), 0)
             saved.add(last.name)
@@ -177,7 +151,7 @@ class HeldLockTest(unittest.TestCase):
         for ending in ("SIGTERM", "SIGHUP", "carrier"):
             with self.subTest(ending=ending), \
                     tempfile.TemporaryDirectory() as directory:
-                make_directory(directory)
+                make_stdio_directory(directory)
                 lock_file = os.path.join(directory, "BULL", "BULL1.SCR.lock")
                 # Another program (a hung door, a tool) holds the lock.
                 holder = subprocess.Popen(
@@ -190,7 +164,7 @@ class HeldLockTest(unittest.TestCase):
                     stdout=subprocess.PIPE)
                 try:
                     self.assertEqual(holder.stdout.readline(), b"held\n")
-                    door, write_end = start_door(directory, listing(1))
+                    door, write_end = start_door(directory, numbered_listing(1))
                     # The thank-you screen, then the screen the save clears.
                     seen = read_to_thanks(door)
                     while b"\f" not in seen:
@@ -272,7 +246,7 @@ def save_listing(directory, board, other_user=False):
                             env=environment)
     os.close(read_end)
     try:
-        os.write(write_end, visit_keys(board))
+        os.write(write_end, typed_ahead_keys(board))
         _, stderr = door.communicate(timeout=60)
     finally:
         os.close(write_end)
@@ -285,7 +259,7 @@ class AnotherUsersFilesTest(unittest.TestCase):
         for kind in ("append", "rewrite"):
             with self.subTest(record=kind), tempfile.TemporaryDirectory() as directory:
                 os.chmod(directory, 0o755)
-                make_directory(directory)
+                make_stdio_directory(directory)
                 bull = os.path.join(os.path.realpath(directory), "BULL")
                 # Anyone may make files here, as in a board's shared directory.
                 os.chmod(bull, 0o1777)
@@ -304,13 +278,13 @@ class AnotherUsersFilesTest(unittest.TestCase):
                          "    f.write(sys.stdin.buffer.read())\n")
                 subprocess.run(as_other_user([sys.executable, "-c", plant, ansi]),
                                input=record, check=True)
-                status, stderr = save_listing(directory, listing(1))
+                status, stderr = save_listing(directory, numbered_listing(1))
                 self.assertEqual(status, 0, stderr)
                 header = b"SysOp's header\r\n"
                 self.assertEqual(read_file(bull, "BULL1.SCR"),
-                                 header + expected_entry(listing(1), True))
+                                 header + expected_entry(numbered_listing(1), True))
                 self.assertEqual(read_file(bull, "BULL1.BBS"),
-                                 header + expected_entry(listing(1), False))
+                                 header + expected_entry(numbered_listing(1), False))
                 self.assertEqual(os.stat(ansi).st_uid, 0)
                 self.assertEqual(read_file(bull, "BULL1.SCR.lock"), record)
                 self.assertEqual(read_file(bull, "BULL1.SCR.sgpt-new"), b"Her bulletin")
@@ -325,7 +299,7 @@ class AnotherUsersFilesTest(unittest.TestCase):
 
     def test_bulletins_writable_in_a_directory_that_is_not_are_appended_to(self):
         with tempfile.TemporaryDirectory() as directory:
-            make_directory(directory)
+            make_stdio_directory(directory)
             os.chown(directory, OTHER_USER, OTHER_USER)
             os.chmod(directory, 0o755)
             bull = os.path.join(directory, "BULL")
@@ -336,7 +310,7 @@ class AnotherUsersFilesTest(unittest.TestCase):
                     file.write(b"SysOp's header\r\n")
                 os.chown(os.path.join(bull, name), OTHER_USER, OTHER_USER)
             for number in (1, 2):
-                status, stderr = save_listing(directory, listing(number), other_user=True)
+                status, stderr = save_listing(directory, numbered_listing(number), other_user=True)
                 self.assertEqual(status, 0, stderr)
                 # The lock's word, and the caller's terminal.
                 self.assertEqual(stderr.count("sgpt: "), 2, stderr)
@@ -345,17 +319,17 @@ class AnotherUsersFilesTest(unittest.TestCase):
                 self.assertIn("a save is safe from a kill only once the directory is "
                               "writable", stderr)
             header = b"SysOp's header\r\n"
-            boards = expected_entry(listing(1), True), expected_entry(listing(2), True)
+            boards = expected_entry(numbered_listing(1), True), expected_entry(numbered_listing(2), True)
             self.assertEqual(read_file(bull, "BULL1.SCR"), header + b"".join(boards))
             self.assertEqual(read_file(bull, "BULL1.BBS"),
-                             header + expected_entry(listing(1), False) +
-                             expected_entry(listing(2), False))
+                             header + expected_entry(numbered_listing(1), False) +
+                             expected_entry(numbered_listing(2), False))
             self.assertEqual(sorted(os.listdir(bull)), ["BULL1.BBS", "BULL1.SCR"])
             self.assertIn("NOTE", read_file(directory, "DPERR.LOG").decode())
 
     def test_a_removal_that_would_give_a_bulletin_to_another_owner_is_refused(self):
         with tempfile.TemporaryDirectory() as directory:
-            make_directory(directory)
+            make_stdio_directory(directory)
             os.chmod(directory, 0o755)
             bull = os.path.join(directory, "BULL")
             # The other user may write the bulletins (their group) and the
@@ -364,8 +338,8 @@ class AnotherUsersFilesTest(unittest.TestCase):
             os.chown(bull, OTHER_USER, OTHER_USER)
             files = {}
             for name, ansi in (("BULL1.SCR", True), ("BULL1.BBS", False)):
-                files[name] = (expected_entry(listing(1), ansi) +
-                               expected_entry(listing(2), ansi))
+                files[name] = (expected_entry(numbered_listing(1), ansi) +
+                               expected_entry(numbered_listing(2), ansi))
                 with open(os.path.join(bull, name), "wb") as file:
                     file.write(files[name])
                 os.chown(os.path.join(bull, name), 0, OTHER_USER)
