@@ -3,16 +3,18 @@
  * the last screen without a wait. The remote benchmarks measure the door
  * against it on the same line, with the screens the door sent in a visit.
  * Given the bulletins and the entries, it saves as durably as the door does
- * before the last screen: under an exclusive lock on the ANSI bulletin's lock
+ * before the screen the door sent after its save (AT, counted from 1; the
+ * last screen without it): under an exclusive lock on the ANSI bulletin's lock
  * file (waiting in F_OFD_SETLKW, so the kernel hands the lock over), an
  * intent record written there and synced, each entry appended and synced,
  * the record cleared: three fsyncs.
- * Usage: reference_line SCREENS LINE [ANSI PLAIN ENTRIES]
+ * Usage: reference_line SCREENS LINE [ANSI PLAIN ENTRIES [AT]]
  *   SCREENS  the screens, each a 4-byte little-endian length and its bytes
  *   LINE     a descriptor number passed on to it (a socket), or a device
  *            path (a pseudo-terminal), which it puts in raw mode
  *   ANSI, PLAIN  the bulletins' paths
- *   ENTRIES  the two entries, ANSI then plain, in the form of SCREENS */
+ *   ENTRIES  the two entries, ANSI then plain, in the form of SCREENS
+ *   AT       the number of the screen it saves before */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <stdint.h>
@@ -129,8 +131,8 @@ static int SaveDurably(const struct Save* save) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 3 && argc != 6) {
-    fprintf(stderr, "usage: %s SCREENS LINE [ANSI PLAIN ENTRIES]\n", argv[0]);
+  if (argc != 3 && argc != 6 && argc != 7) {
+    fprintf(stderr, "usage: %s SCREENS LINE [ANSI PLAIN ENTRIES [AT]]\n", argv[0]);
     return 2;
   }
   long size = 0;
@@ -138,7 +140,8 @@ int main(int argc, char** argv) {
   if (!screens) return 1;
   struct Save save;
   char* entries = NULL;
-  if (argc == 6) {
+  long saveAt = argc == 7 ? strtol(argv[6], NULL, 10) : 0; /* 0: the last */
+  if (argc >= 6) {
     long entriesSize = 0, at = 0;
     entries = ReadFile(argv[5], &entriesSize);
     if (!entries) return 1;
@@ -155,8 +158,11 @@ int main(int argc, char** argv) {
   }
   long at = 0;
   uint32_t length;
+  long number = 0;
   for (const char* screen; (screen = NextPiece(screens, size, &at, &length));) {
-    if (at >= size && entries && SaveDurably(&save)) {
+    ++number;
+    const int saveHere = saveAt > 0 ? number == saveAt : at >= size;
+    if (saveHere && entries && SaveDurably(&save)) {
       perror("the save");
       return 1;
     }

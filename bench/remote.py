@@ -154,8 +154,10 @@ class Caller:
     between its answers; on a telnet line it answers the negotiation as a
     client does."""
 
-    def __init__(self, fd, steps, telnet=False, probe_answer=None, terminal_type=b"ANSI"):
+    def __init__(self, fd, steps, telnet=False, probe_answer=None, terminal_type=b"ANSI",
+                 on_chunk=None):
         self.fd = fd
+        self.on_chunk = on_chunk  # called with the number of chunks kept, before each answer
         self.telnet = telnet
         self.probe_answer = probe_answer
         self.terminal_type = terminal_type
@@ -201,6 +203,8 @@ class Caller:
             else:
                 return False
             self.chunks.append(bytes(since))
+            if self.on_chunk:
+                self.on_chunk(len(self.chunks))
             self.mark = len(self.data)
             os.write(self.fd, answer)
         return True
@@ -347,11 +351,11 @@ def without_com_settings(terminal_given=True):
     return dict(environment, SGPT_CALLER_TERM="ansi-bbs", SGPT_CALLER_CHARSET="cp437")
 
 
-def visit(line, argv, directory, steps, prefix=()):
+def visit(line, argv, directory, steps, prefix=(), on_chunk=None):
     started = time.perf_counter()
     process, fd = line.start(argv, directory, prefix)
     caller = Caller(fd, steps, isinstance(line, SocketLine), getattr(line, "probe_answer", None),
-                    getattr(line, "terminal_type", b"ANSI"))
+                    getattr(line, "terminal_type", b"ANSI"), on_chunk)
     caller.started = started
     try:
         return play(process, caller)
@@ -359,10 +363,10 @@ def visit(line, argv, directory, steps, prefix=()):
         line.close()
 
 
-def record(program, line, directory, steps, path):
+def record(program, line, directory, steps, path, on_chunk=None):
     """An untimed visit of the door; its screens into `path` for the
     reference."""
-    caller = visit(line, lambda _: [program, "SGPT.CFG"], directory, steps)
+    caller = visit(line, lambda _: [program, "SGPT.CFG"], directory, steps, (), on_chunk)
     with open(path, "wb") as file:
         for chunk in caller.chunks:
             file.write(struct.pack("<I", len(chunk)) + chunk)
@@ -381,6 +385,24 @@ class Programs:
         self.reference = os.path.join(build, "reference_line")
         self.directory = directory
         self.entries = os.path.join(directory, "entries")
+        self.save_at = 0  # the screen the door sent after its save, counted from 1
+
+    def record_save(self, line, steps, screens):
+        """The door's first visit with a save, recorded: its screens, the
+        entries it saved and the screen it sent after the save, for the
+        durable reference to save the same at the same point."""
+        ansi = os.path.join(self.directory, line.kind, "BULL", BULLETINS[0])
+
+        def look(chunks):
+            # A chunk is whole once its prompt came: the bulletin grown by
+            # then was saved before this screen was sent.
+            if not self.save_at and os.path.exists(ansi) and os.path.getsize(ansi) > 0:
+                self.save_at = chunks
+
+        record(self.door, line, self.directory, steps, screens, look)
+        if not self.save_at:
+            sys.exit("the door's visit saved nothing")
+        self.keep_entries(line)
 
     def keep_entries(self, line):
         """The entries the door saved in its first visit with a save, for the
@@ -397,7 +419,8 @@ class Programs:
         if who == "durable":
             bulletins = [os.path.join(self.directory, line.kind, "BULL", name)
                          for name in BULLETINS]
-            return lambda handle: [self.reference, screens, handle, *bulletins, self.entries]
+            return lambda handle: [self.reference, screens, handle, *bulletins, self.entries,
+                                   str(self.save_at)]
         return lambda handle: [self.reference, screens, handle]
 
 
@@ -533,8 +556,7 @@ def measure(build, pairs):
         line = lines["socket"]
         steps = save_steps(line.enter)
         screens = os.path.join(directory, "save.screens")
-        record(programs.door, line, directory, steps, screens)
-        programs.keep_entries(line)
+        programs.record_save(line, steps, screens)
         # Each visit is timed from the moment its process was started.
         r = paired(programs, line, steps, screens, pairs,
                    lambda c: (c.times[2][0] - c.started, c.times[-1][0] - c.started),
