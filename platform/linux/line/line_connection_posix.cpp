@@ -415,6 +415,13 @@ char LineConnection::ReadByte() {
   return next_ < received_.size() ? received_[next_++] : 0;
 }
 
+std::string_view LineConnection::TakeReceived(size_t most) {
+  const std::string_view taken =
+      std::string_view(received_).substr(next_, std::min(most, received_.size() - next_));
+  next_ += taken.size();
+  return taken;
+}
+
 void LineConnection::CheckForHangUp() {
   if (hungUp_ || inFd_.fd < 0 || !hangUpLook_.Due()) return;
   pollfd fds[2] = {{inFd_.fd, POLLIN | POLLRDHUP, 0}, {outFd_.fd, 0, 0}};

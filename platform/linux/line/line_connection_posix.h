@@ -76,6 +76,9 @@ class LineConnection {
   bool HasInput();
   // The next received byte; only after HasInput() said so.
   char ReadByte();
+  // The received bytes not yet read, up to `most`, taken at once without
+  // reading the line again.
+  std::string_view TakeReceived(size_t most);
   // Closes the data descriptors and drops what is held; the modem lines keep
   // answering.
   void Close();

@@ -95,12 +95,11 @@ void TelnetStream::SendOpening(LineConnection& connection) {
 }
 
 bool TelnetStream::ReadWaiting(LineConnection& connection) {
-  std::string raw;
-  while (raw.size() < kMostBytesAtOnce && connection.HasInput()) {
-    raw += connection.ReadByte();
-  }
-  if (raw.empty()) return false;
-  TelnetFilter::Received received = filter_.Receive(raw);
+  // One read of the socket at most: a second would only find it empty after
+  // a caller's key, and the next wait says when more has come.
+  if (!connection.HasInput()) return false;
+  TelnetFilter::Received received =
+      filter_.Receive(connection.TakeReceived(kMostBytesAtOnce));
   // The opening goes first: the replies follow what it asked.
   if (!received.replies.empty())
     connection.Write(std::exchange(opening_, "") + received.replies);
