@@ -1,6 +1,8 @@
 #include "platform/pc/text_screen.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace sgpt {
 
@@ -19,6 +21,50 @@ constexpr uint32_t kControls = 1u << kBell | 1u << kLineFeed | 1u << kFormFeed |
                                1u << kCursorLeft;
 
 bool IsControl(uint8_t byte) { return byte < 32 && ((kControls >> byte) & 1) != 0; }
+
+// How many of the first `most` bytes come before the first control. Eight
+// bytes at a time while none of them is below 32, as every control is: in
+// (word - 0x20 in each byte) & ~word, a byte's high bit is left set only
+// where some byte of the word is below 32.
+size_t PrintableLength(const char* bytes, size_t most) {
+  constexpr uint64_t kEachByte = 0x0101010101010101;
+  size_t count = 0;
+  for (; count + sizeof(uint64_t) <= most; count += sizeof(uint64_t)) {
+    uint64_t word;
+    std::memcpy(&word, bytes + count, sizeof word);
+    if (((word - 0x20 * kEachByte) & ~word & 0x80 * kEachByte) != 0) break;
+  }
+  while (count < most && !IsControl(static_cast<uint8_t>(bytes[count]))) ++count;
+  return count;
+}
+
+using CellWord = uint32_t;
+static_assert(sizeof(TextScreen::Cell) == sizeof(CellWord));
+// A cell as a word is its colour's bits with the character's added in.
+constexpr CellWord kCharacterOne =
+    std::bit_cast<CellWord>(TextScreen::Cell{1, 0, 0, false});
+
+// Stores `characters` in `colour` from `out` on. Whole blocks of sixteen
+// are built as words, which the compiler turns into a few vector
+// instructions; the rest go one at a time.
+void StoreCells(TextScreen::Cell* out, std::string_view characters,
+                TextScreen::Cell colour) {
+  constexpr size_t kBlock = 16;
+  colour.character = 0;
+  const CellWord colourBits = std::bit_cast<CellWord>(colour);
+  size_t done = 0;
+  for (; done + kBlock <= characters.size(); done += kBlock) {
+    uint8_t block[kBlock];
+    std::memcpy(block, characters.data() + done, kBlock);
+    CellWord words[kBlock];
+    for (size_t i = 0; i < kBlock; ++i) words[i] = colourBits | block[i] * kCharacterOne;
+    std::memcpy(out + done, words, sizeof words);
+  }
+  for (; done < characters.size(); ++done) {
+    out[done] = colour;
+    out[done].character = static_cast<uint8_t>(characters[done]);
+  }
+}
 
 }  // namespace
 
@@ -116,17 +162,9 @@ std::string_view TextScreen::RowText(int row) const {
 size_t TextScreen::PutRun(std::string_view bytes) {
   if (pendingWrap_) LineFeed();
   const size_t room = static_cast<size_t>(kColumns - column_ + 1);
-  const size_t most = std::min(room, bytes.size());
-  const char* const in = bytes.data();
-  size_t count = 0;
-  while (count < most && !IsControl(static_cast<uint8_t>(in[count]))) ++count;
+  const size_t count = PrintableLength(bytes.data(), std::min(room, bytes.size()));
   const int start = RowStart(row_) + column_ - 1;
-  const Cell cell = CurrentCell(' ');
-  Cell* const out = cells_.data() + start;
-  for (size_t i = 0; i < count; ++i) {
-    out[i] = cell;
-    out[i].character = static_cast<uint8_t>(in[i]);
-  }
+  StoreCells(cells_.data() + start, bytes.substr(0, count), CurrentCell(' '));
   std::copy_n(bytes.begin(), count, text_.begin() + start);
   // The wrap after column 80 waits for the next byte.
   column_ += static_cast<int>(count);
