@@ -1,5 +1,4 @@
 // The SysOp's instructions, SGPT.TXT, shown with page pauses.
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,20 +14,14 @@ namespace {
 // pause comes after every 18 lines.
 constexpr int kPauseAfterCount = 34;
 
-// A line of ASCII alone reads the same in UTF-8 and code page 437: it needs
-// no conversion.
-bool IsAscii(std::string_view line) {
-  return std::all_of(line.begin(), line.end(),
-                     [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
-}
-
 // A Linux editor writes SGPT.TXT in UTF-8, a DOS one in code page 437: a file
 // whose every line is valid UTF-8 is read as UTF-8 (code page 437 text with
 // box or accented characters almost never is), any other as it stands.
 bool IsUtf8Text(DosFiles& files) {
   std::unique_ptr<LineReader> text = files.OpenForReading("SGPT.TXT");
   while (!text->AtEnd()) {
-    const std::string line = text->ReadLine();
+    const std::string_view line = text->ReadLineView();
+    // A line of ASCII alone needs no conversion.
     if (!IsAscii(line) && !Cp437OfUtf8(line)) return false;
   }
   return true;
@@ -45,8 +38,9 @@ void ShowInstructions(ScreenIo& io) {
     std::unique_ptr<LineReader> text = io.files().OpenForReading("SGPT.TXT");
     while (!text->AtEnd()) {
       ++s.output.lineCount;
-      std::string line = text->ReadLine();
-      if (utf8 && !IsAscii(line)) line = Cp437OfUtf8(line).value_or(line);
+      std::string_view line = text->ReadLineView();
+      std::optional<std::string> converted;
+      if (utf8 && !IsAscii(line) && (converted = Cp437OfUtf8(line))) line = *converted;
       io.WriteInColour(colour::kBrightWhite, line);
       io.EndLine();
       if (s.output.lineCount > kPauseAfterCount) {

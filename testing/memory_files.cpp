@@ -15,18 +15,20 @@ class MemoryLineReader : public LineReader {
   MemoryLineReader(std::string bytes, std::string_view dosPath)
       : bytes_(std::move(bytes)), dosPath_(dosPath), scanner_(bytes_) {}
   bool AtEnd() override { return scanner_.AtEnd(); }
-  std::string ReadLine() override {
+  std::string_view ReadLineView() override {
     if (scanner_.AtEnd()) {
       throw DosError(error_code::kInputPastEnd, "read past the end of a memory file",
                      dosPath_);
     }
-    return scanner_.Next();
+    line_ = scanner_.Next();
+    return line_;
   }
 
  private:
   std::string bytes_;
   std::string dosPath_;
   LineScanner scanner_;
+  std::string line_;
 };
 
 class StringByteReader : public ByteReader {

@@ -31,7 +31,11 @@ class LineReader {
   virtual ~LineReader() = default;
   virtual bool AtEnd() = 0;
   // The next line; throws DosError 62 (input past end of file) at the end.
-  virtual std::string ReadLine() = 0;
+  std::string ReadLine() { return std::string(ReadLineView()); }
+  // The same, as a view into the reader's own buffer that holds until the
+  // next call on the reader, so that reading a file line by line copies and
+  // allocates nothing per line.
+  virtual std::string_view ReadLineView() = 0;
 };
 
 // Files by DOS path. Abstract so tests can use a scratch directory and so the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "platform/term/utf8.h"
 
@@ -89,6 +90,24 @@ constexpr Stand kAsciiStandIns[] = {
 };
 
 }  // namespace
+
+bool IsAscii(std::string_view text) {
+  const size_t size = text.size();
+  if (size < 8) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+  }
+  // Eight bytes at a time, the high bits of all of them gathered in one word;
+  // the last eight bytes are taken whole, overlapping the words before.
+  auto wordAt = [&text](size_t at) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    return word;
+  };
+  uint64_t gathered = wordAt(size - 8);
+  for (size_t at = 0; at + 8 < size; at += 8) gathered |= wordAt(at);
+  return (gathered & 0x8080808080808080) == 0;
+}
 
 std::optional<std::string> Cp437OfUtf8(std::string_view utf8) {
   std::string cp437;

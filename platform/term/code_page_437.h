@@ -22,6 +22,10 @@ std::optional<uint8_t> UnicodeToCp437High(char32_t character);
 // '-' and '|', anything else '?'.
 char Cp437ToAscii(uint8_t byte);
 
+// Whether every byte of the text is below 128: ASCII, which reads the same
+// in UTF-8 and in code page 437.
+bool IsAscii(std::string_view text);
+
 // A line of UTF-8 text in code page 437: ASCII as it is, every other
 // character as its byte 128..255, the dashes, quotes and ellipsis that code
 // page 437 has not as their ASCII forms, any other as '?', a byte order mark

@@ -53,6 +53,23 @@ TEST(CodePage437Test, AsciiStandInsArePrintable) {
   }
 }
 
+// ASCII is tested many bytes at a time: a byte of 128 or more anywhere in a
+// text of any length, the last byte included, makes it not ASCII.
+TEST(CodePage437Test, AsciiIsTextWithNoByteOf128OrMore) {
+  for (size_t length = 0; length <= 40; ++length) {
+    const std::string text(length, '\x7f');
+    EXPECT_TRUE(IsAscii(text)) << length;
+    for (size_t at = 0; at < length; ++at) {
+      for (char high : {'\x80', '\xff'}) {
+        std::string marked = text;
+        marked[at] = high;
+        EXPECT_FALSE(IsAscii(marked)) << length << " at " << at;
+      }
+    }
+  }
+  EXPECT_TRUE(IsAscii(std::string("\0\t\r\n\x1a", 5)));
+}
+
 TEST(CodePage437Test, Utf8TextInCodePage437) {
   struct Case {
     std::string utf8;

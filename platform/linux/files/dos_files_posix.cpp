@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -101,6 +103,48 @@ std::optional<std::string> FindEntry(const std::string& dir, std::string_view na
   return best;
 }
 
+constexpr char kCtrlZ = 26;  // ends a DOS text file
+
+// The high bit of each of the eight bytes at `bytes` that is below 27 (a
+// byte of 128 and up never counts), and perhaps of bytes after the first such
+// one, where the subtraction borrowed: the first byte marked (the lowest, in
+// the little-endian order of the bytes) is always below 27.
+uint64_t BytesBelow27(const char* bytes) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return (word - kOnes * 27) & ~word & (kOnes * 0x80);
+}
+
+// The first line end (CR, LF or Ctrl-Z) of bytes[from, to), or to. Every
+// line end is below 27, so the bytes are tried sixteen at a time for one
+// below 27: text passes in one test, and where such a byte is (a line end, a
+// tab) the first of them is found from the test's bits.
+size_t FindLineEnd(const char* bytes, size_t from, size_t to) {
+  auto isLineEnd = [](char c) { return c == '\r' || c == '\n' || c == kCtrlZ; };
+  size_t at = from;
+  while (to - at >= 16) {
+    const uint64_t front = BytesBelow27(bytes + at);
+    const uint64_t back = BytesBelow27(bytes + at + 8);
+    if ((front | back) == 0) {
+      at += 16;
+    } else if constexpr (std::endian::native == std::endian::little) {
+      const size_t first = front != 0 ? at + std::countr_zero(front) / 8
+                                      : at + 8 + std::countr_zero(back) / 8;
+      if (isLineEnd(bytes[first])) return first;
+      at = first + 1;
+    } else {  // the first byte is the highest: a borrow may have marked it
+      for (const size_t next = at + 16; at < next; ++at) {
+        if (isLineEnd(bytes[at])) return at;
+      }
+    }
+  }
+  for (; at < to; ++at) {
+    if (isLineEnd(bytes[at])) return at;
+  }
+  return to;
+}
+
 // Reads the file as the lines are asked for, through one fixed buffer, so
 // that neither a huge file nor an endless line grows the door: a line keeps
 // its first kMaxLineBytes bytes and the rest of it is skipped, as
@@ -114,38 +158,43 @@ class FileLineReader : public LineReader {
 
   bool AtEnd() override { return !Peek(); }
 
-  std::string ReadLine() override {
+  std::string_view ReadLineView() override {
     if (!Peek())
       FailFileOperation(error_code::kInputPastEnd, "read past the end of", dosPath_, "",
                         0);
-    std::string line;
+    size_t at = FindLineEnd(buffer_.data(), begin_, end_);
+    if (at < end_) {
+      // The whole line is in the buffer: it is shown where it lies.
+      const std::string_view line(buffer_.data() + begin_,
+                                  std::min(at - begin_, kMaxLineBytes));
+      begin_ = at;
+      EndLineIfAt(buffer_[at]);
+      return line;
+    }
+    // The line goes on past the buffer: its bytes are gathered in line_.
+    line_.clear();
     size_t length = 0;  // of the line as the file has it
-    while (Peek()) {
-      size_t at = begin_;
-      // Every line end is below 27: the one comparison passes most bytes.
-      while (at < end_ &&
-             (static_cast<uint8_t>(buffer_[at]) > kCtrlZ || !IsLineEnd(buffer_[at])))
-        ++at;
+    while (true) {
       const size_t run = at - begin_;
-      line.append(buffer_.data() + begin_, std::min(run, kMaxLineBytes - line.size()));
+      line_.append(buffer_.data() + begin_, std::min(run, kMaxLineBytes - line_.size()));
       length += run;
       begin_ = at;
       if (length > kLongestSkippedLine) {
         ended_ = true;
         begin_ = end_ = 0;
-        return line;
+        break;
       }
       if (at < end_) {
         EndLineIfAt(buffer_[at]);
-        return line;
+        break;
       }
+      if (!Peek()) break;
+      at = FindLineEnd(buffer_.data(), begin_, end_);
     }
-    return line;
+    return line_;
   }
 
  private:
-  static bool IsLineEnd(char c) { return c == '\r' || c == '\n' || c == kCtrlZ; }
-
   // Consumes the line end `c` found at the front of the buffer.
   void EndLineIfAt(char c) {
     if (c == kCtrlZ) {
@@ -197,7 +246,6 @@ class FileLineReader : public LineReader {
     }
   }
 
-  static constexpr char kCtrlZ = 26;
   UniqueFd fd_;
   std::string dosPath_;
   std::string hostPath_;
@@ -208,6 +256,9 @@ class FileLineReader : public LineReader {
   size_t end_ = 0;
   bool ended_ = false;
   bool skipLineFeed_ = false;
+  // A line that runs on past the end of the buffer, the next read having
+  // taken its place there.
+  std::string line_;
 };
 
 std::string CurrentDirectory() {

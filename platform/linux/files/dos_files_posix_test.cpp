@@ -270,6 +270,39 @@ TEST_F(HostDosFilesTest, ReadsLinesExactlyAsTheScannerSplitsThem) {
   }
 }
 
+// The reader looks for line ends many bytes at a time: each line end must end
+// the line wherever it falls, in a line of any length, among bytes near the
+// line ends in value (a tab, byte 25, Escape), bytes of 128 and up and NULs.
+TEST_F(HostDosFilesTest, EndsALineAtEachLineEndWhereverItFalls) {
+  const std::string patterns[] = {"a",    "\t",       std::string(1, '\0'), "\x19",
+                                  "\x1b", "\x80\xff", "x\tyz\x1b\x19\xe5 "};
+  struct End {
+    std::string bytes;
+    int emptyLines;  // between the line and the next
+    bool endsFile;
+  } ends[] = {{"\r\n", 0, false}, {"\n", 0, false},     {"\r", 0, false},
+              {"\n\r", 1, false}, {"\r\r\n", 1, false}, {"\x1a", 0, true}};
+  for (const std::string& pattern : patterns) {
+    for (const End& end : ends) {
+      for (size_t length = 0; length <= 40; ++length) {
+        std::string line;
+        while (line.size() < length) line += pattern[line.size() % pattern.size()];
+        Lines expected;
+        // Nothing before a Ctrl-Z is no line.
+        if (!line.empty() || !end.endsFile) expected.push_back(line);
+        if (!end.endsFile) {
+          expected.insert(expected.end(), end.emptyLines, "");
+          expected.push_back(line);
+        }
+        dir_.WriteFile("door/sgpt.txt", line + end.bytes + line + "\r\n");
+        EXPECT_EQ(ReadAll(files_, "SGPT.TXT"), expected)
+            << "pattern " << pattern << ", length " << length << ", end "
+            << static_cast<int>(end.bytes[0]) << " of " << end.bytes.size();
+      }
+    }
+  }
+}
+
 // A file far larger than memory without a line end is not read through to
 // its end: its one line ends the file.
 TEST_F(HostDosFilesTest, AHugeFileWithoutLineEndsIsOneLine) {
