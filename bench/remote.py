@@ -5,9 +5,11 @@ the same kind of line and reads the same answers. The screens are those the
 door sent in an untimed visit of the same kind.
 
 Lines: a telnet socket the board hands over in a DOOR32.SYS, as accepted
-(Nagle's algorithm on) or with TCP_NODELAY set by the board; and a
-pseudo-terminal as COM1 (SGPT_COM1). The door runs headless, as behind a
-board that keeps no SysOp terminal for it.
+(Nagle's algorithm on) or with TCP_NODELAY set by the board; a
+pseudo-terminal as COM1 (SGPT_COM1); and the same pseudo-terminal read no
+faster than a 115,200 bit/s serial line moves the bytes (with a 400-line
+SGPT.TXT). The door runs headless, as behind a board that keeps no SysOp
+terminal for it.
 
 Figures: paging the 5,000-line SGPT.TXT through its More prompts (wall and
 CPU time from the menu choice to the closing prompt); start-up to the menu;
@@ -35,7 +37,7 @@ import time
 
 import delayed_link
 from door_terminal import program_path, spread
-from paging import instruction_lines, write_instructions
+from paging import LINES, instruction_lines, write_instructions
 from resources import run_nanoseconds
 from telnet_board import bbs_connection
 
@@ -53,6 +55,12 @@ VISIT_GOAL = 1.5
 DURABLE_GOAL = 1.2
 WRITES_GOAL = 2
 SYSCALL_GOAL = 3.0
+# A serial line at 115,200 bit/s moves 11,520 bytes a second; paging there
+# takes a second per eight pages, so its SGPT.TXT is shorter, and fewer
+# pairs are run.
+PACED_BYTES_PER_SECOND = 11_520
+PACED_LINES = 400
+PACED_PAIRS = 5
 # The delayed link's round trip, as a caller over a long-distance line has it.
 ROUND_TRIP = 0.040
 
@@ -73,13 +81,15 @@ def door_sys():
 def prepare(directory):
     """A door directory for each kind of line."""
     for kind, name, data in (("socket", b"DOOR32.SYS", door32_sys()),
-                             ("pty", b"DOOR.SYS", door_sys())):
+                             ("pty", b"DOOR.SYS", door_sys()),
+                             ("paced", b"DOOR.SYS", door_sys())):
         own = os.path.join(directory, kind)
         os.makedirs(os.path.join(own, "BULL"))
         for file_name, contents in (("SGPT.CFG", CONFIG % name), (name.decode(), data)):
             with open(os.path.join(own, file_name), "wb") as file:
                 file.write(contents)
-        write_instructions(os.path.join(own, "SGPT.TXT"), instruction_lines())
+        write_instructions(os.path.join(own, "SGPT.TXT"),
+                           instruction_lines(PACED_LINES if kind == "paced" else LINES))
 
 
 def paging_steps(enter):
@@ -155,8 +165,10 @@ class Caller:
     client does."""
 
     def __init__(self, fd, steps, telnet=False, probe_answer=None, terminal_type=b"ANSI",
-                 on_chunk=None):
+                 on_chunk=None, rate=None):
         self.fd = fd
+        self.rate = rate  # bytes a second the caller's line moves; None: no limit
+        self.taken = 0
         self.on_chunk = on_chunk  # called with the number of chunks kept, before each answer
         self.telnet = telnet
         self.probe_answer = probe_answer
@@ -170,9 +182,26 @@ class Caller:
         self.times = []  # (seconds, prompt seen) per step
         self.ended = False
 
+    def room(self):
+        """Bytes the line moves now: as many as its rate allowed since the
+        first read, less those read."""
+        if self.rate is None:
+            return 1 << 16
+        now = time.perf_counter()
+        if not self.taken:
+            self.first = now
+        room = int(self.rate * (now - self.first)) + 1 - self.taken
+        if room <= 0:
+            time.sleep(min(0.002, -room / self.rate))
+        return room
+
     def receive(self):
+        room = self.room()
+        if room <= 0:
+            return
         try:
-            data = os.read(self.fd, 1 << 16)
+            data = os.read(self.fd, min(room, 1 << 16))
+            self.taken += len(data)
         except OSError:
             data = b""
         if not data:
@@ -339,6 +368,13 @@ class PtyLine:
         os.close(self.slave)
 
 
+class PacedPtyLine(PtyLine):
+    """A pseudo-terminal whose caller reads no faster than a serial line at
+    115,200 bit/s moves the bytes."""
+    kind = "paced"
+    rate = PACED_BYTES_PER_SECOND
+
+
 def without_com_settings(terminal_given=True):
     """The environment without the host's COM mapping, and with the caller's
     terminal given (ANSI-BBS on code page 437, as the reference writes), so
@@ -355,7 +391,7 @@ def visit(line, argv, directory, steps, prefix=(), on_chunk=None):
     started = time.perf_counter()
     process, fd = line.start(argv, directory, prefix)
     caller = Caller(fd, steps, isinstance(line, SocketLine), getattr(line, "probe_answer", None),
-                    getattr(line, "terminal_type", b"ANSI"), on_chunk)
+                    getattr(line, "terminal_type", b"ANSI"), on_chunk, getattr(line, "rate", None))
     caller.started = started
     try:
         return play(process, caller)
@@ -522,17 +558,20 @@ def measure(build, pairs):
     with tempfile.TemporaryDirectory() as directory:
         prepare(directory)
         programs = Programs(build, directory)
-        lines = {"socket": SocketLine(False), "nodelay": SocketLine(True), "pty": PtyLine()}
+        lines = {"socket": SocketLine(False), "nodelay": SocketLine(True), "pty": PtyLine(),
+                 "paced": PacedPtyLine()}
         names = {"socket": "telnet socket as accepted (Nagle on)",
                  "nodelay": "telnet socket, TCP_NODELAY set by the board",
-                 "pty": "pseudo-terminal line (SGPT_COM1)"}
+                 "pty": "pseudo-terminal line (SGPT_COM1)",
+                 "paced": "pseudo-terminal read at 115,200 bit/s"}
         pages = 0
         for key, line in lines.items():
             steps = paging_steps(line.enter)
             screens = os.path.join(directory, f"paging-{key}.screens")
             recorded = record(programs.door, line, directory, steps, screens)
             pages = len(recorded.chunks) - len(steps) - 1
-            r = paired(programs, line, steps, screens, pairs, paging_figure)
+            r = paired(programs, line, steps, screens,
+                       min(pairs, PACED_PAIRS) if key == "paced" else pairs, paging_figure)
             wall, cpu = ratios(r, 0), ratios(r, 1)
             report(rows)
             rows.append((f"paging {pages + 1} pages, {names[key]}",
