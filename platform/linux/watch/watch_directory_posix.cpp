@@ -72,7 +72,13 @@ std::vector<std::string> OtherUsersWatchDirectories(const std::string& tmp,
   return paths;
 }
 
-std::string WatchDirectoryPath() { return WatchDirectoryPaths().front(); }
+// The door's own directory comes first and never from the other users'
+// directories, so root's door start-up reads no listing of /tmp.
+std::string WatchDirectoryPath() {
+  return WatchDirectoriesFor(std::getenv("SGPT_WATCH_DIR"),
+                             std::getenv("XDG_RUNTIME_DIR"), geteuid())
+      .front();
+}
 
 std::string CheckWatchDirectory(const std::string& path, bool create, unsigned* owner) {
   struct stat status {};
