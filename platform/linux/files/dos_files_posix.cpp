@@ -504,6 +504,9 @@ UniqueFd OpenChecked(std::string_view action, std::string_view dosPath,
     FailFileOperation(error_code::kPathFileAccess, action, dosPath, hostPath,
                       S_ISDIR(st.st_mode) ? EISDIR : 0);
   }
+  // A plain file reads and writes alike with or without O_NONBLOCK; a
+  // device opened for writing must wait as the program expects.
+  if (S_ISREG(st.st_mode)) return fd;
   int status = ::fcntl(fd.get(), F_GETFL);
   if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) {
     int err = errno;
