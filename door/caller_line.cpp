@@ -58,6 +58,14 @@ void CallerLine::Send(std::string_view bytes) {
   if (!bytes.empty() && channel_.IsOpen()) channel_.Write(bytes);
 }
 
+void CallerLine::SendGathered() {
+  // Taken first: bytes whose sending failed are gone, never sent again.
+  std::string bytes = TakeGathered();
+  Send(bytes);
+  bytes.clear();
+  if (gathered_.empty()) gathered_.swap(bytes);
+}
+
 void CallerLine::CloseChannel() {
   gathered_.clear();
   if (channel_.IsOpen()) channel_.Close();

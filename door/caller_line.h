@@ -51,6 +51,9 @@ class CallerLine {
   void Gather(std::string_view bytes) { gathered_ += bytes; }
   size_t Gathered() const { return gathered_.size(); }
   std::string TakeGathered() { return std::exchange(gathered_, {}); }
+  // Sends the gathered bytes and empties them; their room is kept for the
+  // next screen's.
+  void SendGathered();
   // The bytes the line could not send at once go on as far as it takes
   // them now; the count still held. SendDescriptor becomes writable when
   // held bytes can move on (-1: none).

@@ -40,9 +40,7 @@ void Door::RunChecks(Checkpoint point) {
     case Checkpoint::kAfterLine: {
       if (!s.localMode) CheckCarrierOncePerScreen();
       // The pause only when lineCount reaches the page exactly.
-      const double threshold =
-          s.localMode ? kLocalPageThreshold
-                      : ParseNumber(s.CallerInfo[door_sys::kScreenLength]) - 2;
+      const double threshold = s.localMode ? kLocalPageThreshold : CallerPageThreshold();
       if (s.output.lineCount == threshold) MorePrompt();
       // Both time checks see OutText as just written: a warning or the
       // time-limit message shows it once more.
@@ -70,6 +68,13 @@ void Door::RunChecks(Checkpoint point) {
       CheckCarrier();
       return CheckSysopKeysBeforeOutput();
   }
+}
+
+double Door::CallerPageThreshold() {
+  const std::string& text = session.CallerInfo[door_sys::kScreenLength];
+  // Every line asks; the text is read again only when it changed.
+  if (text != pageLength_.text) pageLength_ = {text, ParseNumber(text) - 2};
+  return pageLength_.threshold;
 }
 
 }  // namespace sgpt

@@ -181,6 +181,9 @@ class Door : public ScreenIo, private CallerByteSource {
     kCtsWaitPass,     // the CTS wait, each pass
   };
   void RunChecks(Checkpoint point);
+  // The line count at which a caller's page pauses: the drop file's screen
+  // length less 2.
+  double CallerPageThreshold();
 
   // Serial line.
   // Works out port, registers, speed and settings from the drop file and
@@ -208,9 +211,10 @@ class Door : public ScreenIo, private CallerByteSource {
   // Whether the caller's line has lost its carrier (never in a console
   // session, nor before the port is set up).
   bool CarrierLost();
-  // Gathers the bytes for the caller (SendGathered); CTS is looked at when
-  // they go out, so what is gathered while CTS is off waits for it whole.
-  void SendToModem(std::string_view bytes);
+  // Gathers the bytes for the caller (SendGathered), `more` after `bytes`
+  // as one text; CTS is looked at when they go out, so what is gathered
+  // while CTS is off waits for it whole.
+  void SendToModem(std::string_view bytes, std::string_view more = {});
 
   // Output.
   // After the key check, writes OutText without a line end, paging or time
@@ -262,7 +266,10 @@ class Door : public ScreenIo, private CallerByteSource {
   // In the last three minutes, each time the whole minutes left change: the
   // warning line on both screens, the bell to the caller, OutText again.
   void CheckTimeWarning();
-  std::string MinutesFigure();
+  // The whole minutes the status bar shows, and their text in its five
+  // columns.
+  int64_t BarMinutes();
+  const std::string& MinutesFigure();
   // The end time a visit starting at `start` gets from the minutes the drop
   // file grants: one minute less than granted.
   int64_t GrantedEndSeconds(int64_t start) const;
@@ -343,6 +350,16 @@ class Door : public ScreenIo, private CallerByteSource {
   std::optional<int64_t> screenSeconds_;
   std::optional<int64_t> screenElapsed_;
   bool lineLooked_ = false;
+  // The last minutes figure built, for the minutes it was built for.
+  struct {
+    std::optional<int64_t> minutes;
+    std::string text;
+  } figure_;
+  // The screen length's text CallerPageThreshold last read, and its answer.
+  struct {
+    std::optional<std::string> text;
+    double threshold = 0;
+  } pageLength_;
 };
 
 }  // namespace sgpt

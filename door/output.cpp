@@ -24,14 +24,25 @@ constexpr Palette kLightRed{colour::kLightRed, "[1;31;40m", &OutputState::ansiLi
 constexpr Palette kYellow{colour::kYellow, "[1;33;40m", &OutputState::ansiYellow};
 constexpr Palette kBrightWhite{colour::kBrightWhite, "[1;37;40m",
                                &OutputState::ansiBrightWhite};
-constexpr Palette kPalettes[] = {kRed,      kWhite,  kLightBlue,  kLightGreen,
-                                 kLightRed, kYellow, kBrightWhite};
+// Bright white, the colour of nearly every text, is looked up first.
+constexpr Palette kPalettes[] = {kBrightWhite, kRed,      kWhite, kLightBlue,
+                                 kLightGreen,  kLightRed, kYellow};
+
+// The colour routine of `foreground`: bright white's for a colour without
+// one of its own.
+const Palette& PaletteOf(colour::PcColour foreground) {
+  for (const Palette& palette : kPalettes) {
+    if (palette.foreground == foreground) return palette;
+  }
+  return kBrightWhite;
+}
 
 }  // namespace
 
-void Door::SendToModem(std::string_view bytes) {
-  if (bytes.empty() || !line_.IsOpen()) return;
+void Door::SendToModem(std::string_view bytes, std::string_view more) {
+  if ((bytes.empty() && more.empty()) || !line_.IsOpen()) return;
   line_.Gather(bytes);
+  if (!more.empty()) line_.Gather(more);
   if (line_.Gathered() >= kMostGathered) SendGathered();
 }
 
@@ -50,7 +61,7 @@ void Door::SendGathered() {
   if (inCtsWait_ && !CtsOn()) return;  // a wait inside the CTS wait
   WaitForCts();
   // An action that ran in the CTS wait may have sent them already.
-  line_.Send(line_.TakeGathered());
+  line_.SendGathered();
   WaitUntilSent();
 }
 
@@ -75,7 +86,7 @@ void Door::Emit() {
   if (!s.localMode) {
     SendToModem(s.output.pendingAnsi);
     s.output.pendingAnsi.clear();
-    SendToModem(lineEnd ? s.output.OutText + s.CR : s.output.OutText);
+    SendToModem(s.output.OutText, lineEnd ? std::string_view(s.CR) : std::string_view());
     if (lineEnd) SendToModem(s.LF);
   }
   RunChecks(Checkpoint::kAfterLine);
@@ -97,13 +108,9 @@ void Door::ShowColoured() {
 }
 
 void Door::ShowInColour(colour::PcColour foreground) {
-  // A colour without a routine of its own is written bright white.
-  const Palette* palette = &kBrightWhite;
-  for (const Palette& candidate : kPalettes) {
-    if (candidate.foreground == foreground) palette = &candidate;
-  }
-  platform_.screen.SetColour(palette->foreground, colour::kBlack);
-  session.output.pendingAnsi = session.output.*palette->field;
+  const Palette& palette = PaletteOf(foreground);
+  platform_.screen.SetColour(palette.foreground, colour::kBlack);
+  session.output.pendingAnsi = session.output.*palette.field;
   ShowColoured();
 }
 

@@ -64,6 +64,27 @@ TEST(Paging, PausesOnlyWhenTheCountEqualsThePageLengthLessTwo) {
   }
 }
 
+// The page length is the drop file's line as it stands at each line, even
+// when it changed in the middle of a visit.
+TEST(Paging, PageLengthIsReadAsItStandsAtEachLine) {
+  DoorHarness h;
+  h.SetUpRemoteCaller("GR", "10");
+  h.door.StartUp("SGPT.CFG");
+  h.door.session.output.nonStop = false;
+  const auto pausesAfter = [&h](int countBefore) {
+    h.door.session.output.lineCount = countBefore;
+    h.Sent().clear();
+    h.line.CallerTypes("\r");
+    h.door.session.output.OutText = "x";
+    h.door.Emit();
+    return Count(h.Sent(), "More: (") == 1;
+  };
+  EXPECT_TRUE(pausesAfter(7));
+  h.door.session.CallerInfo[door_sys::kScreenLength] = "20";
+  EXPECT_FALSE(pausesAfter(7));
+  EXPECT_TRUE(pausesAfter(17));
+}
+
 // The answer to More is its last character: "cN" is non-stop, "Nc" goes on,
 // and an answer ending in anything else asks again.
 TEST(Paging, MoreTakesTheLastCharacterOfTheAnswer) {

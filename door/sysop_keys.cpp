@@ -86,16 +86,15 @@ void Door::CheckSysopKeys(std::optional<PcKey> first) {
 }
 
 void Door::CheckSysopKeysBeforeOutput() {
-  if (!sysopKeysEnabled_) return;
   Session& s = session;
+  if (!sysopKeysEnabled_ || s.inErrorHandler) return;
+  // Nearly every check finds no key waiting, and then nothing need be held
+  // aside.
+  const std::optional<PcKey> first = platform_.keyboard.Poll();
+  if (!first) return;
   TextScreen& screen = platform_.screen;
   const int foreground = screen.foreground();
   const int background = screen.background();
-  // Nearly every check finds no key waiting, and then nothing need be held
-  // aside.
-  const std::optional<PcKey> first =
-      s.inErrorHandler ? std::nullopt : platform_.keyboard.Poll();
-  if (!first) return screen.SetColour(foreground, background);
   std::string text = std::exchange(s.output.OutText, {});
   const bool noLineEnd = std::exchange(s.output.noLineEnd, false);
   std::string ansi = std::exchange(s.output.pendingAnsi, {});

@@ -35,17 +35,25 @@ std::string BarFigure(int64_t minutes) {
 
 }  // namespace
 
-std::string Door::MinutesFigure() {
+int64_t Door::BarMinutes() {
   const int64_t now = TimeOfDaySeconds();
-  if (timeLimitFixed_) return BarFigure((session.time.endSeconds - now) / 60);
+  if (timeLimitFixed_) return (session.time.endSeconds - now) / 60;
   // An error before start-up fixed the end time has none to count down to:
   // the bar shows what the visit would start with, at least 0.
-  return BarFigure(std::max<int64_t>(0, (GrantedEndSeconds(now) - now) / 60));
+  return std::max<int64_t>(0, (GrantedEndSeconds(now) - now) / 60);
+}
+
+const std::string& Door::MinutesFigure() {
+  const int64_t minutes = BarMinutes();
+  // The text is built again only when the minutes changed, as every line
+  // asks for it.
+  if (minutes != figure_.minutes) figure_ = {minutes, BarFigure(minutes)};
+  return figure_.text;
 }
 
 void Door::RefreshMinutes() {
   Session& s = session;
-  const std::string figure = MinutesFigure();
+  const std::string& figure = MinutesFigure();
   if (figure == s.time.shownMinutes) return;
   TextScreen& screen = platform_.screen;
   const int row = screen.row();

@@ -89,8 +89,8 @@ DoorConsole::DoorConsole(std::function<bool()> standardIoIsCallers, HangUpSignal
       hangUp_(hangUp),
       clock_(clock) {}
 
-Console& DoorConsole::Opened() const {
-  if (!console_) console_ = OpenDoorConsole(standardIoIsCallers_(), hangUp_, clock_);
+Console& DoorConsole::Open() const {
+  console_ = OpenDoorConsole(standardIoIsCallers_(), hangUp_, clock_);
   return *console_;
 }
 

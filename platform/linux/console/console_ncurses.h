@@ -77,7 +77,8 @@ class DoorConsole : public ScreenView, public Keyboard, public CommandShell {
  private:
   // The console, opened on first use; a question about it (Headless(), the
   // keyboard's descriptor) opens it too, as its answer depends on it.
-  Console& Opened() const;
+  Console& Opened() const { return console_ ? *console_ : Open(); }
+  Console& Open() const;
 
   std::function<bool()> standardIoIsCallers_;
   HangUpSignal& hangUp_;
