@@ -1,6 +1,5 @@
 // The SysOp's instructions, SGPT.TXT, shown with page pauses.
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,10 +18,11 @@ constexpr int kPauseAfterCount = 34;
 // box or accented characters almost never is), any other as it stands.
 bool IsUtf8Text(DosFiles& files) {
   std::unique_ptr<LineReader> text = files.OpenForReading("SGPT.TXT");
+  std::string cp437;
   while (!text->AtEnd()) {
     const std::string_view line = text->ReadLineView();
     // A line of ASCII alone needs no conversion.
-    if (!IsAscii(line) && !Cp437OfUtf8(line)) return false;
+    if (!IsAscii(line) && !Cp437OfUtf8(line, cp437)) return false;
   }
   return true;
 }
@@ -36,11 +36,12 @@ void ShowInstructions(ScreenIo& io) {
   {
     const bool utf8 = IsUtf8Text(io.files());
     std::unique_ptr<LineReader> text = io.files().OpenForReading("SGPT.TXT");
+    std::string cp437;
     while (!text->AtEnd()) {
       ++s.output.lineCount;
       std::string_view line = text->ReadLineView();
-      std::optional<std::string> converted;
-      if (utf8 && !IsAscii(line) && (converted = Cp437OfUtf8(line))) line = *converted;
+      // A line that is not UTF-8 after all (the file changed) goes as it is.
+      if (utf8 && !IsAscii(line) && Cp437OfUtf8(line, cp437)) line = cp437;
       io.WriteInColour(colour::kBrightWhite, line);
       io.EndLine();
       if (s.output.lineCount > kPauseAfterCount) {

@@ -58,15 +58,52 @@ constexpr char kAsciiHigh[129] =
     "=+><?\?/~o..?n2# "; // F0
 // clang-format on
 
+// The bytes 128..255 by their characters, which all lie below U+0800
+// (letters, Greek, signs) or in U+2000..U+25FF (box drawing, blocks,
+// mathematics), so that a character's byte is one look-up; 0 for none.
+constexpr char32_t kLowEnd = 0x800, kSignsStart = 0x2000, kSignsEnd = 0x2600;
+struct HighBytes {
+  std::array<uint8_t, kLowEnd> low{};
+  std::array<uint8_t, kSignsEnd - kSignsStart> signs{};
+};
+static_assert(std::all_of(kUnicode.begin() + 128, kUnicode.end(),
+                          [](char32_t c) {
+                            return c < kLowEnd || (c >= kSignsStart && c < kSignsEnd);
+                          }),
+              "a byte's character is outside both tables");
+constexpr HighBytes kHighBytes = [] {
+  HighBytes table;
+  for (size_t byte = 128; byte < 256; ++byte) {
+    const char32_t character = kUnicode[byte];
+    if (character < kLowEnd) {
+      table.low[character] = static_cast<uint8_t>(byte);
+    } else {
+      table.signs[character - kSignsStart] = static_cast<uint8_t>(byte);
+    }
+  }
+  return table;
+}();
+
+constexpr uint64_t kHighBits = 0x8080808080808080;
+
+// The eight bytes at `bytes` as one word.
+uint64_t WordAt(const char* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
 }  // namespace
 
 char32_t Cp437ToUnicode(uint8_t byte) { return kUnicode[byte]; }
 
 std::optional<uint8_t> UnicodeToCp437High(char32_t character) {
-  for (int byte = 128; byte < 256; ++byte) {
-    if (kUnicode[byte] == character) return static_cast<uint8_t>(byte);
-  }
-  return std::nullopt;
+  const uint8_t byte = character < kLowEnd ? kHighBytes.low[character]
+                       : character >= kSignsStart && character < kSignsEnd
+                           ? kHighBytes.signs[character - kSignsStart]
+                           : 0;
+  if (byte == 0) return std::nullopt;
+  return byte;
 }
 
 char Cp437ToAscii(uint8_t byte) {
@@ -88,6 +125,16 @@ constexpr Stand kAsciiStandIns[] = {
     {0x2013, "-"},  {0x2014, "-"},  {0x2018, "'"},   {0x2019, "'"},
     {0x201C, "\""}, {0x201D, "\""}, {0x2026, "..."},
 };
+// Cp437OfUtf8 writes a line into room for as many bytes as its UTF-8 has.
+constexpr size_t Utf8Length(char32_t c) {
+  return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+static_assert(std::all_of(std::begin(kAsciiStandIns), std::end(kAsciiStandIns),
+                          [](const Stand& s) {
+                            return std::string_view(s.ascii).size() <=
+                                   Utf8Length(s.character);
+                          }),
+              "a stand-in is longer than its character's UTF-8");
 
 }  // namespace
 
@@ -99,44 +146,49 @@ bool IsAscii(std::string_view text) {
   }
   // Eight bytes at a time, the high bits of all of them gathered in one word;
   // the last eight bytes are taken whole, overlapping the words before.
-  auto wordAt = [&text](size_t at) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + at, sizeof word);
-    return word;
-  };
-  uint64_t gathered = wordAt(size - 8);
-  for (size_t at = 0; at + 8 < size; at += 8) gathered |= wordAt(at);
-  return (gathered & 0x8080808080808080) == 0;
+  uint64_t gathered = WordAt(text.data() + size - 8);
+  for (size_t at = 0; at + 8 < size; at += 8) gathered |= WordAt(text.data() + at);
+  return (gathered & kHighBits) == 0;
 }
 
-std::optional<std::string> Cp437OfUtf8(std::string_view utf8) {
-  std::string cp437;
-  cp437.reserve(utf8.size());
-  while (!utf8.empty()) {
-    // A run of ASCII goes across as it stands, in one append.
-    const auto high = std::find_if(utf8.begin(), utf8.end(), [](char byte) {
-      return static_cast<unsigned char>(byte) >= 0x80;
-    });
-    if (high != utf8.begin()) {
-      const auto run = static_cast<size_t>(high - utf8.begin());
-      cp437.append(utf8.data(), run);
-      utf8.remove_prefix(run);
+bool Cp437OfUtf8(std::string_view utf8, std::string& cp437) {
+  // No character is longer in code page 437 than in UTF-8 (a stand-in
+  // included), so the line is written into room for as many bytes as it
+  // has, cut to its length after.
+  cp437.resize(utf8.size());
+  char* out = cp437.data();
+  size_t at = 0;
+  while (at < utf8.size()) {
+    // ASCII eight bytes at a time while they last (there is room for them:
+    // the line written is never ahead of the line read).
+    if (utf8.size() - at >= 8 && (WordAt(utf8.data() + at) & kHighBits) == 0) {
+      std::memcpy(out, utf8.data() + at, 8);
+      out += 8;
+      at += 8;
       continue;
     }
-    const auto character = Utf8Character(utf8);
-    if (!character || character->first == 0) return std::nullopt;
+    // The rest up to the next byte of 128 or more, among these eight bytes
+    // or the last few of the line.
+    while (at < utf8.size() && static_cast<unsigned char>(utf8[at]) < 0x80)
+      *out++ = utf8[at++];
+    if (at == utf8.size()) break;
+    const auto character = Utf8Character(utf8.substr(at));
+    if (!character || character->first == 0) return false;
     const auto [length, point] = *character;
-    utf8.remove_prefix(length);
+    at += length;
     if (const std::optional<uint8_t> byte = UnicodeToCp437High(point)) {
-      cp437 += static_cast<char>(*byte);
+      *out++ = static_cast<char>(*byte);
     } else if (point != 0xFEFF) {
       const auto stand =
           std::find_if(std::begin(kAsciiStandIns), std::end(kAsciiStandIns),
                        [found = point](const Stand& s) { return s.character == found; });
-      cp437 += stand != std::end(kAsciiStandIns) ? stand->ascii : "?";
+      const std::string_view ascii =
+          stand != std::end(kAsciiStandIns) ? stand->ascii : "?";
+      out = std::copy(ascii.begin(), ascii.end(), out);
     }
   }
-  return cp437;
+  cp437.resize(static_cast<size_t>(out - cp437.data()));
+  return true;
 }
 
 }  // namespace sgpt

@@ -26,10 +26,11 @@ char Cp437ToAscii(uint8_t byte);
 // in UTF-8 and in code page 437.
 bool IsAscii(std::string_view text);
 
-// A line of UTF-8 text in code page 437: ASCII as it is, every other
-// character as its byte 128..255, the dashes, quotes and ellipsis that code
-// page 437 has not as their ASCII forms, any other as '?', a byte order mark
-// dropped. Nothing when the line is not valid UTF-8.
-std::optional<std::string> Cp437OfUtf8(std::string_view utf8);
+// A line of UTF-8 text in code page 437, in place of what `cp437` held (its
+// room is kept, for the next line): ASCII as it is, every other character as
+// its byte 128..255, the dashes, quotes and ellipsis that code page 437 has
+// not as their ASCII forms, any other as '?', a byte order mark dropped.
+// False when the line is not valid UTF-8 (`cp437` then holds no line).
+bool Cp437OfUtf8(std::string_view utf8, std::string& cp437);
 
 }  // namespace sgpt

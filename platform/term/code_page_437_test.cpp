@@ -83,12 +83,27 @@ TEST(CodePage437Test, Utf8TextInCodePage437) {
       {"\xEF\xBB\xBFx", "x"},
       {"\xE2\x98\xBA\xF0\x9F\x98\x80", "??"},
       {"\x1B[1m", "\x1B[1m"},
+      // Long runs of ASCII around the characters, and a line whose every
+      // character becomes as long as its UTF-8.
+      {"abcdefghij\xC3\xA9klmnopqrstuvwxyz0123", "abcdefghij\x82klmnopqrstuvwxyz0123"},
+      {"abcdefg\xC3\xA9hijklmnop", "abcdefg\x82hijklmnop"},
+      {"12345678\xE2\x80\xA6\xE2\x95\x90"
+       "12345678",
+       "12345678...\xCD"
+       "12345678"},
+      {"\xE2\x80\xA6\xE2\x80\xA6\xE2\x80\xA6", "........."},
+      {"abcdefghijklmnop\xC3", std::nullopt},
+      {"abcdefghijklmnop\x82qrstuvwx", std::nullopt},
       {"Caf\x82", std::nullopt},
       {"\xC3", std::nullopt},
       {"\xC0\xAF", std::nullopt},
       {"\xED\xA0\x80", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(Cp437OfUtf8(c.utf8), c.cp437) << c.utf8;
+  std::string cp437 = "what the last line left";
+  for (const Case& c : cases) {
+    const bool valid = Cp437OfUtf8(c.utf8, cp437);
+    EXPECT_EQ(valid ? std::optional(cp437) : std::nullopt, c.cp437) << c.utf8;
+  }
 }
 
 }  // namespace
