@@ -36,6 +36,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "door/caller_keys.h"
 #include "door/caller_line.h"
@@ -91,18 +92,24 @@ class Door : public ScreenIo, private CallerByteSource {
   // The clock's time of day as read once per screen: the first ask after a
   // screen went to the caller or the door waited reads it, the asks of the
   // pieces of text after it take that reading (ReadAnew).
-  int64_t TimeOfDaySeconds();
+  int64_t TimeOfDaySeconds() {
+    return screenSeconds_ ? *screenSeconds_ : ReadTimeOfDaySeconds();
+  }
   // Whole seconds on the clock's monotonic reading, read as TimeOfDaySeconds
   // is: what the limits that are durations count on (the inactivity limit,
   // five minutes without a byte taken). The caller's time limit stays on the
   // time of day.
-  int64_t ElapsedSeconds();
+  int64_t ElapsedSeconds() {
+    return screenElapsed_ ? *screenElapsed_ : ReadElapsedSeconds();
+  }
   // Returns while the carrier is there; otherwise shows the carrier-lost
   // message locally and ends the visit with status 2. A hang-up of the host
   // counts as a lost carrier in every session, the console's included.
   void CheckCarrier();
   // CheckCarrier for a piece of text: once per screen (ReadAnew).
-  void CheckCarrierOncePerScreen();
+  void CheckCarrierOncePerScreen() {
+    if (!std::exchange(lineLooked_, true)) CheckCarrier();
+  }
   // What the output routines send to the caller is gathered, and goes out
   // in one write when the door is about to wait, when it ends, or when
   // kMostGathered bytes are waiting: one write a screen. This sends it now,
@@ -284,6 +291,8 @@ class Door : public ScreenIo, private CallerByteSource {
   // text, queued sequence and local colour are held aside while an action
   // runs, so that they still go out whole, and in their colour, after it.
   void CheckSysopKeysBeforeOutput();
+  // The key check of the output routines once `first` was found waiting.
+  void CheckSysopKeysHoldingOutput(const PcKey& first);
   // Runs the key's action, unless that action is running already (the key
   // is then used up).
   void RunSysopAction(SysopAction action);
@@ -347,6 +356,9 @@ class Door : public ScreenIo, private CallerByteSource {
   // the door waits. Each screen sent and each wait (a shell, the bulletins'
   // lock, the opening of the line) starts a new reading.
   void ReadAnew();
+  // The clock's readings for a new screen.
+  int64_t ReadTimeOfDaySeconds();
+  int64_t ReadElapsedSeconds();
   std::optional<int64_t> screenSeconds_;
   std::optional<int64_t> screenElapsed_;
   bool lineLooked_ = false;

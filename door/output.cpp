@@ -68,7 +68,7 @@ void Door::SendGathered() {
 void Door::WriteLocal(std::string_view text) { platform_.screen.Write(text); }
 
 void Door::WriteLocalLine(std::string_view text) {
-  platform_.screen.Write(text);
+  if (!text.empty()) platform_.screen.Write(text);
   platform_.screen.NewLine();
 }
 

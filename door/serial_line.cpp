@@ -161,12 +161,6 @@ void Door::CheckCarrier() {
   if (HostHungUp() || CarrierLost()) DropCarrier();
 }
 
-void Door::CheckCarrierOncePerScreen() {
-  if (lineLooked_) return;
-  lineLooked_ = true;
-  CheckCarrier();
-}
-
 void Door::DropCarrier() {
   const Session& s = session;
   // Nothing more waits for the line: what was gathered goes as far as the

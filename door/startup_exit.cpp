@@ -149,16 +149,14 @@ int64_t Door::GrantedEndSeconds(int64_t start) const {
   return start + std::llround(minutes * 60) - 60;
 }
 
-int64_t Door::TimeOfDaySeconds() {
-  if (!screenSeconds_) screenSeconds_ = platform_.clock.TimeOfDaySeconds();
+int64_t Door::ReadTimeOfDaySeconds() {
+  screenSeconds_ = platform_.clock.TimeOfDaySeconds();
   return *screenSeconds_;
 }
 
-int64_t Door::ElapsedSeconds() {
-  if (!screenElapsed_) {
-    screenElapsed_ =
-        std::chrono::floor<std::chrono::seconds>(platform_.clock.Monotonic()).count();
-  }
+int64_t Door::ReadElapsedSeconds() {
+  screenElapsed_ =
+      std::chrono::floor<std::chrono::seconds>(platform_.clock.Monotonic()).count();
   return *screenElapsed_;
 }
 

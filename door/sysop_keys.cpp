@@ -90,8 +90,12 @@ void Door::CheckSysopKeysBeforeOutput() {
   if (!sysopKeysEnabled_ || s.inErrorHandler) return;
   // Nearly every check finds no key waiting, and then nothing need be held
   // aside.
-  const std::optional<PcKey> first = platform_.keyboard.Poll();
-  if (!first) return;
+  if (const std::optional<PcKey> first = platform_.keyboard.Poll())
+    CheckSysopKeysHoldingOutput(*first);
+}
+
+void Door::CheckSysopKeysHoldingOutput(const PcKey& first) {
+  Session& s = session;
   TextScreen& screen = platform_.screen;
   const int foreground = screen.foreground();
   const int background = screen.background();
