@@ -171,7 +171,14 @@ class FileLineReader : public LineReader {
       EndLineIfAt(buffer_[at]);
       return line;
     }
-    // The line goes on past the buffer: its bytes are gathered in line_.
+    return GatherLongLine(at);
+  }
+
+ private:
+  // The line that starts at buffer_[begin_] and goes on past the buffer's
+  // end (`at`), its bytes gathered in line_. Kept apart from the common
+  // case, which then needs none of its registers.
+  [[gnu::noinline]] std::string_view GatherLongLine(size_t at) {
     line_.clear();
     size_t length = 0;  // of the line as the file has it
     while (true) {
@@ -194,15 +201,18 @@ class FileLineReader : public LineReader {
     return line_;
   }
 
- private:
   // Consumes the line end `c` found at the front of the buffer.
   void EndLineIfAt(char c) {
     if (c == kCtrlZ) {
       ended_ = true;
       end_ = begin_;
     } else if (c == '\r') {
-      ++begin_;
-      skipLineFeed_ = true;  // a CR LF pair is one line end
+      // A CR LF pair is one line end; its LF may be the next read's first.
+      if (++begin_ == end_) {
+        skipLineFeed_ = true;
+      } else if (buffer_[begin_] == '\n') {
+        ++begin_;
+      }
     } else if (c == '\n') {
       ++begin_;
     }
@@ -211,23 +221,21 @@ class FileLineReader : public LineReader {
   // Whether a byte of a line is ready at buffer_[begin_], reading on when
   // the buffer is spent; false at the end of the file or at a Ctrl-Z.
   bool Peek() {
-    while (true) {
-      if (begin_ == end_ && !Refill()) return false;
-      char c = buffer_[begin_];
-      if (skipLineFeed_) {
-        skipLineFeed_ = false;
-        if (c == '\n') {
-          ++begin_;
-          continue;
-        }
-      }
-      if (c == kCtrlZ) {
-        ended_ = true;
-        end_ = begin_;
-        return false;
-      }
-      return true;
-    }
+    if (begin_ == end_ && !ReadOn()) return false;
+    if (buffer_[begin_] != kCtrlZ) return true;
+    ended_ = true;
+    end_ = begin_;
+    return false;
+  }
+
+  // Fills the spent buffer, going past the LF of a CR LF pair whose CR was
+  // the last one's last byte; false at the end of the file.
+  [[gnu::noinline]] bool ReadOn() {
+    if (!Refill()) return false;
+    if (std::exchange(skipLineFeed_, false) && buffer_[begin_] == '\n' &&
+        ++begin_ == end_)
+      return Refill();
+    return true;
   }
 
   bool Refill() {

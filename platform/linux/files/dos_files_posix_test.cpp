@@ -246,6 +246,8 @@ TEST_F(HostDosFilesTest, ReadsLinesExactlyAsTheScannerSplitsThem) {
       at(kBuffer - 1, "\r\nnext\r\n"),
       at(kBuffer - 2, "\r\n\r\n"),
       at(kBuffer - 1, "\r"),
+      at(kBuffer - 1, "\r\n"),
+      at(kBuffer - 1, "\r\n\x1a"),
       at(kBuffer - 1, "\rnext"),
       at(kBuffer, "\nnext"),
       at(kBuffer - 1, "\x1a\r\nhidden"),
