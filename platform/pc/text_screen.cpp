@@ -44,25 +44,35 @@ static_assert(sizeof(TextScreen::Cell) == sizeof(CellWord));
 constexpr CellWord kCharacterOne =
     std::bit_cast<CellWord>(TextScreen::Cell{1, 0, 0, false});
 
-// Stores `characters` in `colour` from `out` on. Whole blocks of sixteen
-// are built as words, which the compiler turns into a few vector
-// instructions; the rest go one at a time.
+constexpr size_t kBlock = 16;
+
+// A block of characters as cells in the colour `colourBits` stands for, in
+// a loop the compiler turns into a few vector instructions.
+void BlockOfCells(const uint8_t (&characters)[kBlock], CellWord colourBits,
+                  CellWord (&cells)[kBlock]) {
+  for (size_t i = 0; i < kBlock; ++i)
+    cells[i] = colourBits | characters[i] * kCharacterOne;
+}
+
+// Stores `characters` in `colour` from `out` on, a block at a time; the
+// last block, when short, is built whole and stored in part.
 void StoreCells(TextScreen::Cell* out, std::string_view characters,
                 TextScreen::Cell colour) {
-  constexpr size_t kBlock = 16;
   colour.character = 0;
   const CellWord colourBits = std::bit_cast<CellWord>(colour);
+  CellWord cells[kBlock];
   size_t done = 0;
   for (; done + kBlock <= characters.size(); done += kBlock) {
     uint8_t block[kBlock];
     std::memcpy(block, characters.data() + done, kBlock);
-    CellWord words[kBlock];
-    for (size_t i = 0; i < kBlock; ++i) words[i] = colourBits | block[i] * kCharacterOne;
-    std::memcpy(out + done, words, sizeof words);
+    BlockOfCells(block, colourBits, cells);
+    std::memcpy(out + done, cells, sizeof cells);
   }
-  for (; done < characters.size(); ++done) {
-    out[done] = colour;
-    out[done].character = static_cast<uint8_t>(characters[done]);
+  if (const size_t rest = characters.size() - done; rest > 0) {
+    uint8_t block[kBlock] = {};
+    std::memcpy(block, characters.data() + done, rest);
+    BlockOfCells(block, colourBits, cells);
+    std::memcpy(out + done, cells, rest * sizeof(CellWord));
   }
 }
 
