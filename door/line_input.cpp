@@ -43,7 +43,11 @@ void Door::PaintAndWait(bool watchLine, std::chrono::milliseconds longest) {
   } else if (result.Readable(kKeyboardPlace)) {
     platform_.keyboard.NoteInputReady();
   }
-  if (result.Readable(kHangUpPlace)) platform_.hangUp.NoteInputReady();
+  if (result.Readable(kHangUpPlace)) {
+    platform_.hangUp.NoteInputReady();
+  } else if (result.Answered()) {
+    platform_.hangUp.NoteQuiet();  // its look after the wait would find nothing
+  }
 }
 
 std::optional<char> Door::NextByte(std::chrono::milliseconds longest) {

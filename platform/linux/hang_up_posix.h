@@ -28,6 +28,7 @@ class SignalFdHangUp : public HangUpSignal {
   bool Raised() override;
   int WaitDescriptor() const override { return fd_; }
   void NoteInputReady() override { lastLook_.Forget(); }
+  void NoteQuiet() override { lastLook_.Answered(); }
 
   // For a program whose process ends with this object: the signals stay
   // blocked to the end, so that a hang-up that comes while it ends (its

@@ -23,6 +23,12 @@ class RecentLook {
   }
   // Something has happened (a wait said so): the next look asks.
   void Forget() { asked_ = false; }
+  // A wait has just asked the kernel and heard nothing: that answer is
+  // this moment's.
+  void Answered() {
+    asked_ = true;
+    at_ = clock_->Monotonic();
+  }
 
  private:
   Clock* clock_;

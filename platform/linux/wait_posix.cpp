@@ -32,7 +32,10 @@ WaitResult PollWait::WaitForInputOrRoom(std::span<const int> descriptors, int ou
   WaitResult result;
   // An interrupted wait (EINTR, a resized terminal) only ends the pass early;
   // the caller makes its checks and waits again.
-  if (poll(fds.data(), count, static_cast<int>(milliseconds)) <= 0) return result;
+  const int ready = poll(fds.data(), count, static_cast<int>(milliseconds));
+  if (ready < 0) return result;
+  result.SetAnswered();
+  if (ready == 0) return result;
   if (inputs < count && fds[inputs].revents != 0) result.SetRoom();
   for (nfds_t i = 0; i < inputs; ++i) {
     if ((fds[i].revents & (POLLIN | POLLPRI)) != 0) result.SetReadable(places[i]);

@@ -57,6 +57,7 @@ TEST(PollWaitTest, ReportsWhichDescriptorHasInput) {
   EXPECT_TRUE(result->Readable(1));
   EXPECT_FALSE(result->HungUp(0));
   EXPECT_FALSE(result->HungUp(1));
+  EXPECT_TRUE(result->Answered());
 
   // Ignored places keep their place in the result.
   result = WaitAMinute({-1, line.reader()});
@@ -89,6 +90,7 @@ TEST(PollWaitTest, SleepsForTheTimeoutWhenNothingHappens) {
     const WaitResult quiet = wait.WaitForInput(descriptors, 30ms);
     const auto slept = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(quiet.Quiet());
+    EXPECT_TRUE(quiet.Answered());  // the keyboard was looked at, and quiet
     EXPECT_GE(slept, 25ms);
     EXPECT_TRUE(wait.WaitForInput({}, -5ms).Quiet());
   });

@@ -15,6 +15,8 @@ class HangUpSignal {
   virtual int WaitDescriptor() const = 0;
   // A wait found the descriptor readable: the next Raised() looks at once.
   virtual void NoteInputReady() {}
+  // A wait watching the descriptor ended with it quiet: that was a look.
+  virtual void NoteQuiet() {}
 };
 
 // A host that never hangs up (the setup program, tools).

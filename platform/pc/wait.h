@@ -28,6 +28,10 @@ class WaitResult {
   // True when nothing was reported: the time ran out (or a signal ended the
   // wait early).
   bool Quiet() const { return readable_ == 0 && hungUp_ == 0 && !room_; }
+  // The wait ended with the kernel's answer (something ready, or the time
+  // out), not by an interruption: a descriptor not reported was quiet then.
+  void SetAnswered() { answered_ = true; }
+  bool Answered() const { return answered_; }
 
  private:
   static uint32_t Bit(size_t place) {
@@ -36,6 +40,7 @@ class WaitResult {
   uint32_t readable_ = 0;
   uint32_t hungUp_ = 0;
   bool room_ = false;
+  bool answered_ = false;
 };
 
 // Blocks until one of the given descriptors has input or hangs up, or the

@@ -22,6 +22,7 @@
 #include "platform/linux/hang_up_posix.h"
 #include "platform/pc/dos_error.h"
 #include "testing/error_code_of.h"
+#include "testing/fake_clock.h"
 #include "testing/pseudo_terminal.h"
 
 namespace sgpt {
@@ -492,6 +493,22 @@ TEST(SignalFdHangUp, AWaitThatSawTheSignalLetsTheNextLookSeeIt) {
   pollfd p{hangUp.WaitDescriptor(), POLLIN, 0};
   EXPECT_EQ(poll(&p, 1, 2000), 1);
   hangUp.NoteInputReady();
+  EXPECT_TRUE(hangUp.Raised());
+}
+
+// A wait that watched the descriptor and found it quiet was a look: the next
+// look is due 2 ms after the wait, as after any other.
+TEST(SignalFdHangUp, AQuietWaitCountsAsALook) {
+  FakeClock clock;
+  SignalFdHangUp hangUp(clock);
+  clock.Advance(std::chrono::milliseconds(5));
+  hangUp.NoteQuiet();
+  ASSERT_EQ(kill(getpid(), SIGHUP), 0);
+  pollfd p{hangUp.WaitDescriptor(), POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 2000), 1);
+  clock.Advance(std::chrono::milliseconds(1));
+  EXPECT_FALSE(hangUp.Raised());
+  clock.Advance(std::chrono::milliseconds(1));
   EXPECT_TRUE(hangUp.Raised());
 }
 
