@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "platform/term/utf8.h"
@@ -93,6 +94,14 @@ uint64_t WordAt(const char* bytes) {
   return word;
 }
 
+// Which of the eight bytes of a word is the first in memory whose high bit is
+// set in `marks` (the word's high bits alone), 8 when none is.
+size_t FirstMarkedByte(uint64_t marks) {
+  const int bits = std::endian::native == std::endian::little ? std::countr_zero(marks)
+                                                              : std::countl_zero(marks);
+  return static_cast<size_t>(bits) / 8;
+}
+
 }  // namespace
 
 char32_t Cp437ToUnicode(uint8_t byte) { return kUnicode[byte]; }
@@ -159,19 +168,21 @@ bool Cp437OfUtf8(std::string_view utf8, std::string& cp437) {
   char* out = cp437.data();
   size_t at = 0;
   while (at < utf8.size()) {
-    // ASCII eight bytes at a time while they last (there is room for them:
-    // the line written is never ahead of the line read).
-    if (utf8.size() - at >= 8 && (WordAt(utf8.data() + at) & kHighBits) == 0) {
+    if (utf8.size() - at >= 8) {
+      // Eight bytes copied at once (there is room for them: the line written
+      // is never ahead of the line read), of which the ASCII before the
+      // first byte of 128 or more is kept.
+      const uint64_t high = WordAt(utf8.data() + at) & kHighBits;
       std::memcpy(out, utf8.data() + at, 8);
-      out += 8;
-      at += 8;
-      continue;
+      const size_t ascii = FirstMarkedByte(high);
+      out += ascii;
+      at += ascii;
+      if (ascii == 8) continue;
+    } else {
+      while (at < utf8.size() && static_cast<unsigned char>(utf8[at]) < 0x80)
+        *out++ = utf8[at++];
+      if (at == utf8.size()) break;
     }
-    // The rest up to the next byte of 128 or more, among these eight bytes
-    // or the last few of the line.
-    while (at < utf8.size() && static_cast<unsigned char>(utf8[at]) < 0x80)
-      *out++ = utf8[at++];
-    if (at == utf8.size()) break;
     const auto character = Utf8Character(utf8.substr(at));
     if (!character || character->first == 0) return false;
     const auto [length, point] = *character;
