@@ -218,10 +218,11 @@ class Door : public ScreenIo, private CallerByteSource {
   // Whether the caller's line has lost its carrier (never in a console
   // session, nor before the port is set up).
   bool CarrierLost();
-  // Gathers the bytes for the caller (SendGathered), `more` after `bytes`
-  // as one text; CTS is looked at when they go out, so what is gathered
-  // while CTS is off waits for it whole.
-  void SendToModem(std::string_view bytes, std::string_view more = {});
+  // Gathers the bytes for the caller (SendGathered); CTS is looked at when
+  // they go out, so what is gathered while CTS is off waits for it whole.
+  void SendToModem(std::string_view bytes);
+  // SendToModem of `text` with the CR that ends its line, as one text.
+  void SendLineToModem(std::string_view text);
 
   // Output.
   // After the key check, writes OutText without a line end, paging or time

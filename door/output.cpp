@@ -39,10 +39,16 @@ const Palette& PaletteOf(colour::PcColour foreground) {
 
 }  // namespace
 
-void Door::SendToModem(std::string_view bytes, std::string_view more) {
-  if ((bytes.empty() && more.empty()) || !line_.IsOpen()) return;
+void Door::SendToModem(std::string_view bytes) {
+  if (bytes.empty() || !line_.IsOpen()) return;
   line_.Gather(bytes);
-  if (!more.empty()) line_.Gather(more);
+  if (line_.Gathered() >= kMostGathered) SendGathered();
+}
+
+void Door::SendLineToModem(std::string_view text) {
+  if (!line_.IsOpen()) return;
+  line_.Gather(text);
+  line_.Gather(session.CR);
   if (line_.Gathered() >= kMostGathered) SendGathered();
 }
 
@@ -86,7 +92,11 @@ void Door::Emit() {
   if (!s.localMode) {
     SendToModem(s.output.pendingAnsi);
     s.output.pendingAnsi.clear();
-    SendToModem(s.output.OutText, lineEnd ? std::string_view(s.CR) : std::string_view());
+    if (lineEnd) {
+      SendLineToModem(s.output.OutText);
+    } else {
+      SendToModem(s.output.OutText);
+    }
     if (lineEnd) SendToModem(s.LF);
   }
   RunChecks(Checkpoint::kAfterLine);
