@@ -49,12 +49,7 @@ void Door::RunChecks(Checkpoint point) {
     }
     case Checkpoint::kPromptPass:
       CheckSysopKeys();
-      if (ElapsedSeconds() > s.input.inputDeadline) {
-        s.output.OutText =
-            "No input in " + s.input.inputTimeoutText + " minutes!  Returning to BBS.";
-        Emit();
-        EndProcess(ExitStatus::kInactivity);
-      }
+      if (ElapsedSeconds() > s.input.inputDeadline) EndOnInactivity();
       return;
     case Checkpoint::kChatPass:
       return CheckSysopKeys();
@@ -68,6 +63,14 @@ void Door::RunChecks(Checkpoint point) {
       CheckCarrier();
       return CheckSysopKeysBeforeOutput();
   }
+}
+
+void Door::EndOnInactivity() {
+  Session& s = session;
+  s.output.OutText =
+      "No input in " + s.input.inputTimeoutText + " minutes!  Returning to BBS.";
+  Emit();
+  EndProcess(ExitStatus::kInactivity);
 }
 
 double Door::CallerPageThreshold() {

@@ -191,6 +191,9 @@ class Door : public ScreenIo, private CallerByteSource {
   // The line count at which a caller's page pauses: the drop file's screen
   // length less 2.
   double CallerPageThreshold();
+  // No key at a prompt for the inactivity limit: the message, then the
+  // exit with status 4.
+  [[noreturn]] void EndOnInactivity();
 
   // Serial line.
   // Works out port, registers, speed and settings from the drop file and
@@ -268,12 +271,17 @@ class Door : public ScreenIo, private CallerByteSource {
   // Redraws the status bar's minutes figure when it changed; the cursor
   // stays where it was, rows 1 to 23 writable, the local colour 14 on 0.
   void RefreshMinutes();
+  // RefreshMinutes's drawing of a figure that changed.
+  void DrawMinutesFigure(const std::string& figure);
   // Past the caller's end time (once start-up has fixed it): OutText again
   // in light red, "TIME LIMIT EXCEEDED!" on both screens, exit status 3.
   void CheckTimeLimit();
+  [[noreturn]] void EndPastTheLimit();
   // In the last three minutes, each time the whole minutes left change: the
   // warning line on both screens, the bell to the caller, OutText again.
   void CheckTimeWarning();
+  // The warning of CheckTimeWarning for `minutes` left.
+  void WarnOfMinutesLeft(int64_t minutes);
   // The whole minutes the status bar shows, and their text in its five
   // columns.
   int64_t BarMinutes();

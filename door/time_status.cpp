@@ -52,9 +52,12 @@ const std::string& Door::MinutesFigure() {
 }
 
 void Door::RefreshMinutes() {
-  Session& s = session;
   const std::string& figure = MinutesFigure();
-  if (figure == s.time.shownMinutes) return;
+  if (figure != session.time.shownMinutes) DrawMinutesFigure(figure);
+}
+
+void Door::DrawMinutesFigure(const std::string& figure) {
+  Session& s = session;
   TextScreen& screen = platform_.screen;
   const int row = screen.row();
   const int column = screen.column();
@@ -73,8 +76,11 @@ void Door::RefreshMinutes() {
 }
 
 void Door::CheckTimeLimit() {
+  if (timeLimitFixed_ && TimeOfDaySeconds() > session.time.endSeconds) EndPastTheLimit();
+}
+
+void Door::EndPastTheLimit() {
   Session& s = session;
-  if (!timeLimitFixed_ || TimeOfDaySeconds() <= s.time.endSeconds) return;
   ShowInColour(colour::kLightRed);
   const std::string message = "TIME LIMIT EXCEEDED!";
   WriteLocalLine(message);
@@ -89,7 +95,11 @@ void Door::CheckTimeWarning() {
   const int64_t now = TimeOfDaySeconds();
   if (!timeLimitFixed_ || now <= s.time.endSeconds - kWarningZoneSeconds) return;
   const int64_t minutes = (s.time.endSeconds - now) / 60;
-  if (minutes == s.time.warnedMinutes) return;
+  if (minutes != s.time.warnedMinutes) WarnOfMinutesLeft(minutes);
+}
+
+void Door::WarnOfMinutesLeft(int64_t minutes) {
+  Session& s = session;
   const std::string warning =
       "** You have" + NumberItemText(minutes) + " minutes remaining! **";
   WriteLocalLine(warning);
