@@ -62,6 +62,7 @@ class CallerLine {
   bool HasInput() { return channel_.HasInput(); }
   char ReadByte() { return channel_.ReadByte(); }
   int WaitDescriptor() const { return channel_.WaitDescriptor(); }
+  void NoteNoHangUp() { channel_.NoteNoHangUp(); }
   // How the caller is connected, as the SysOp's tools list it.
   std::string ChannelName() const { return channel_.ChannelName(); }
   // The caller's terminal asked what it is (SerialChannel::AskTerminal).

@@ -31,8 +31,8 @@ void Door::PaintAndWait(bool watchLine, std::chrono::milliseconds longest) {
       !watchLine || session.localMode || !line_.IsOpen() ? -1 : line_.WaitDescriptor();
   int descriptors[kWaitPlaces];
   descriptors[kKeyboardPlace] = platform_.keyboard.WaitDescriptor();
-  // The line's answer is not looked at here: its bytes, or its hang-up, are
-  // found by the reads and the carrier check after the wait.
+  // The line's bytes, or its hang-up, are found by the reads and the carrier
+  // check after the wait; a wait that saw no hang-up spares that check's look.
   descriptors[kLinePlace] = lineFd;
   descriptors[kHangUpPlace] = platform_.hangUp.WaitDescriptor();
   const WaitResult result = platform_.wait.WaitForInput(
@@ -48,6 +48,9 @@ void Door::PaintAndWait(bool watchLine, std::chrono::milliseconds longest) {
   } else if (result.Answered()) {
     platform_.hangUp.NoteQuiet();  // its look after the wait would find nothing
   }
+  if (lineFd >= 0 && result.Answered() && !result.HungUp(kLinePlace) &&
+      !result.ShutDown(kLinePlace))
+    line_.NoteNoHangUp();
 }
 
 std::optional<char> Door::NextByte(std::chrono::milliseconds longest) {

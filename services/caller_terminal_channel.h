@@ -39,6 +39,7 @@ class CallerTerminalChannel : public SerialChannel {
   char ReadByte() override;
   void Close() override { line_.Close(); }
   int WaitDescriptor() const override { return line_.WaitDescriptor(); }
+  void NoteNoHangUp() override { line_.NoteNoHangUp(); }
   CallerTerminalHint TerminalHint() const override { return line_.TerminalHint(); }
   std::string ChannelName() const override { return line_.ChannelName(); }
   bool AskTerminal(bool colourCaller) override;

@@ -22,7 +22,7 @@ WaitResult PollWait::WaitForInputOrRoom(std::span<const int> descriptors, int ou
   nfds_t count = 0;
   for (size_t place = 0; place < descriptors.size() && place < fds.size(); ++place) {
     if (descriptors[place] < 0) continue;
-    fds[count] = pollfd{descriptors[place], POLLIN, 0};
+    fds[count] = pollfd{descriptors[place], POLLIN | POLLRDHUP, 0};
     places[count++] = place;
   }
   const nfds_t inputs = count;
@@ -41,6 +41,7 @@ WaitResult PollWait::WaitForInputOrRoom(std::span<const int> descriptors, int ou
     if ((fds[i].revents & (POLLIN | POLLPRI)) != 0) result.SetReadable(places[i]);
     if ((fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
       result.SetHungUp(places[i]);
+    if ((fds[i].revents & POLLRDHUP) != 0) result.SetShutDown(places[i]);
   }
   return result;
 }

@@ -1,6 +1,7 @@
 #include "platform/linux/wait_posix.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -79,6 +80,23 @@ TEST(PollWaitTest, ReportsAHangUpAtOnce) {
   EXPECT_TRUE(result->HungUp(1));
   EXPECT_FALSE(result->HungUp(0));
   EXPECT_FALSE(result->Quiet());
+}
+
+// A socket whose peer has ended its sending is readable (its last bytes, then
+// the end) and says so; its line has not hung up, and may still be written.
+TEST(PollWaitTest, ReportsAPeerThatEndedItsSending) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  Pipe quiet;
+  ASSERT_EQ(shutdown(pair[1], SHUT_WR), 0);
+  std::optional<WaitResult> result = WaitAMinute({quiet.reader(), pair[0]});
+  close(pair[0]);
+  close(pair[1]);
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->Readable(1));
+  EXPECT_TRUE(result->ShutDown(1));
+  EXPECT_FALSE(result->HungUp(1));
+  EXPECT_FALSE(result->ShutDown(0));
 }
 
 TEST(PollWaitTest, SleepsForTheTimeoutWhenNothingHappens) {

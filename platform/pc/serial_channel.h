@@ -70,6 +70,9 @@ class SerialChannel {
   virtual void Close() = 0;
   // A descriptor that becomes readable when input may be waiting, or -1.
   virtual int WaitDescriptor() const { return -1; }
+  // A wait that watched WaitDescriptor() has just ended with it showing no
+  // hang-up: that answers the line's next look for one.
+  virtual void NoteNoHangUp() {}
   // How the caller is connected, for the SysOp's listing of the doors:
   // "serial", "standard I/O", "telnet" or "connect".
   virtual std::string ChannelName() const { return "serial"; }

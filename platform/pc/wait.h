@@ -19,6 +19,9 @@ class WaitResult {
 
   void SetReadable(size_t place) { readable_ |= Bit(place); }
   void SetHungUp(size_t place) { hungUp_ |= Bit(place); }
+  // A socket's peer has ended its sending (what is left to read is the last).
+  void SetShutDown(size_t place) { shutDown_ |= Bit(place); }
+  bool ShutDown(size_t place) const { return (shutDown_ & Bit(place)) != 0; }
   bool Readable(size_t place) const { return (readable_ & Bit(place)) != 0; }
   bool HungUp(size_t place) const { return (hungUp_ & Bit(place)) != 0; }
   // The output descriptor of WaitForInputOrRoom can take bytes (or has hung
@@ -39,6 +42,7 @@ class WaitResult {
   }
   uint32_t readable_ = 0;
   uint32_t hungUp_ = 0;
+  uint32_t shutDown_ = 0;
   bool room_ = false;
   bool answered_ = false;
 };

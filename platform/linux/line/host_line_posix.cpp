@@ -176,6 +176,10 @@ int HostSerialChannel::WaitDescriptor() const {
   return open_ ? connections_[port_]->InputDescriptor() : -1;
 }
 
+void HostSerialChannel::NoteNoHangUp() {
+  if (open_) connections_[port_]->NoteNoHangUp();
+}
+
 CallerTerminalHint HostSerialChannel::TerminalHint() const {
   if (open_ && telnet_) {
     return {CallerTerminalHint::Source::kTelnet, telnet_->TerminalType(),

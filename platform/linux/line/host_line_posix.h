@@ -64,6 +64,7 @@ class HostSerialChannel : public SerialChannel {
   char ReadByte() override;
   void Close() override;
   int WaitDescriptor() const override;
+  void NoteNoHangUp() override;
   std::string ChannelName() const override { return channelName_; }
   // The telnet client's terminal type, or TERM for a caller on standard I/O.
   CallerTerminalHint TerminalHint() const override;

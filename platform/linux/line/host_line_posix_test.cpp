@@ -161,6 +161,25 @@ TEST(HostLine, CallerHangingUpDropsCarrierAndLaterWritesAreNotErrors) {
   }
 }
 
+// A wait that watched the line and saw no hang-up is a look of its own: the
+// hang-up that comes after it is seen by the first look a few milliseconds
+// on, as after any other.
+TEST(HostLine, AWaitThatSawNoHangUpAnswersTheNextLook) {
+  FakeClock clock;
+  Pty pty;
+  HostSerialChannel channel(clock, [&](int) { return pty.path.c_str(); });
+  HostIoPorts ports(channel);
+  channel.Open("COM1:2400,N,8,1,CS,DS,CD");
+  pty.Release();
+  EXPECT_EQ(ports.In(0x3FE), kCtsAndCarrier);
+  clock.Advance(std::chrono::milliseconds(10));
+  channel.NoteNoHangUp();
+  pty.HangUp();
+  EXPECT_EQ(ports.In(0x3FE), kCtsAndCarrier);
+  clock.Advance(std::chrono::milliseconds(10));
+  EXPECT_EQ(ports.In(0x3FE), uart::kCts);
+}
+
 TEST(HostLine, ClosedSocketIsAHangUpSeenByReadOrByTheStatusRegister) {
   for (bool byRead : {false, true}) {
     int pair[2];

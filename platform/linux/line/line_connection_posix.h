@@ -84,6 +84,12 @@ class LineConnection {
   void Close();
 
   bool HungUp();
+  // A wait that watched the input descriptor has just ended with it showing
+  // no hang-up (nor, on a socket, the peer's end of sending): where input
+  // and output are one descriptor, that answers the next hang-up look.
+  void NoteNoHangUp() {
+    if (inFd_.fd == outFd_.fd) hangUpLook_.Answered();
+  }
   int InputDescriptor() const { return inFd_.fd; }
   // The descriptor that becomes writable when held bytes can move on.
   int OutputDescriptor() const { return outFd_.fd; }
