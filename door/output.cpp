@@ -94,10 +94,12 @@ void Door::Emit() {
     s.output.pendingAnsi.clear();
     if (lineEnd) {
       SendLineToModem(s.output.OutText);
+      // The LF is gathered on its own: a full gathering goes out after the
+      // CR, as it always has.
+      SendToModem(s.LF);
     } else {
       SendToModem(s.output.OutText);
     }
-    if (lineEnd) SendToModem(s.LF);
   }
   RunChecks(Checkpoint::kAfterLine);
   s.output.OutText.clear();
